@@ -1,0 +1,38 @@
+# quill_folder_library(<name> [DEPS ...] [SYSTEM_DEPS ...]): the folder's one static library, built
+# from every .cpp in the folder. DEPS name other folders' libraries (linked when they exist);
+# SYSTEM_DEPS are imported targets or plain library names. Headers are included by their path below
+# src/ (e.g. #include "core/Format.h").
+function(quill_folder_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SYSTEM_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  foreach(dep IN LISTS ARG_DEPS)
+    if(TARGET ${dep})
+      target_link_libraries(${name} PUBLIC ${dep})
+    endif()
+  endforeach()
+  if(ARG_SYSTEM_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_SYSTEM_DEPS})
+  endif()
+endfunction()
+
+# quill_folder_tests(<name> DEPS ...): one GoogleTest executable from every .cpp in the test folder,
+# registered with ctest. Fixtures are found through QUILL_TEST_DATA (the source tree's tests/ folder)
+# and QUILL_BUILD_DIR.
+function(quill_folder_tests name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources})
+  foreach(dep IN LISTS ARG_DEPS)
+    if(TARGET ${dep})
+      target_link_libraries(${name} PRIVATE ${dep})
+    endif()
+  endforeach()
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE QUILL_TEST_DATA="${CMAKE_SOURCE_DIR}/tests"
+                                             QUILL_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  include(GoogleTest)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TZ=Europe/Warsaw")
+endfunction()
