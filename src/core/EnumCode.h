@@ -6,9 +6,9 @@
 
 template <class E, class Error>
 struct TEnumCoding {
-    int Base;               // code of the first value
-    int Count;              // number of values
-    const char* Unknown;    // message pattern with one %d
+    int Base;             // code of the first value
+    int Count;            // number of values
+    const char* Unknown;  // message pattern with one %d
 
     int Code(E value) const { return static_cast<int>(value) + Base; }
     E FromCode(int code) const {

@@ -17,19 +17,19 @@ private:
 
 // Declares `Name` deriving from `Base`, taking the message (and whatever else Base takes) and reporting
 // its own class name.
-#define QUILL_DECLARE_EXCEPTION(Name, Base)                                      \
-    class Name : public Base {                                                   \
-    public:                                                                      \
-        using Base::Base;                                                        \
-        const char* ClassName() const noexcept override { return #Name; }        \
+#define QUILL_DECLARE_EXCEPTION(Name, Base)                               \
+    class Name : public Base {                                            \
+    public:                                                               \
+        using Base::Base;                                                 \
+        const char* ClassName() const noexcept override { return #Name; } \
     }
 
-QUILL_DECLARE_EXCEPTION(EArgumentException, Exception);      // a bad argument
+QUILL_DECLARE_EXCEPTION(EArgumentException, Exception);              // a bad argument
 QUILL_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException);  // a required argument is missing
-QUILL_DECLARE_EXCEPTION(EConvertError, Exception);           // a text or value that does not convert
-QUILL_DECLARE_EXCEPTION(EEncodingError, Exception);          // bytes that are not valid in their encoding
-QUILL_DECLARE_EXCEPTION(ERangeError, Exception);             // an index or value out of its range
-QUILL_DECLARE_EXCEPTION(EZeroDivide, Exception);             // a division by zero
+QUILL_DECLARE_EXCEPTION(EConvertError, Exception);                   // a text or value that does not convert
+QUILL_DECLARE_EXCEPTION(EEncodingError, Exception);  // bytes that are not valid in their encoding
+QUILL_DECLARE_EXCEPTION(ERangeError, Exception);     // an index or value out of its range
+QUILL_DECLARE_EXCEPTION(EZeroDivide, Exception);     // a division by zero
 
 // The system's own Polish sentence for a Windows error code that the server names (2, 3, 5, 32, 87, 183,
 // 1056, 1060, ...). Never strerror's English.
