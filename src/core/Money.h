@@ -15,7 +15,11 @@ public:
     constexpr Money(int zloty) : FUnits(int64_t(zloty) * Scale) {}
     static constexpr Money FromUnits(int64_t units) { Money m; m.FUnits = units; return m; }
     static constexpr Money FromZloty(int64_t zloty) { return FromUnits(zloty * Scale); }
-    // The double taken to four decimals, half to even (Delphi's double -> Currency conversion).
+    // The double taken to four decimals, half to even (Delphi's double -> Currency conversion): the
+    // product value x 10000 is formed in double precision and its nearest integer taken, ties to even,
+    // so 0.00005 -> 0 and 1.23445 -> 1.2344 (products exactly x.5) but 1.00005 -> 1.0001 and
+    // 0.00015 -> 0.0001 (products a hair above / below the half). Raises EConvertError "Invalid
+    // floating point operation" for NaN, infinity or a value outside the money range.
     static Money FromDouble(double value);
     // "1234.56", "-0.5", "1 234,56": digits with one "." or "," and optional blanks between groups.
     // Raises EConvertError "'<text>' is not a valid floating point value" when it is not a number.
