@@ -91,3 +91,7 @@ std::shared_ptr<ILogConnection> LogConnection();  // default none
 void SetLogConnection(std::shared_ptr<ILogConnection> AValue);
 // The problems met by the last write, joined with CR LF; empty after a clean write.
 std::string LogLastError();
+
+// For tests: the clock of time stamps and roll-over names; null puts the system clock back.
+// Not for use while other threads log.
+void SetLogClock(TClock AClock);
