@@ -29,6 +29,7 @@ QUILL_DECLARE_EXCEPTION(EArgumentNilException, EArgumentException);  // a requir
 QUILL_DECLARE_EXCEPTION(EConvertError, Exception);                   // a text or value that does not convert
 QUILL_DECLARE_EXCEPTION(EEncodingError, Exception);  // bytes that are not valid in their encoding
 QUILL_DECLARE_EXCEPTION(ERangeError, Exception);     // an index or value out of its range
+QUILL_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);  // "Argument out of range"
 QUILL_DECLARE_EXCEPTION(EZeroDivide, Exception);     // a division by zero
 
 // The system's own Polish sentence for a Windows error code that the server names (2, 3, 5, 32, 87, 183,
