@@ -1,0 +1,369 @@
+#include "foundation/uLogger.h"
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "core/Exception.h"
+#include "foundation/FileCalls.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string KBom = "\xEF\xBB\xBF";
+
+std::string ReadAll(const std::string& APath) {
+    std::ifstream file(APath, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteAll(const std::string& APath, const std::string& AData) {
+    std::ofstream(APath, std::ios::binary) << AData;
+}
+
+// Real file calls with pauses recorded instead of taken, and faults on demand.
+class TFakeCalls : public IFileCalls {
+public:
+    std::vector<int> Sleeps;
+    int AppendFailures = 0;  // the next N appends fail with AppendError
+    std::string AppendError = "Plik jest zajęty.";
+    int Appends = 0;
+    bool AppendThrows = false;
+    bool FailRename = false;
+    bool FailFolders = false;
+
+    bool AppendToFile(const std::string& APath, const std::string& APrefix, const std::string& ABytes,
+                      std::string& AError) override {
+        ++Appends;
+        if (AppendThrows) throw std::runtime_error("awaria wewnętrzna");
+        if (AppendFailures > 0) {
+            --AppendFailures;
+            AError = AppendError;
+            return false;
+        }
+        return IFileCalls::AppendToFile(APath, APrefix, ABytes, AError);
+    }
+    bool RenameFile(const std::string& AFrom, const std::string& ATo, std::string& AError) override {
+        if (!FailRename) return IFileCalls::RenameFile(AFrom, ATo, AError);
+        AError = "Odmowa dostępu. \r\n";
+        return false;
+    }
+    bool ForceDirectories(const std::string& APath) override {
+        return !FailFolders && IFileCalls::ForceDirectories(APath);
+    }
+    void SleepMs(int AMilliseconds) override { Sleeps.push_back(AMilliseconds); }
+};
+
+class TFakeConnection : public ILogConnection {
+public:
+    bool IsConnected = true;
+    bool Throws = false;
+    std::vector<std::pair<std::string, TLogRow>> Inserts;
+
+    bool Connected() const override { return IsConnected; }
+    void ExecuteLogInsert(const std::string& ASql, const TLogRow& ARow) override {
+        if (Throws) throw Exception("naruszenie ograniczenia");
+        Inserts.emplace_back(ASql, ARow);
+    }
+};
+
+class LoggerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/logger-XXXXXX";
+        Dir = mkdtemp(pattern);
+        ResetLogSettings();
+        SetLogFolder(Dir + "/logs");
+        Calls = std::make_shared<TFakeCalls>();
+        SetFileCalls(Calls);
+        SetLogClock([this] { return Clock; });
+    }
+    void TearDown() override {
+        ResetLogSettings();
+        SetFileCalls(nullptr);
+        SetLogClock(nullptr);
+        fs::remove_all(Dir);
+    }
+    std::string LogPath() const { return Dir + "/logs/foundation_LoggerTests.log"; }
+
+    std::string Dir;
+    std::shared_ptr<TFakeCalls> Calls;
+    TDateTime Clock = EncodeDateTime(2024, 3, 5, 7, 8, 9, 12);
+};
+
+TEST_F(LoggerTest, LinesHaveExactFormatAndOnlyANewFileGetsTheMark) {
+    EXPECT_EQ(LogFileName(), LogPath());
+    ASSERT_TRUE(LogInfo("Zażółć gęślą jaźń"));
+    Clock = EncodeDateTime(2024, 12, 31, 23, 59, 58, 999);
+    ASSERT_TRUE(LogWarning("b"));
+    ASSERT_TRUE(LogError("c"));
+    ASSERT_TRUE(LogWrite(llDiagnostic, "d"));
+    EXPECT_EQ(ReadAll(LogPath()), KBom +
+                                      "2024-03-05 07:08:09.012 [INFORMACJA] Zażółć gęślą jaźń\r\n"
+                                      "2024-12-31 23:59:58.999 [OSTRZEŻENIE] b\r\n"
+                                      "2024-12-31 23:59:58.999 [BŁĄD] c\r\n"
+                                      "2024-12-31 23:59:58.999 [DIAGNOSTYKA] d\r\n");
+    EXPECT_EQ(LogLastError(), "");
+    EXPECT_TRUE(Calls->Sleeps.empty());
+}
+
+TEST_F(LoggerTest, SuffixIsPartOfTheFileName) {
+    SetLogSuffix("http");
+    EXPECT_EQ(LogFileName(), Dir + "/logs/foundation_LoggerTests_http.log");
+    ASSERT_TRUE(LogInfo("x"));
+    EXPECT_TRUE(fs::exists(Dir + "/logs/foundation_LoggerTests_http.log"));
+}
+
+TEST_F(LoggerTest, DefaultsAreRestoredByReset) {
+    SetLogSuffix("a");
+    SetLogTableName("b");
+    SetLogMaxFileSize(5);
+    SetLogMinLevel(3);
+    SetLogToFile(false);
+    SetLogToDatabase(false);
+    SetLogConnection(std::make_shared<TFakeConnection>());
+    ResetLogSettings();
+    EXPECT_EQ(LogFolder(), "");
+    EXPECT_EQ(LogSuffix(), "");
+    EXPECT_EQ(LogTableName(), "dziennik");
+    EXPECT_EQ(LogMaxFileSize(), 104857600);
+    EXPECT_EQ(LogMinLevel(), 0);
+    EXPECT_TRUE(LogToFile());
+    EXPECT_TRUE(LogToDatabase());
+    EXPECT_EQ(LogConnection(), nullptr);
+}
+
+TEST_F(LoggerTest, EntriesBelowTheMinimumLevelOrWithTheFileOffAreNotWritten) {
+    SetLogMinLevel(llWarning);
+    EXPECT_TRUE(LogInfo("dropped"));
+    EXPECT_FALSE(fs::exists(LogPath()));
+    EXPECT_TRUE(LogWarning("kept"));
+    SetLogToFile(false);
+    EXPECT_TRUE(LogError("not in the file"));
+    EXPECT_EQ(ReadAll(LogPath()), KBom + "2024-03-05 07:08:09.012 [OSTRZEŻENIE] kept\r\n");
+}
+
+TEST_F(LoggerTest, FileIsRolledOverBeforeALineWouldPassTheLimit) {
+    struct Case {
+        int64_t Existing;  // bytes already in the file
+        size_t Text;       // length of the new entry's text
+        bool RollsOver;
+    } cases[] = {
+        // a line is 39 bytes of time stamp, level and CR LF plus the text
+        {900, 100, false},  // 1039 stays under the limit of 1100
+        {961, 100, false},  // reaches the limit exactly
+        {962, 100, true},   // one byte past it
+        {1000, 161, true},  // a file 100 bytes short of the limit and a 200-byte line
+        {0, 2000, false},   // an empty file takes even an overlong line
+    };
+    SetLogMaxFileSize(1100);
+    fs::create_directories(Dir + "/logs");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Existing);
+        std::string old(static_cast<size_t>(c.Existing), 'o');
+        std::string text(c.Text, 't');
+        WriteAll(LogPath(), old);
+        ASSERT_TRUE(LogInfo(text)) << LogLastError();
+        std::string line = "2024-03-05 07:08:09.012 [INFORMACJA] " + text + "\r\n";
+        std::string rolled = Dir + "/logs/foundation_LoggerTests_20240305-070809.log";
+        if (c.RollsOver) {
+            EXPECT_EQ(ReadAll(rolled), old);
+            EXPECT_EQ(ReadAll(LogPath()), KBom + line);
+        } else {
+            EXPECT_FALSE(fs::exists(rolled));
+            EXPECT_EQ(ReadAll(LogPath()), (old.empty() ? KBom : old) + line);
+        }
+        fs::remove(rolled);
+    }
+}
+
+TEST_F(LoggerTest, RolledOverNameGetsANumberWhenTaken) {
+    SetLogMaxFileSize(100);
+    fs::create_directories(Dir + "/logs");
+    std::string stem = Dir + "/logs/foundation_LoggerTests_20240305-070809";
+    WriteAll(stem + ".log", "first");
+    WriteAll(stem + "-1.log", "second");
+    WriteAll(LogPath(), std::string(90, 'o'));
+    ASSERT_TRUE(LogInfo("line"));
+    EXPECT_EQ(ReadAll(stem + ".log"), "first");
+    EXPECT_EQ(ReadAll(stem + "-1.log"), "second");
+    EXPECT_EQ(ReadAll(stem + "-2.log"), std::string(90, 'o'));
+    EXPECT_EQ(ReadAll(LogPath()), KBom + "2024-03-05 07:08:09.012 [INFORMACJA] line\r\n");
+}
+
+TEST_F(LoggerTest, BusyFileIsRetriedSixTimesAQuarterSecondApart) {
+    struct Case {
+        int Failures;
+        bool Written;
+    } cases[] = {{1, true}, {5, true}, {6, false}, {100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Failures);
+        fs::remove_all(Dir + "/logs");
+        Calls->Sleeps.clear();
+        Calls->Appends = 0;
+        Calls->AppendFailures = c.Failures;
+        EXPECT_EQ(LogInfo("x"), c.Written);
+        EXPECT_EQ(Calls->Appends, std::min(c.Failures + 1, 6));
+        EXPECT_EQ(Calls->Sleeps, std::vector<int>(static_cast<size_t>(std::min(c.Failures, 5)), 250));
+        EXPECT_EQ(fs::exists(LogPath()), c.Written);
+        EXPECT_EQ(LogLastError(), c.Written
+                                      ? ""
+                                      : "Plik logu \"" + LogPath() +
+                                            "\": zapis przerwany po 5 powtórzeniach. Plik jest zajęty.");
+    }
+}
+
+TEST_F(LoggerTest, FileLockedByAnotherWriterCountsAsBusy) {
+    fs::create_directories(Dir + "/logs");
+    int holder = ::open(LogPath().c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    EXPECT_FALSE(LogInfo("x"));
+    EXPECT_EQ(Calls->Sleeps.size(), 5u);
+    EXPECT_THAT(LogLastError(), ::testing::HasSubstr(SysErrorMessage(32)));
+    ::close(holder);
+    EXPECT_TRUE(LogInfo("y"));
+    EXPECT_EQ(ReadAll(LogPath()), KBom + "2024-03-05 07:08:09.012 [INFORMACJA] y\r\n");
+}
+
+TEST_F(LoggerTest, FailuresAreReportedNeverRaised) {
+    struct Case {
+        const char* Name;
+        std::function<void(TFakeCalls&)> Arrange;
+        std::string LastError;  // after the retries' sentence
+    } cases[] = {
+        {"rename", [](TFakeCalls& c) { c.FailRename = true; },
+         "Nie można utworzyć kopii pliku logu \"@/logs/foundation_LoggerTests_20240305-070809.log\": "
+         "Odmowa dostępu"},
+        {"folder", [](TFakeCalls& c) { c.FailFolders = true; }, "Nie można utworzyć katalogu \"@/logs\"."},
+        {"throw", [](TFakeCalls& c) { c.AppendThrows = true; }, "awaria wewnętrzna"},
+    };
+    SetLogMaxFileSize(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::create_directories(Dir + "/logs");
+        WriteAll(LogPath(), "0123456789");
+        auto calls = std::make_shared<TFakeCalls>();
+        c.Arrange(*calls);
+        SetFileCalls(calls);
+        bool result = true;
+        EXPECT_NO_THROW(result = LogInfo("x"));
+        EXPECT_FALSE(result);
+        std::string detail = std::regex_replace(c.LastError, std::regex("@"), Dir);
+        EXPECT_EQ(LogLastError(),
+                  "Plik logu \"" + LogPath() + "\": zapis przerwany po 5 powtórzeniach. " + detail);
+        EXPECT_EQ(calls->Sleeps.size(), 5u);
+    }
+}
+
+TEST_F(LoggerTest, BadFormatBecomesAReadableLine) {
+    EXPECT_EQ(SafeFormat("%d", "tekst"),
+              "%d [błąd formatu komunikatu: Format '%d' invalid or incompatible with argument]");
+    EXPECT_EQ(SafeFormat("Port %d, %s", 8443, "ok"), "Port 8443, ok");
+    ASSERT_TRUE(LogInfoFmt("%d", "tekst"));
+    ASSERT_TRUE(LogWarningFmt("%s: %d", "port", 80));
+    ASSERT_TRUE(LogErrorFmt("%s", std::string("źle")));
+    EXPECT_EQ(ReadAll(LogPath()),
+              KBom +
+                  "2024-03-05 07:08:09.012 [INFORMACJA] %d [błąd formatu komunikatu: Format '%d' invalid or "
+                  "incompatible with argument]\r\n"
+                  "2024-03-05 07:08:09.012 [OSTRZEŻENIE] port: 80\r\n"
+                  "2024-03-05 07:08:09.012 [BŁĄD] źle\r\n");
+}
+
+TEST_F(LoggerTest, ThreadsWritingAtOnceLeaveWholeLines) {
+    SetFileCalls(nullptr);
+    SetLogClock(nullptr);
+    const int threads = 8, lines = 200;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < lines; ++i) LogInfoFmt("wątek %d wiersz %d %s", t, i, std::string(50, 'x'));
+        });
+    for (std::thread& worker : workers) worker.join();
+
+    std::string text = ReadAll(LogPath());
+    ASSERT_EQ(text.compare(0, 3, KBom), 0);
+    std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[INFORMACJA\] wątek (\d+) wiersz (\d+) x{50})");
+    std::set<std::pair<int, int>> seen;
+    std::istringstream stream(text.substr(3));
+    for (std::string row; std::getline(stream, row);) {
+        ASSERT_FALSE(row.empty());
+        ASSERT_EQ(row.back(), '\r');
+        row.pop_back();
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(row, match, line)) << row;
+        EXPECT_TRUE(seen.emplace(std::stoi(match[1]), std::stoi(match[2])).second);
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(threads * lines));
+}
+
+TEST_F(LoggerTest, DatabaseRowsGoToAValidTableOfAConnectedDatabase) {
+    struct Case {
+        std::string Table;
+        bool Connected;
+        bool Throws;
+        std::string LastError;
+    } cases[] = {
+        {"kadry.dziennik", true, false, ""},
+        {"_log9", true, false, ""},
+        {"1dziennik", true, false, "Baza danych: nieprawidłowa nazwa tabeli logu \"1dziennik\"."},
+        {"dziennik; DROP TABLE x", true, false,
+         "Baza danych: nieprawidłowa nazwa tabeli logu \"dziennik; DROP TABLE x\"."},
+        {"", true, false, "Baza danych: nieprawidłowa nazwa tabeli logu \"\"."},
+        {"dziennik", false, false, "Baza danych: brak połączenia."},
+        {"dziennik", true, true, "Baza danych: naruszenie ograniczenia"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Table);
+        fs::remove_all(Dir + "/logs");
+        auto connection = std::make_shared<TFakeConnection>();
+        connection->IsConnected = c.Connected;
+        connection->Throws = c.Throws;
+        SetLogConnection(connection);
+        SetLogTableName(c.Table);
+        EXPECT_EQ(LogWarning("treść"), c.LastError.empty());
+        EXPECT_EQ(LogLastError(), c.LastError);
+        EXPECT_TRUE(fs::exists(LogPath()));  // the file line is written either way
+        if (!c.LastError.empty()) {
+            EXPECT_TRUE(connection->Inserts.empty());
+            continue;
+        }
+        ASSERT_EQ(connection->Inserts.size(), 1u);
+        const auto& [sql, row] = connection->Inserts[0];
+        EXPECT_EQ(sql, "INSERT INTO " + c.Table +
+                           " (czas, poziom, program, komputer, uzytkownik_windows, tresc) VALUES (:czas, "
+                           ":poziom, :program, :komputer, :uzytkownik_windows, :tresc)");
+        EXPECT_EQ(row.Time, Clock);
+        EXPECT_EQ(row.Level, "OSTRZEŻENIE");
+        EXPECT_EQ(row.Program, "foundation_LoggerTests");
+        EXPECT_EQ(row.Text, "treść");
+    }
+}
+
+TEST_F(LoggerTest, ProblemsOfOneEntryAreJoined) {
+    auto connection = std::make_shared<TFakeConnection>();
+    connection->IsConnected = false;
+    SetLogConnection(connection);
+    Calls->AppendFailures = 6;
+    EXPECT_FALSE(LogInfo("x"));
+    EXPECT_EQ(LogLastError(), "Plik logu \"" + LogPath() +
+                                  "\": zapis przerwany po 5 powtórzeniach. Plik jest zajęty.\r\n"
+                                  "Baza danych: brak połączenia.");
+    SetLogToDatabase(false);
+    EXPECT_TRUE(LogInfo("y"));
+    EXPECT_EQ(LogLastError(), "");
+}
+
+}  // namespace
