@@ -11,8 +11,7 @@
 #include "core/Exception.h"
 
 QUILL_DECLARE_EXCEPTION(ECompanyError, Exception);
-// Raised for a stored enumeration code outside its list.
-QUILL_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
+// A stored enumeration code outside its list raises EArgumentOutOfRangeException (core/Exception.h).
 
 enum TCompanyKind : uint8_t { ckBusiness, ckRevenueRecords };
 
