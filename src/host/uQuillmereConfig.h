@@ -1,0 +1,54 @@
+#pragma once
+// The server's own settings: the ini file Quillmere.ini in the server's data folder, section "Serwer",
+// and the addresses and connections file derived from them. Plain functions of a configuration value.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Exception.h"
+
+// A setting of the server's ini file that cannot be used.
+QUILL_DECLARE_EXCEPTION(EQuillmereConfigError, Exception);
+
+struct TQuillmereConfig {
+    int Port = 8444;
+    bool Https = true;
+    std::string CertificateHash;  // SHA-1 thumbprint, 40 hex digits; empty: no binding
+    std::string ConnectionFile;   // empty: ResolveConnectionFile chooses
+    std::string Product = "BRANTOLL";
+    std::string PublicAddress;  // empty: derived by PortalAddress
+    std::string UrlPrefix;      // empty: derived by ListenPrefix
+};
+
+TQuillmereConfig DefaultConfig();
+// $ProgramData/ZEQ Software/Quillmere; /var/lib in place of $ProgramData when it is not set at all;
+// the executable's folder when it is set but empty. Not created here.
+std::string ServerDataFolder();
+std::string ConfigFileName();
+// The defaults overlaid by section "Serwer" of the file when it exists; never fails.
+TQuillmereConfig LoadConfig(const std::string& AFileName);
+// Creates the folder, writes the seven keys of "Serwer" keeping every other section and key, through a
+// temporary file renamed over the target, mode 0600. Raises EInOutError when the file cannot be written.
+void SaveConfig(const TQuillmereConfig& AConfig, const std::string& AFileName);
+// Empty when valid, else the first failing rule's Polish message.
+std::string ValidateConfig(const TQuillmereConfig& AConfig);
+std::string ListenPrefix(const TQuillmereConfig& AConfig);
+std::string PortalAddress(const TQuillmereConfig& AConfig);
+// The connections file the runtime reads (it need not exist).
+std::string ResolveConnectionFile(const TQuillmereConfig& AConfig);
+
+// The computer's name as the public address uses it: the host name up to its first dot, lower case, at
+// most 15 characters; "localhost" when it cannot be read. Replaceable for tests.
+std::string ComputerNameLower();
+void SetComputerNameSourceForTests(std::string (*ASource)());
+
+// Settings that replace built-in secrets, section "Bezpieczenstwo" of the same ini file: "KluczPlikow"
+// (the file container's secret, 64 hexadecimal digits) and "HasloDomyslne" (the desktop programs'
+// default password). Absent or empty keys keep the built-in values.
+struct TSecuritySettings {
+    bool HasFileKey = false;
+    std::vector<uint8_t> FileKey;
+    std::string DefaultPassword = "KLPOwner";
+};
+// Raises EQuillmereConfigError with a Polish message when "KluczPlikow" is present but malformed.
+TSecuritySettings LoadSecuritySettings(const std::string& AFileName);

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/FileUtils.h"
+#include "host/uQuillmereConfig.h"
+
+namespace {
+
+struct TempDir {
+    std::string Path;
+    TempDir() {
+        char tmpl[] = "/tmp/quill-config-XXXXXX";
+        Path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(Path); }
+};
+
+TQuillmereConfig Loaded(const std::string& text) {
+    TempDir dir;
+    const std::string file = JoinPath(dir.Path, "Quillmere.ini");
+    WriteFileAtomic(file, text);
+    return LoadConfig(file);
+}
+
+}  // namespace
+
+TEST(ServerConfig, DefaultsWithoutAnIniFile) {
+    const TQuillmereConfig c = LoadConfig("/nonexistent/Quillmere.ini");
+    EXPECT_EQ(c.Port, 8444);
+    EXPECT_TRUE(c.Https);
+    EXPECT_EQ(c.Product, "BRANTOLL");
+    EXPECT_TRUE(c.CertificateHash.empty() && c.ConnectionFile.empty() && c.PublicAddress.empty() &&
+                c.UrlPrefix.empty());
+}
+
+TEST(ServerConfig, ReadsTheServerSection) {
+    EXPECT_FALSE(Loaded("[Serwer]\nHttps=0\n").Https);
+    EXPECT_TRUE(Loaded("[Serwer]\nHttps=false\n").Https);
+    EXPECT_TRUE(Loaded("[serwer]\nhttps=nie\n").Https);
+    EXPECT_EQ(Loaded("[Serwer]\nPort=0x20FC\n").Port, 8444);
+    EXPECT_EQ(Loaded("[Serwer]\nPort=abc\n").Port, 8444);
+    EXPECT_EQ(Loaded("\xEF\xBB\xBF[SERWER]\nPORT=8081\n").Port, 8081);
+    const TQuillmereConfig c = Loaded(
+        "[Serwer]\nProgram=zeq_mervish\nCertyfikat=abcdef0123abcdef0123abcdef0123abcdef0123\n"
+        "PlikPolaczen=/srv/p.dat\nAdres=https://portal.firma.pl\nPrefiks=https://+:443/portal/\n");
+    EXPECT_EQ(c.Product, "zeq_mervish");
+    EXPECT_EQ(ValidateConfig(c), "");
+    EXPECT_EQ(c.CertificateHash, "abcdef0123abcdef0123abcdef0123abcdef0123");
+    EXPECT_EQ(c.ConnectionFile, "/srv/p.dat");
+    EXPECT_EQ(PortalAddress(c), "https://portal.firma.pl");
+    EXPECT_EQ(ListenPrefix(c), "https://+:443/portal/");
+}
+
+TEST(ServerConfig, ValidationRulesInOrder) {
+    struct Case {
+        int Port;
+        const char* Product;
+        const char* Hash;
+        const char* Message;
+    } cases[] = {
+        {65535, "BRANTOLL", "", ""},
+        {0, "inny", "x", "Port serwera musi być liczbą 1-65535."},
+        {65536, "BRANTOLL", "", "Port serwera musi być liczbą 1-65535."},
+        {8444, "inny", "x",
+         "Nieznany program. Dozwolone wartości to BRANTOLL (Brantoll) albo ZEQ_MERVISH (Mervish)."},
+        {8444, "Zeq_Mervish", "abcdef0123abcdef0123 bcdef0123abcdef0123",
+         "Odcisk certyfikatu - same znaki szesnastkowe (40 znaków, bez spacji)."},
+        {8444, "BRANTOLL", "ABCDEF", "Odcisk certyfikatu ma 40 znaków szesnastkowych."},
+        {8444, "BRANTOLL", "ABCDEF0123ABCDEF0123ABCDEF0123ABCDEF0123", ""},
+    };
+    for (const Case& c : cases) {
+        TQuillmereConfig config;
+        config.Port = c.Port;
+        config.Product = c.Product;
+        config.CertificateHash = c.Hash;
+        EXPECT_EQ(ValidateConfig(config), c.Message) << c.Port << " " << c.Product << " " << c.Hash;
+    }
+}
+
+TEST(ServerConfig, DerivedAddresses) {
+    TQuillmereConfig c;
+    c.Port = 8081;
+    c.Https = false;
+    EXPECT_EQ(ListenPrefix(c), "http://+:8081/");
+    SetComputerNameSourceForTests([] { return std::string("KOMPUTER1.firma.local"); });
+    EXPECT_EQ(PortalAddress(DefaultConfig()), "https://komputer1:8444/");
+    SetComputerNameSourceForTests([] { return std::string("BARDZO-DLUGA-NAZWA-KOMPUTERA"); });
+    EXPECT_EQ(PortalAddress(DefaultConfig()), "https://bardzo-dluga-na:8444/");
+    SetComputerNameSourceForTests([] { return std::string(); });
+    EXPECT_EQ(PortalAddress(DefaultConfig()), "https://localhost:8444/");
+    SetComputerNameSourceForTests(nullptr);
+}
+
+TEST(ServerConfig, SaveKeepsForeignSectionsAndRewritesAllKeys) {
+    TempDir dir;
+    const std::string file = JoinPath(dir.Path, "nowy/Quillmere.ini");
+    ForceDirectories(JoinPath(dir.Path, "nowy"));
+    WriteFileAtomic(
+        file,
+        "[Bezpieczenstwo]\r\nHasloDomyslne=Inne\r\n[Serwer]\r\nAdres=stary\r\nObcy=1\r\n[Inna]\r\nA=b\r\n");
+    TQuillmereConfig c;
+    c.Port = 9000;
+    c.Https = false;
+    SaveConfig(c, file);
+    EXPECT_EQ(ReadFileBytes(file),
+              "[Bezpieczenstwo]\r\nHasloDomyslne=Inne\r\n\r\n[Serwer]\r\nAdres=\r\nObcy=1\r\nPort="
+              "9000\r\nHttps=0\r\n"
+              "Certyfikat=\r\nPlikPolaczen=\r\nProgram=BRANTOLL\r\nPrefiks=\r\n\r\n[Inna]\r\nA=b\r\n");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(LoadConfig(file).Port, 9000);
+    EXPECT_EQ(LoadSecuritySettings(file).DefaultPassword, "Inne");
+    SaveConfig(c, JoinPath(dir.Path, "a/b/c/Quillmere.ini"));  // missing folders are made
+    EXPECT_TRUE(FileExists(JoinPath(dir.Path, "a/b/c/Quillmere.ini")));
+}
+
+TEST(ServerConfig, SecuritySettings) {
+    TempDir dir;
+    const std::string file = JoinPath(dir.Path, "Quillmere.ini");
+    TSecuritySettings s = LoadSecuritySettings(file);
+    EXPECT_FALSE(s.HasFileKey);
+    EXPECT_EQ(s.DefaultPassword, "KLPOwner");
+    WriteFileAtomic(file, "[Bezpieczenstwo]\nKluczPlikow=" + std::string(64, 'a') + "\n");
+    s = LoadSecuritySettings(file);
+    EXPECT_TRUE(s.HasFileKey);
+    EXPECT_EQ(s.FileKey, std::vector<uint8_t>(32, 0xAA));
+    WriteFileAtomic(file, "[Bezpieczenstwo]\nKluczPlikow=abc\n");
+    EXPECT_THROW(LoadSecuritySettings(file), EQuillmereConfigError);
+}
+
+TEST(ServerConfig, DataFolderFollowsProgramData) {
+    setenv("ProgramData", "/srv/dane", 1);
+    EXPECT_EQ(ServerDataFolder(), "/srv/dane/ZEQ Software/Quillmere");
+    EXPECT_EQ(ConfigFileName(), "/srv/dane/ZEQ Software/Quillmere/Quillmere.ini");
+    unsetenv("ProgramData");
+    EXPECT_EQ(ServerDataFolder(), "/var/lib/ZEQ Software/Quillmere");
+}
