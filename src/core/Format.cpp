@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/Exception.h"
@@ -236,19 +237,25 @@ private:
         return IsKind(arg, FormatArg::Kind::Integer) || IsKind(arg, FormatArg::Kind::Unsigned);
     }
 
-    // Digits or "*" (taken from the next argument, which must be an integer); -1 when neither is there.
-    long long Number(size_t& i) {
+    // Digits or "*" (taken from the next argument, which must be an integer); nothing when neither is
+    // there. Clamped so that a runaway width cannot allocate gigabytes.
+    std::optional<int> Number(size_t& i) {
+        constexpr long long kLimit = 1 << 20;
         if (i < FPattern.size() && FPattern[i] == '*') {
             ++i;
             const FormatArg& arg = NextArg();
             if (!IsIntegral(arg)) Invalid();
-            return IsKind(arg, FormatArg::Kind::Integer) ? arg.Int() : (long long)arg.UInt();
+            const long long v = IsKind(arg, FormatArg::Kind::Integer)
+                                    ? arg.Int()
+                                    : (long long)std::min(arg.UInt(), 1ull << 40);
+            return int(std::clamp(v, -kLimit, kLimit));
         }
-        long long value = -1;
+        if (i >= FPattern.size() || FPattern[i] < '0' || FPattern[i] > '9') return std::nullopt;
+        long long value = 0;
         for (; i < FPattern.size() && FPattern[i] >= '0' && FPattern[i] <= '9'; ++i) {
-            value = std::min<long long>((value < 0 ? 0 : value) * 10 + (FPattern[i] - '0'), 1 << 20);
+            value = std::min(value * 10 + (FPattern[i] - '0'), kLimit);
         }
-        return value;
+        return int(value);
     }
 
     // "%" [index ":"] ["-"] [width] ["." precision] type; returns the position after it.
@@ -257,26 +264,29 @@ private:
             FOut += '%';
             return i + 1;
         }
-        long long number = Number(i);
-        if (number >= 0 && i < FPattern.size() && FPattern[i] == ':') {
-            FNext = size_t(number);
-            number = -1;
+        std::optional<int> width = Number(i);
+        if (width && i < FPattern.size() && FPattern[i] == ':') {
+            if (*width < 0) Invalid();
+            FNext = size_t(*width);
+            width.reset();
             ++i;
         }
         bool left = false;
-        if (number < 0 && i < FPattern.size() && FPattern[i] == '-') {
-            left = true;
-            ++i;
+        if (!width) {
+            if (i < FPattern.size() && FPattern[i] == '-') {
+                left = true;
+                ++i;
+            }
+            width = Number(i);
         }
-        if (number < 0) number = Number(i);
-        long long precision = -1;
+        int precision = -1;  // the type's default
         if (i < FPattern.size() && FPattern[i] == '.') {
             ++i;
-            precision = std::max(Number(i), 0LL);
+            precision = std::max(Number(i).value_or(0), -1);
         }
         if (i >= FPattern.size()) Invalid();
-        const std::string text = Convert(FPattern[i], int(precision));
-        const int padding = int(std::max(number, 0LL)) - Utf16Length(text);
+        const std::string text = Convert(FPattern[i], precision);
+        const int padding = width.value_or(0) - Utf16Length(text);
         if (padding > 0 && !left) FOut.append(padding, ' ');
         FOut += text;
         if (padding > 0 && left) FOut.append(padding, ' ');

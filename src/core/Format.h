@@ -46,8 +46,11 @@ private:
 
 // Delphi's Format: %d %u %x %e %f %g %n %m %p %s and %%, with index ("%1:s"), "-", width, ".precision"
 // and "*". %f %n %m use the decimal comma, %n and %m group thousands with a space, %m ends with " zł".
-// Raises EConvertError "Format '<pattern>' invalid or incompatible with argument" on a mismatch or a
-// missing argument, as Delphi does.
+// Index numbers count from 0, as in Delphi. Raises EConvertError "Format '<pattern>' invalid or
+// incompatible with argument" on a mismatch or a bad specifier and "No argument for format '<pattern>'"
+// when the arguments run out, quoting at most the first 31 characters of the pattern, as Delphi does.
+// %x and %u show a negative 32-bit value as its 32-bit two's complement; unsigned arguments stay
+// unsigned under %d. A floating value is taken at 15 significant digits before it is rounded.
 std::string FormatV(std::string_view pattern, std::initializer_list<FormatArg> args);
 
 template <class... A>
@@ -57,8 +60,10 @@ std::string Format(std::string_view pattern, const A&... args) {
 
 // Delphi's FormatFloat / FormatCurr with the section syntax of "#,##0.00", "0.##", "0.00;-0.00", "0%"...:
 // "0" a required digit, "#" an optional digit, "," grouping (written as a space), "." the decimal comma,
-// quoted text kept. Halves round away from zero on the decimal digits (doubles are taken at 15
-// significant digits first, as Delphi does).
+// quoted text kept, "E+00" scientific. Halves round away from zero on the decimal digits (doubles are
+// taken at 15 significant digits first, as Delphi does). The section is chosen before rounding, so a
+// small negative value that rounds to zero keeps its minus ("-0,00"), as in Delphi. An empty pattern
+// gives FloatToStr / CurrToStr.
 std::string FormatFloat(std::string_view pattern, double value);
 std::string FormatCurr(std::string_view pattern, Money value);
 

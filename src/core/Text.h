@@ -17,7 +17,8 @@ void CheckUtf8(std::string_view text);
 int Utf16Length(std::string_view text);
 // The first `count` UTF-16 code units (fewer when a surrogate pair would be split).
 std::string Utf16Left(std::string_view text, int count);
-// Delphi Copy(text, index, count): 1-based, in UTF-16 code units, clipped to the text.
+// Delphi Copy(text, index, count): 1-based, in UTF-16 code units, clipped to the text; a surrogate pair
+// cut by either end is left out.
 std::string Utf16Copy(std::string_view text, int index, int count);
 
 // Delphi Trim family: remove leading/trailing code points up to U+0020 (blanks and control characters).
@@ -53,13 +54,13 @@ int PolishCompareText(std::string_view a, std::string_view b);  // case-insensit
 // A sort key of the case-insensitive comparison, for sorting many texts fast.
 std::string PolishSortKey(std::string_view text);
 
-// Splitting and joining.
+// Splitting and joining. SplitString keeps empty parts ("a,,b" gives 3) and gives none for "".
 std::vector<std::string> SplitString(std::string_view text, char separator);
 std::string JoinStrings(const std::vector<std::string>& parts, std::string_view separator);
 std::string StringReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
-// Delphi numeric conversions: optional leading blanks, sign, decimal digits or "$"/"0x" hexadecimal,
-// nothing after. StrToInt raises EConvertError "'<text>' is not a valid integer value".
+// Delphi numeric conversions: optional leading spaces, sign, decimal digits or "$"/"x"/"0x" hexadecimal,
+// nothing after. Hexadecimal covers the type's unsigned range ("$FFFFFFFF" is -1), as Delphi's Val. StrToInt raises EConvertError "'<text>' is not a valid integer value".
 bool TryStrToInt(std::string_view text, int& value);
 bool TryStrToInt64(std::string_view text, int64_t& value);
 int StrToInt(std::string_view text);
