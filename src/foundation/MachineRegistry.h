@@ -7,7 +7,7 @@
 //   Inno Setup: App Path=/opt/Brantoll
 //
 // A section is a root ("HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER") and a key path; a line is a value
-// name, "=", and the text up to the end of the line. Key and value names compare ignoring ASCII case,
+// name, "=", and its text (blanks around both trimmed). Key and value names compare ignoring ASCII case,
 // as the registry does; lines starting with ";" or "#" are comments. The 32-bit view of the local
 // machine's SOFTWARE key is its "SOFTWARE\WOW6432Node" subkey, as on a 64-bit Windows.
 #include <string>
