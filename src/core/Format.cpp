@@ -294,39 +294,31 @@ private:
     }
 
     std::string Convert(char type, int precision) {
+        const char upper = type >= 'a' && type <= 'z' ? char(type - 'a' + 'A') : type;
+        if (std::string_view("DUXEFGNMPS").find(upper) == std::string_view::npos) Invalid();
         const FormatArg& arg = NextArg();
-        switch (type) {
-            case 'd':
+        switch (upper) {
             case 'D':
                 return DecimalText(arg, precision);
-            case 'u':
             case 'U':
                 if (!IsIntegral(arg)) Invalid();
                 return ZeroPadded(std::to_string(UnsignedBits(arg)), precision);
-            case 'x':
             case 'X':
                 if (!IsIntegral(arg)) Invalid();
                 return IntToHex(UnsignedBits(arg), precision);
-            case 'e':
             case 'E':
                 return Float(arg, FloatStyle::Exponent, precision);
-            case 'f':
             case 'F':
                 return Float(arg, FloatStyle::Fixed, precision);
-            case 'g':
             case 'G':
                 return Float(arg, FloatStyle::General, precision);
-            case 'n':
             case 'N':
                 return Float(arg, FloatStyle::Number, precision);
-            case 'm':
             case 'M':
                 return Float(arg, FloatStyle::Currency, precision);
-            case 'p':
             case 'P':
                 if (!IsKind(arg, FormatArg::Kind::Pointer)) Invalid();
                 return IntToHex(reinterpret_cast<uintptr_t>(arg.Pointer()), 8);
-            case 's':
             case 'S':
                 if (!IsKind(arg, FormatArg::Kind::Text)) Invalid();
                 return precision >= 0 ? Utf16Left(arg.Text(), precision) : std::string(arg.Text());

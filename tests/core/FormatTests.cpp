@@ -95,6 +95,8 @@ TEST(FormatTest, RaisesDelphiErrorOnMismatch) {
         {"star of text", [] { return Format("%*d", "a", 1); },
          "Format '%*d' invalid or incompatible with argument"},
         {"unknown type", [] { return Format("%k", 1); }, "Format '%k' invalid or incompatible with argument"},
+        {"unknown type without arguments", [] { return Format("%k"); },
+         "Format '%k' invalid or incompatible with argument"},
         {"lone percent at the end", [] { return Format("50%", 1); },
          "Format '50%' invalid or incompatible with argument"},
         {"missing argument", [] { return Format("%d %d", 1); }, "No argument for format '%d %d'"},

@@ -13,6 +13,17 @@ using namespace std::string_literals;
 
 const char kEmoji[] = "\xF0\x9F\x98\x80";  // U+1F600, a surrogate pair in UTF-16
 
+// The message of the E that `run` raises, or "no exception".
+template <class E, class F>
+std::string MessageOf(F run) {
+    try {
+        run();
+    } catch (const E& e) {
+        return e.Message();
+    }
+    return "no exception";
+}
+
 TEST(Utf16Test, ConvertsBothWaysAndReplacesBrokenInput) {
     const std::string text = std::string("Łódź ") + kEmoji;
     EXPECT_EQ(Utf8ToUtf16(text), u"Łódź \U0001F600");
@@ -29,12 +40,7 @@ TEST(Utf16Test, ValidatesUtf8) {
         EXPECT_FALSE(IsValidUtf8(bad)) << bad;
         EXPECT_THROW(CheckUtf8(bad), EEncodingError);
     }
-    try {
-        CheckUtf8("\xFF");
-        ADD_FAILURE() << "no exception";
-    } catch (const EEncodingError& e) {
-        EXPECT_EQ(e.Message(), "Nieprawidłowy tekst UTF-8.");
-    }
+    EXPECT_EQ(MessageOf<EEncodingError>([] { CheckUtf8("\xFF"); }), "Nieprawidłowy tekst UTF-8.");
 }
 
 TEST(Utf16Test, LengthsAndCutsCountUtf16UnitsAndKeepPairsWhole) {
@@ -197,12 +203,7 @@ TEST(StrToIntTest, FollowsDelphiRules) {
         }
         EXPECT_EQ(StrToIntDef(c.Text, -99), c.Ok ? c.Value : -99) << c.Text;
     }
-    try {
-        StrToInt("12a");
-        ADD_FAILURE() << "no exception";
-    } catch (const EConvertError& e) {
-        EXPECT_EQ(e.Message(), "'12a' is not a valid integer value");
-    }
+    EXPECT_EQ(MessageOf<EConvertError>([] { StrToInt("12a"); }), "'12a' is not a valid integer value");
 }
 
 TEST(StrToIntTest, SixtyFourBitRange) {
@@ -227,12 +228,8 @@ TEST(HexTest, EncodesAndDecodes) {
     EXPECT_EQ(HexToBytes("00ab7FFF"), bytes);
     EXPECT_TRUE(HexToBytes("").empty());
     for (const char* bad : {"abc", "0g", "+1"}) {
-        try {
-            HexToBytes(bad);
-            ADD_FAILURE() << bad;
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.Message(), "Nieprawidłowy zapis szesnastkowy.");
-        }
+        EXPECT_EQ(MessageOf<EConvertError>([&] { HexToBytes(bad); }), "Nieprawidłowy zapis szesnastkowy.")
+            << bad;
     }
 }
 
