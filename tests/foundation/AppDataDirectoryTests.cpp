@@ -6,12 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
-#include <sstream>
 
+#include "core/FileUtils.h"
 #include "foundation/FileCalls.h"
 #include "foundation/MachineRegistry.h"
 
@@ -19,16 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& APath) {
-    std::ifstream file(APath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void WriteAll(const std::string& APath, const std::string& AData) {
-    fs::create_directories(fs::path(APath).parent_path());
-    std::ofstream(APath, std::ios::binary) << AData;
+    ForceDirectories(ExtractFileDir(APath));
+    WriteFileAtomic(APath, AData);
 }
 
 // Real file calls, except a folder that refuses new files and a copy that fails when asked.
@@ -233,10 +225,10 @@ TEST_F(AppDataTest, InstalledProgramCopiesItsDataFileOnFirstUse) {
     std::string copy = Installed() + "/polaczenia.dat";
 
     EXPECT_EQ(DataFilePath("polaczenia.dat", exe), copy);
-    EXPECT_EQ(ReadAll(copy), "first");
+    EXPECT_EQ(ReadFileBytes(copy), "first");
     WriteAll(Dir + "/installed/polaczenia.dat", "second");
     EXPECT_EQ(DataFilePath("polaczenia.dat", exe), copy);
-    EXPECT_EQ(ReadAll(copy), "first");
+    EXPECT_EQ(ReadFileBytes(copy), "first");
     EXPECT_EQ(Calls->Copies, 1);
 
     // Neither file: the data folder's path, nothing created.

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -15,23 +14,13 @@
 #include <thread>
 
 #include "core/Exception.h"
+#include "core/FileUtils.h"
 #include "foundation/FileCalls.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 const std::string KBom = "\xEF\xBB\xBF";
-
-std::string ReadAll(const std::string& APath) {
-    std::ifstream file(APath, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteAll(const std::string& APath, const std::string& AData) {
-    std::ofstream(APath, std::ios::binary) << AData;
-}
 
 // Real file calls with pauses recorded instead of taken, and faults on demand.
 class TFakeCalls : public IFileCalls {
@@ -110,11 +99,11 @@ TEST_F(LoggerTest, LinesHaveExactFormatAndOnlyANewFileGetsTheMark) {
     ASSERT_TRUE(LogWarning("b"));
     ASSERT_TRUE(LogError("c"));
     ASSERT_TRUE(LogWrite(llDiagnostic, "d"));
-    EXPECT_EQ(ReadAll(LogPath()), KBom +
-                                      "2024-03-05 07:08:09.012 [INFORMACJA] Zażółć gęślą jaźń\r\n"
-                                      "2024-12-31 23:59:58.999 [OSTRZEŻENIE] b\r\n"
-                                      "2024-12-31 23:59:58.999 [BŁĄD] c\r\n"
-                                      "2024-12-31 23:59:58.999 [DIAGNOSTYKA] d\r\n");
+    EXPECT_EQ(ReadFileBytes(LogPath()), KBom +
+                                            "2024-03-05 07:08:09.012 [INFORMACJA] Zażółć gęślą jaźń\r\n"
+                                            "2024-12-31 23:59:58.999 [OSTRZEŻENIE] b\r\n"
+                                            "2024-12-31 23:59:58.999 [BŁĄD] c\r\n"
+                                            "2024-12-31 23:59:58.999 [DIAGNOSTYKA] d\r\n");
     EXPECT_EQ(LogLastError(), "");
     EXPECT_TRUE(Calls->Sleeps.empty());
 }
@@ -152,7 +141,7 @@ TEST_F(LoggerTest, EntriesBelowTheMinimumLevelOrWithTheFileOffAreNotWritten) {
     EXPECT_TRUE(LogWarning("kept"));
     SetLogToFile(false);
     EXPECT_TRUE(LogError("not in the file"));
-    EXPECT_EQ(ReadAll(LogPath()), KBom + "2024-03-05 07:08:09.012 [OSTRZEŻENIE] kept\r\n");
+    EXPECT_EQ(ReadFileBytes(LogPath()), KBom + "2024-03-05 07:08:09.012 [OSTRZEŻENIE] kept\r\n");
 }
 
 TEST_F(LoggerTest, FileIsRolledOverBeforeALineWouldPassTheLimit) {
@@ -174,16 +163,16 @@ TEST_F(LoggerTest, FileIsRolledOverBeforeALineWouldPassTheLimit) {
         SCOPED_TRACE(c.Existing);
         std::string old(static_cast<size_t>(c.Existing), 'o');
         std::string text(c.Text, 't');
-        WriteAll(LogPath(), old);
+        WriteFileAtomic(LogPath(), old);
         ASSERT_TRUE(LogInfo(text)) << LogLastError();
         std::string line = "2024-03-05 07:08:09.012 [INFORMACJA] " + text + "\r\n";
         std::string rolled = Dir + "/logs/foundation_LoggerTests_20240305-070809.log";
         if (c.RollsOver) {
-            EXPECT_EQ(ReadAll(rolled), old);
-            EXPECT_EQ(ReadAll(LogPath()), KBom + line);
+            EXPECT_EQ(ReadFileBytes(rolled), old);
+            EXPECT_EQ(ReadFileBytes(LogPath()), KBom + line);
         } else {
             EXPECT_FALSE(fs::exists(rolled));
-            EXPECT_EQ(ReadAll(LogPath()), (old.empty() ? KBom : old) + line);
+            EXPECT_EQ(ReadFileBytes(LogPath()), (old.empty() ? KBom : old) + line);
         }
         fs::remove(rolled);
     }
@@ -193,14 +182,14 @@ TEST_F(LoggerTest, RolledOverNameGetsANumberWhenTaken) {
     SetLogMaxFileSize(100);
     fs::create_directories(Dir + "/logs");
     std::string stem = Dir + "/logs/foundation_LoggerTests_20240305-070809";
-    WriteAll(stem + ".log", "first");
-    WriteAll(stem + "-1.log", "second");
-    WriteAll(LogPath(), std::string(90, 'o'));
+    WriteFileAtomic(stem + ".log", "first");
+    WriteFileAtomic(stem + "-1.log", "second");
+    WriteFileAtomic(LogPath(), std::string(90, 'o'));
     ASSERT_TRUE(LogInfo("line"));
-    EXPECT_EQ(ReadAll(stem + ".log"), "first");
-    EXPECT_EQ(ReadAll(stem + "-1.log"), "second");
-    EXPECT_EQ(ReadAll(stem + "-2.log"), std::string(90, 'o'));
-    EXPECT_EQ(ReadAll(LogPath()), KBom + "2024-03-05 07:08:09.012 [INFORMACJA] line\r\n");
+    EXPECT_EQ(ReadFileBytes(stem + ".log"), "first");
+    EXPECT_EQ(ReadFileBytes(stem + "-1.log"), "second");
+    EXPECT_EQ(ReadFileBytes(stem + "-2.log"), std::string(90, 'o'));
+    EXPECT_EQ(ReadFileBytes(LogPath()), KBom + "2024-03-05 07:08:09.012 [INFORMACJA] line\r\n");
 }
 
 TEST_F(LoggerTest, BusyFileIsRetriedSixTimesAQuarterSecondApart) {
@@ -234,7 +223,7 @@ TEST_F(LoggerTest, FileLockedByAnotherWriterCountsAsBusy) {
     EXPECT_THAT(LogLastError(), ::testing::HasSubstr(SysErrorMessage(32)));
     ::close(holder);
     EXPECT_TRUE(LogInfo("y"));
-    EXPECT_EQ(ReadAll(LogPath()), KBom + "2024-03-05 07:08:09.012 [INFORMACJA] y\r\n");
+    EXPECT_EQ(ReadFileBytes(LogPath()), KBom + "2024-03-05 07:08:09.012 [INFORMACJA] y\r\n");
 }
 
 TEST_F(LoggerTest, FailuresAreReportedNeverRaised) {
@@ -253,7 +242,7 @@ TEST_F(LoggerTest, FailuresAreReportedNeverRaised) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         fs::create_directories(Dir + "/logs");
-        WriteAll(LogPath(), "0123456789");
+        WriteFileAtomic(LogPath(), "0123456789");
         auto calls = std::make_shared<TFakeCalls>();
         c.Arrange(*calls);
         SetFileCalls(calls);
@@ -274,7 +263,7 @@ TEST_F(LoggerTest, BadFormatBecomesAReadableLine) {
     ASSERT_TRUE(LogInfoFmt("%d", "tekst"));
     ASSERT_TRUE(LogWarningFmt("%s: %d", "port", 80));
     ASSERT_TRUE(LogErrorFmt("%s", std::string("źle")));
-    EXPECT_EQ(ReadAll(LogPath()),
+    EXPECT_EQ(ReadFileBytes(LogPath()),
               KBom +
                   "2024-03-05 07:08:09.012 [INFORMACJA] %d [błąd formatu komunikatu: Format '%d' invalid or "
                   "incompatible with argument]\r\n"
@@ -293,7 +282,7 @@ TEST_F(LoggerTest, ThreadsWritingAtOnceLeaveWholeLines) {
         });
     for (std::thread& worker : workers) worker.join();
 
-    std::string text = ReadAll(LogPath());
+    std::string text = ReadFileBytes(LogPath());
     ASSERT_EQ(text.compare(0, 3, KBom), 0);
     std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \[INFORMACJA\] wątek (\d+) wiersz (\d+) x{50})");
     std::set<std::pair<int, int>> seen;
