@@ -260,7 +260,7 @@ TPayrollValidationResult ValidatePayroll(const TPayroll& payroll) {
         return R::Fail(pfMonth, "Wybierz miesiąc, za który jest lista płac.");
     if (payroll.PaymentDate == 0)
         return R::Fail(pfPaymentDate, "Podaj dzień wypłaty (miesiąc zaliczki PIT).");
-    if (DateOf(payroll.PaymentDate) < payroll.MonthStart())
+    if (payroll.PaymentDate < payroll.MonthStart())
         return R::Fail(pfPaymentDate, "Dzień wypłaty jest wcześniejszy niż miesiąc listy płac.");
     if (payroll.AccidentRate < Money(0) || payroll.AccidentRate > Money(10))
         return R::Fail(pfAccidentRate, "Stopa składki wypadkowej: 0-10%.");
