@@ -1,0 +1,15 @@
+#pragma once
+// The one stored text of a date-time: "yyyy-mm-dd hh:nn:ss", with ".zzz" appended only when the
+// milliseconds (rounded, never truncated) are not 0. Text order then equals time order, and every write of
+// the same instant gives the same text.
+#include <string>
+#include <string_view>
+
+#include "core/DateTime.h"
+
+std::string StorageDateTimeText(TDateTime value);
+// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.f...]]" with a blank or "T" between date and time; fractions
+// are rounded to milliseconds. False for anything else.
+bool TryParseStorageDateTime(std::string_view text, TDateTime& value);
+// A Julian day number (SQLite's julianday) as a TDateTime.
+TDateTime JulianDayToDateTime(double julianDay);

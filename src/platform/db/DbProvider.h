@@ -1,0 +1,86 @@
+#pragma once
+// What a provider (SQLite, ODBC) gives the connection and query classes. Internal to the layer.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/DbCell.h"
+#include "platform/db/DbOptions.h"
+#include "platform/db/DbSqlParams.h"
+#include "platform/db/DbVariant.h"
+
+enum class TFieldType : uint8_t {
+    ftUnknown,
+    ftString,
+    ftWideString,
+    ftWideMemo,
+    ftSmallint,
+    ftInteger,
+    ftLargeint,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftDateTime,
+};
+
+// A parameter value as it is bound: the value and the declared type (which matters for a NULL).
+struct TBindValue {
+    const TVariant* Value;
+    TFieldType DataType;
+};
+
+using TCollationFunc = std::function<int(std::string_view, std::string_view)>;
+using TScalarFunc = std::function<TVariant(const std::vector<TVariant>&)>;
+
+struct TConnectSettings {
+    std::string ProviderName;
+    std::string Server;
+    int Port = 0;
+    std::string Database;
+    std::string Username;
+    std::string Password;
+    TNameValueList Options;
+    // The value of "<provider>.<name>", else of "<name>"; empty when neither is set.
+    std::string Option(std::string_view name) const;
+};
+
+// One prepared statement. Values are given in the order of the scan's Names.
+class IProviderStatement {
+public:
+    virtual ~IProviderStatement() = default;
+    // Runs the statement to its end.
+    virtual void Execute(const std::vector<TBindValue>& values) = 0;
+    // Runs it and stands on the first row; false when there is none.
+    virtual bool Open(const std::vector<TBindValue>& values) = 0;
+    // Moves to the next row; false past the last one.
+    virtual bool Next() = 0;
+    virtual int ColumnCount() const = 0;
+    virtual std::string_view ColumnName(int index) const = 0;
+    // The value of the current row; valid until the row moves.
+    virtual TDbCell Cell(int index) const = 0;
+    virtual int64_t RowsAffected() const = 0;
+    // Ends a run: frees the rows and whatever the run holds in the database.
+    virtual void Reset() = 0;
+};
+
+class IProviderConnection {
+public:
+    virtual ~IProviderConnection() = default;
+    virtual std::unique_ptr<IProviderStatement> Prepare(std::string_view sql, const TSqlParamScan& scan) = 0;
+    virtual void StartTransaction() = 0;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    virtual bool InTransaction() const = 0;
+    virtual std::vector<std::string> TableNames() = 0;
+    virtual std::vector<std::string> DatabaseNames() = 0;
+    virtual void CreateCollation(const std::string& name, TCollationFunc compare) = 0;
+    virtual void CreateFunction(const std::string& name, int argCount, TScalarFunc function) = 0;
+};
+
+std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& settings);
+std::unique_ptr<IProviderConnection> OpenOdbcProvider(const TConnectSettings& settings);

@@ -1,0 +1,308 @@
+// The "SQLite" provider over libsqlite3. Parameters are SQLite's own ":name" parameters; date-times are
+// bound as their one storage text, money as REAL, Booleans as 0/1.
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <unordered_map>
+
+#include "core/Format.h"
+#include "core/Text.h"
+#include "platform/db/DbDateText.h"
+#include "platform/db/DbError.h"
+#include "platform/db/DbProvider.h"
+
+namespace {
+
+constexpr int DefaultBusyTimeoutMs = 5000;
+
+// Owns the handle; statements share it so that a statement outliving its connection stays valid to free.
+struct TSqliteDb {
+    sqlite3* Handle = nullptr;
+    ~TSqliteDb() { sqlite3_close_v2(Handle); }
+};
+using TSqliteDbPtr = std::shared_ptr<TSqliteDb>;
+
+[[noreturn]] void Raise(sqlite3* db) {
+    throw EDatabaseError(sqlite3_errmsg(db));
+}
+
+void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v) {
+    int rc = SQLITE_OK;
+    switch (v.Type()) {
+        case TVarType::Null:
+            rc = sqlite3_bind_null(stmt, index);
+            break;
+        case TVarType::Double:
+            rc = sqlite3_bind_double(stmt, index, v.DoubleValue());
+            break;
+        case TVarType::Currency:
+            rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.IntValue()) / Money::Scale);
+            break;
+        case TVarType::DateTime: {
+            std::string text = StorageDateTimeText(v.DoubleValue());
+            rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TVarType::String:
+            // The query keeps the value alive until the statement is reset.
+            rc = sqlite3_bind_text(stmt, index, v.StrValue().data(), static_cast<int>(v.StrValue().size()),
+                                   SQLITE_STATIC);
+            break;
+        default:
+            rc = sqlite3_bind_int64(stmt, index, v.IntValue());
+            break;
+    }
+    if (rc != SQLITE_OK) Raise(sqlite3_db_handle(stmt));
+}
+
+class TSqliteStatement final : public IProviderStatement {
+public:
+    TSqliteStatement(TSqliteDbPtr db, sqlite3_stmt* stmt, const TSqlParamScan& scan)
+        : FDb(std::move(db)), FStmt(stmt) {
+        int count = sqlite3_bind_parameter_count(stmt);
+        FParamMap.resize(count, -1);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(stmt, i);
+            if (name && *name == ':') FParamMap[i - 1] = scan.IndexOf(name + 1);
+        }
+    }
+    ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
+
+    void Execute(const std::vector<TBindValue>& values) override {
+        Bind(values);
+        sqlite3_int64 before = sqlite3_total_changes64(FDb->Handle);
+        int rc;
+        while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) Fail();
+        FRows = sqlite3_total_changes64(FDb->Handle) == before ? 0 : sqlite3_changes64(FDb->Handle);
+        sqlite3_reset(FStmt);
+    }
+
+    bool Open(const std::vector<TBindValue>& values) override {
+        Bind(values);
+        FRows = 0;
+        return Step();
+    }
+    bool Next() override { return Step(); }
+    int ColumnCount() const override { return sqlite3_column_count(FStmt); }
+    std::string_view ColumnName(int index) const override {
+        const char* name = sqlite3_column_name(FStmt, index);
+        return name ? name : "";
+    }
+    TDbCell Cell(int index) const override {
+        switch (sqlite3_column_type(FStmt, index)) {
+            case SQLITE_INTEGER:
+                return TDbCell::OfInt(sqlite3_column_int64(FStmt, index));
+            case SQLITE_FLOAT:
+                return TDbCell::OfFloat(sqlite3_column_double(FStmt, index));
+            case SQLITE_TEXT: {
+                auto text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, index));
+                return TDbCell::OfText({text, static_cast<size_t>(sqlite3_column_bytes(FStmt, index))});
+            }
+            case SQLITE_BLOB: {
+                auto blob = static_cast<const char*>(sqlite3_column_blob(FStmt, index));
+                return TDbCell::OfBlob({blob, static_cast<size_t>(sqlite3_column_bytes(FStmt, index))});
+            }
+            default:
+                return TDbCell::Null();
+        }
+    }
+    int64_t RowsAffected() const override { return FRows; }
+    void Reset() override { sqlite3_reset(FStmt); }
+
+private:
+    void Bind(const std::vector<TBindValue>& values) {
+        for (size_t i = 0; i < FParamMap.size(); ++i) {
+            int index = FParamMap[i];
+            if (index >= 0 && index < static_cast<int>(values.size()))
+                BindOne(FStmt, static_cast<int>(i) + 1, *values[index].Value);
+        }
+    }
+    bool Step() {
+        int rc = sqlite3_step(FStmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) Fail();
+        sqlite3_reset(FStmt);  // releases the read lock at once
+        return false;
+    }
+    [[noreturn]] void Fail() {
+        std::string message = sqlite3_errmsg(FDb->Handle);
+        sqlite3_reset(FStmt);
+        throw EDatabaseError(message);
+    }
+
+    TSqliteDbPtr FDb;
+    sqlite3_stmt* FStmt;
+    std::vector<int> FParamMap;  // SQLite parameter index - 1 -> index in the scan's names, or -1
+    int64_t FRows = 0;
+};
+
+TVariant ValueToVariant(sqlite3_value* value) {
+    switch (sqlite3_value_type(value)) {
+        case SQLITE_INTEGER: {
+            sqlite3_int64 v = sqlite3_value_int64(value);
+            if (v >= INT32_MIN && v <= INT32_MAX) return TVariant(static_cast<int32_t>(v));
+            return TVariant(static_cast<long long>(v));
+        }
+        case SQLITE_FLOAT:
+            return TVariant::FromDouble(sqlite3_value_double(value));
+        case SQLITE_NULL:
+            return TVariant();
+        default: {
+            auto text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            return TVariant(std::string_view(text ? text : "", sqlite3_value_bytes(value)));
+        }
+    }
+}
+
+void ResultVariant(sqlite3_context* context, const TVariant& v) {
+    switch (v.Type()) {
+        case TVarType::Null:
+            sqlite3_result_null(context);
+            break;
+        case TVarType::Double:
+            sqlite3_result_double(context, v.DoubleValue());
+            break;
+        case TVarType::Currency:
+            sqlite3_result_double(context, static_cast<double>(v.IntValue()) / Money::Scale);
+            break;
+        case TVarType::DateTime: {
+            std::string text = StorageDateTimeText(v.DoubleValue());
+            sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        case TVarType::String:
+            sqlite3_result_text(context, v.StrValue().data(), static_cast<int>(v.StrValue().size()),
+                                SQLITE_TRANSIENT);
+            break;
+        default:
+            sqlite3_result_int64(context, v.IntValue());
+            break;
+    }
+}
+
+int CollationThunk(void* user, int len1, const void* text1, int len2, const void* text2) {
+    auto& compare = *static_cast<TCollationFunc*>(user);
+    try {
+        return compare({static_cast<const char*>(text1), static_cast<size_t>(len1)},
+                       {static_cast<const char*>(text2), static_cast<size_t>(len2)});
+    } catch (...) {
+        return 0;
+    }
+}
+
+void DestroyCollation(void* user) {
+    std::unique_ptr<TCollationFunc>(static_cast<TCollationFunc*>(user));
+}
+
+void FunctionThunk(sqlite3_context* context, int argc, sqlite3_value** argv) {
+    auto& function = *static_cast<TScalarFunc*>(sqlite3_user_data(context));
+    try {
+        std::vector<TVariant> args;
+        args.reserve(argc);
+        for (int i = 0; i < argc; ++i) args.push_back(ValueToVariant(argv[i]));
+        ResultVariant(context, function(args));
+    } catch (const std::exception& e) {
+        sqlite3_result_error(context, e.what(), -1);
+    }
+}
+
+void DestroyFunction(void* user) {
+    std::unique_ptr<TScalarFunc>(static_cast<TScalarFunc*>(user));
+}
+
+class TSqliteConnection final : public IProviderConnection {
+public:
+    explicit TSqliteConnection(TSqliteDbPtr db) : FDb(std::move(db)) {}
+
+    std::unique_ptr<IProviderStatement> Prepare(std::string_view sql, const TSqlParamScan& scan) override {
+        sqlite3_stmt* stmt = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(FDb->Handle, sql.data(), static_cast<int>(sql.size()),
+                               SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK)
+            Raise(FDb->Handle);
+        if (!stmt) throw EDatabaseError("Tekst zapytania nie zawiera instrukcji SQL.");
+        if (!Trim(std::string_view(tail, sql.data() + sql.size() - tail)).empty()) {
+            sqlite3_finalize(stmt);
+            throw EDatabaseError("Tekst zapytania zawiera więcej niż jedną instrukcję SQL.");
+        }
+        return std::make_unique<TSqliteStatement>(FDb, stmt, scan);
+    }
+
+    void StartTransaction() override { Run("BEGIN IMMEDIATE"); }
+    void Commit() override { Run("COMMIT"); }
+    void Rollback() override { Run("ROLLBACK"); }
+    bool InTransaction() const override { return sqlite3_get_autocommit(FDb->Handle) == 0; }
+
+    std::vector<std::string> TableNames() override {
+        return Column("SELECT name FROM sqlite_master WHERE type IN ('table', 'view') ORDER BY name", 0);
+    }
+    std::vector<std::string> DatabaseNames() override { return Column("PRAGMA database_list", 1); }
+
+    void CreateCollation(const std::string& name, TCollationFunc compare) override {
+        auto holder = std::make_unique<TCollationFunc>(std::move(compare));
+        int rc = sqlite3_create_collation_v2(FDb->Handle, name.c_str(), SQLITE_UTF8, holder.get(),
+                                             CollationThunk, DestroyCollation);
+        if (rc != SQLITE_OK) Raise(FDb->Handle);
+        holder.release();  // SQLite frees it through DestroyCollation
+    }
+
+    void CreateFunction(const std::string& name, int argCount, TScalarFunc function) override {
+        auto holder = std::make_unique<TScalarFunc>(std::move(function));
+        int rc = sqlite3_create_function_v2(FDb->Handle, name.c_str(), argCount,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC, holder.get(), FunctionThunk,
+                                            nullptr, nullptr, DestroyFunction);
+        if (rc != SQLITE_OK) {
+            // SQLite has already called DestroyFunction on failure.
+            holder.release();
+            Raise(FDb->Handle);
+        }
+        holder.release();
+    }
+
+private:
+    void Run(const char* sql) {
+        std::unique_ptr<IProviderStatement>& stmt = FControl[sql];
+        if (!stmt) stmt = Prepare(sql, {});
+        stmt->Execute({});
+    }
+    std::vector<std::string> Column(const char* sql, int column) {
+        std::vector<std::string> result;
+        auto stmt = Prepare(sql, {});
+        for (bool row = stmt->Open({}); row; row = stmt->Next())
+            result.push_back(CellAsString(stmt->Cell(column)));
+        return result;
+    }
+
+    TSqliteDbPtr FDb;
+    std::unordered_map<std::string, std::unique_ptr<IProviderStatement>> FControl;
+};
+
+bool IsTrue(const std::string& value) {
+    return SameText(Trim(value), "True");
+}
+
+}  // namespace
+
+std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& settings) {
+    const std::string& path = settings.Database;
+    if (Trim(path).empty()) throw EDatabaseError("Podaj plik bazy danych SQLite.");
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (IsTrue(settings.Option("ForceCreateDatabase")))
+        flags |= SQLITE_OPEN_CREATE;
+    else if (path != ":memory:" && !std::filesystem::exists(path))
+        throw EDatabaseError(Format("Nie znaleziono pliku bazy danych %s.", path));
+    auto db = std::make_shared<TSqliteDb>();
+    if (sqlite3_open_v2(path.c_str(), &db->Handle, flags, nullptr) != SQLITE_OK) {
+        std::string message = db->Handle ? sqlite3_errmsg(db->Handle) : "out of memory";
+        throw EDatabaseError(Format("Nie można otworzyć bazy danych %s: %s", path, message));
+    }
+    sqlite3_extended_result_codes(db->Handle, 1);
+    sqlite3_busy_timeout(db->Handle, StrToIntDef(settings.Option("BusyTimeout"), DefaultBusyTimeoutMs));
+    auto connection = std::make_unique<TSqliteConnection>(db);
+    connection->Prepare("PRAGMA foreign_keys = ON", {})->Execute({});
+    if (SameText(Trim(settings.Option("LockingMode")), "lmExclusive"))
+        connection->Prepare("PRAGMA locking_mode = EXCLUSIVE", {})->Execute({});
+    return connection;
+}

@@ -1,0 +1,133 @@
+#pragma once
+// TUniQuery: one statement with ":name" parameters on a TUniConnection, in place of UniDAC's. Set the
+// text, give parameters values, then Open and walk the rows (Eof / Next, fields by name or index) or
+// ExecSQL and read RowsAffected. Parameter and field names compare ignoring ASCII case.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/DbProvider.h"
+#include "platform/db/UniConnection.h"
+
+class TUniParam {
+public:
+    explicit TUniParam(std::string_view name) : FName(name) {}
+    std::string_view Name() const { return FName; }
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType value) { FDataType = value; }
+    const TVariant& Value() const { return FValue; }
+    bool IsNull() const { return FValue.IsNull(); }
+
+    // Sets the value as it stands (the declared type, when set, converts it on binding).
+    void SetValue(TVariant value) { FValue = std::move(value); }
+    void SetString(std::string_view value) { Set(TVariant(value), TFieldType::ftWideString); }
+    void SetInteger(int32_t value) { Set(TVariant(value), TFieldType::ftInteger); }
+    void SetLargeInt(int64_t value) { Set(TVariant(static_cast<long long>(value)), TFieldType::ftLargeint); }
+    void SetFloat(double value) { Set(TVariant::FromDouble(value), TFieldType::ftFloat); }
+    void SetCurrency(Money value) { Set(TVariant(value), TFieldType::ftCurrency); }
+    void SetDateTime(TDateTime value) { Set(TVariant::FromDateTime(value), TFieldType::ftDateTime); }
+    void SetBoolean(bool value) { Set(TVariant(value), TFieldType::ftBoolean); }
+    // NULL, keeping the declared type.
+    void Clear() { FValue = TVariant(); }
+
+    // The value as bound: a number given to a date, money or Boolean parameter becomes that kind.
+    const TVariant& Bound() const;
+
+private:
+    void Set(TVariant value, TFieldType type) {
+        FValue = std::move(value);
+        FDataType = type;
+    }
+    std::string_view FName;  // points into the query's parameter scan
+    TFieldType FDataType = TFieldType::ftUnknown;
+    TVariant FValue;
+    mutable TVariant FConverted;
+};
+
+class TUniQuery;
+
+// A field of the current row; a value when there is no current row reads as NULL.
+class TUniField {
+public:
+    TUniField(const TUniQuery* query, int index) : FQuery(query), FIndex(index) {}
+    std::string_view FieldName() const;
+    bool IsNull() const;
+    std::string AsString() const;
+    int32_t AsInteger() const;
+    int64_t AsLargeInt() const;
+    double AsFloat() const;
+    Money AsCurrency() const;
+    TDateTime AsDateTime() const;
+    bool AsBoolean() const;
+    TVariant Value() const;
+
+private:
+    TDbCell Cell() const;
+    const TUniQuery* FQuery;
+    int FIndex;
+};
+
+class TUniQuery {
+public:
+    explicit TUniQuery(TUniConnection* connection = nullptr) : FConnection(connection) {}
+    ~TUniQuery();
+    TUniQuery(const TUniQuery&) = delete;
+    TUniQuery& operator=(const TUniQuery&) = delete;
+
+    TUniConnection* Connection() const { return FConnection; }
+    void SetConnection(TUniConnection* connection);
+    const std::string& SQL() const { return FSql; }
+    // Closes the query and finds the text's parameters; values of parameters that keep their name stay.
+    void SetSQL(std::string_view sql);
+    // The query's own provider options ("SQL Server.DescribeParams" ...).
+    TNameValueList& SpecificOptions() { return FOptions; }
+
+    int ParamCount() const { return static_cast<int>(FParams.size()); }
+    TUniParam& Params(int index) { return FParams.at(index); }
+    TUniParam* FindParam(std::string_view name);
+    // Raises EDatabaseError when the text has no such parameter.
+    TUniParam& ParamByName(std::string_view name);
+
+    // Prepares the statement now (it is otherwise prepared on the first run).
+    void Prepare();
+    // Runs the statement and stands on the first row. Raises EDatabaseError on failure.
+    void Open();
+    void Close();
+    bool Active() const { return FActive; }
+    // Runs the statement to its end; RowsAffected then tells the rows inserted, updated or deleted.
+    void ExecSQL();
+    int64_t RowsAffected() const { return FRowsAffected; }
+
+    bool Eof() const { return FEof; }
+    void Next();
+    bool IsEmpty() const { return !FActive || (FEof && !FHadRow); }
+
+    int FieldCount() const;
+    TUniField Fields(int index) const;
+    // Raises EDatabaseError when there is no such field.
+    TUniField FieldByName(std::string_view name) const;
+    // -1 when there is no such field.
+    int FieldIndex(std::string_view name) const;
+
+private:
+    friend class TUniField;
+    TDbCell Cell(int index) const;
+    TUniConnection& CheckedConnection() const;
+    void Take();
+    const std::vector<TBindValue>& BindValues();
+    void ReleaseStatement();
+
+    TUniConnection* FConnection;
+    std::string FSql;
+    std::shared_ptr<const TSqlParamScan> FScan;
+    std::shared_ptr<TStatementCacheEntry> FEntry;
+    std::unique_ptr<IProviderStatement> FStatement;
+    std::vector<TUniParam> FParams;
+    std::vector<TBindValue> FBind;
+    TNameValueList FOptions;
+    bool FActive = false;
+    bool FEof = true;
+    bool FHadRow = false;
+    int64_t FRowsAffected = 0;
+};

@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include "TempDb.h"
+#include "platform/db/DbDateText.h"
+#include "platform/db/UniQuery.h"
+
+namespace {
+
+class SqliteConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetUpSqlite(Db, Folder.File("test.db"));
+        Db.Connect();
+        Db.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, d TIMESTAMP, m REAL, b SMALLINT, s VARCHAR(50))");
+    }
+    // The first column of the first row of a query, as text.
+    std::string Scalar(const std::string& sql) {
+        TUniQuery q(&Db);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Fields(0).AsString();
+    }
+    TTempFolder Folder;
+    TUniConnection Db;
+};
+
+TEST_F(SqliteConnection, DatesRoundTripAsOneTextPerInstant) {
+    struct TCase {
+        TDateTime Value;
+        const char* Stored;
+    };
+    const TCase cases[] = {
+        {EncodeDate(2024, 2, 29), "2024-02-29 00:00:00"},
+        {EncodeDateTime(2024, 12, 31, 23, 59, 59, 0), "2024-12-31 23:59:59"},
+        {EncodeDateTime(2024, 1, 5, 7, 8, 9, 120), "2024-01-05 07:08:09.120"},
+        // 0.4 ms below a whole second rounds to it; 0.6 ms above rounds up to 001, never truncated
+        {EncodeDateTime(2024, 1, 5, 7, 8, 10, 0) - 0.0004 / 86400, "2024-01-05 07:08:10"},
+        {EncodeDateTime(2024, 1, 5, 7, 8, 10, 0) + 0.0006 / 86400, "2024-01-05 07:08:10.001"},
+    };
+    int id = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TUniQuery ins(&Db);
+        ins.SetSQL("INSERT INTO t (id, d) VALUES (:id, :d)");
+        ins.ParamByName("id").SetInteger(++id);
+        ins.ParamByName("d").SetDateTime(c.Value);
+        ins.ExecSQL();
+        EXPECT_EQ(Scalar("SELECT d FROM t WHERE id = " + std::to_string(id)), c.Stored);
+        TUniQuery sel(&Db);
+        sel.SetSQL("SELECT d FROM t WHERE d = :d");  // the same instant finds the row with "="
+        sel.ParamByName("d").SetDateTime(c.Value);
+        sel.Open();
+        ASSERT_FALSE(sel.Eof());
+        EXPECT_EQ(DateTimeToMSecs(sel.FieldByName("D").AsDateTime()), DateTimeToMSecs(c.Value));
+    }
+}
+
+TEST_F(SqliteConnection, StoredDateTimesSortAsTime) {
+    const TDateTime values[] = {EncodeDateTime(2024, 1, 5, 10, 0, 0, 5), EncodeDate(2024, 1, 5),
+                                EncodeDateTime(2024, 1, 5, 9, 59, 59, 999),
+                                EncodeDateTime(2023, 12, 31, 23, 0, 0, 0),
+                                EncodeDateTime(2024, 1, 5, 10, 0, 0, 0)};
+    for (TDateTime v : values) Db.ExecSQL("INSERT INTO t (d) VALUES (:d)", {TVariant::FromDateTime(v)});
+    TUniQuery q(&Db);
+    q.SetSQL("SELECT d FROM t ORDER BY d");
+    q.Open();
+    TDateTime previous = -1;
+    int rows = 0;
+    for (; !q.Eof(); q.Next(), ++rows) {
+        EXPECT_GT(q.Fields(0).AsDateTime(), previous);
+        previous = q.Fields(0).AsDateTime();
+    }
+    EXPECT_EQ(rows, 5);
+}
+
+TEST_F(SqliteConnection, ReadsOtherDateForms) {
+    struct TCase {
+        const char* Sql;
+        TDateTime Expected;
+    };
+    const TCase cases[] = {
+        {"SELECT '2024-03-01'", EncodeDate(2024, 3, 1)},
+        {"SELECT '2024-03-01T12:30'", EncodeDateTime(2024, 3, 1, 12, 30, 0, 0)},
+        {"SELECT '2024-03-01 12:30:15.2506'", EncodeDateTime(2024, 3, 1, 12, 30, 15, 251)},
+        {"SELECT julianday('2024-03-01 06:00:00')", EncodeDateTime(2024, 3, 1, 6, 0, 0, 0)},
+        {"SELECT NULL", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        TUniQuery q(&Db);
+        q.SetSQL(c.Sql);
+        q.Open();
+        EXPECT_EQ(DateTimeToMSecs(q.Fields(0).AsDateTime()), DateTimeToMSecs(c.Expected));
+    }
+    TUniQuery bad(&Db);
+    bad.SetSQL("SELECT '2024-13-01'");
+    bad.Open();
+    EXPECT_THROW(bad.Fields(0).AsDateTime(), EConvertError);
+}
+
+TEST_F(SqliteConnection, MoneyAndBooleansRoundTrip) {
+    const Money amounts[] = {Money::FromUnits(12345678), Money::FromUnits(-1),
+                             Money::FromUnits(99999999999999), Money(0)};
+    int id = 0;
+    for (Money m : amounts) {
+        TUniQuery ins(&Db);
+        ins.SetSQL("INSERT INTO t (id, m, b) VALUES (:id, :m, :b)");
+        ins.ParamByName("id").SetInteger(++id);
+        ins.ParamByName("m").SetCurrency(m);
+        ins.ParamByName("b").SetBoolean(id % 2 == 1);
+        ins.ExecSQL();
+        TUniQuery sel(&Db);
+        sel.SetSQL("SELECT m, b, typeof(b) FROM t WHERE id = :id");
+        sel.ParamByName("id").SetInteger(id);
+        sel.Open();
+        EXPECT_EQ(sel.FieldByName("m").AsCurrency(), m);
+        EXPECT_EQ(sel.FieldByName("b").AsBoolean(), id % 2 == 1);
+        EXPECT_EQ(sel.Fields(1).AsInteger(), id % 2);
+        EXPECT_EQ(sel.Fields(2).AsString(), "integer");
+    }
+    // money written by another program as INTEGER or as a REAL with noise reads to four decimals
+    EXPECT_EQ(Scalar("SELECT typeof(m) FROM t WHERE id = 1"), "real");
+    TUniQuery q(&Db);
+    q.SetSQL("SELECT 15, 0.1 + 0.2, NULL");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsCurrency(), Money(15));
+    EXPECT_EQ(q.Fields(1).AsCurrency(), Money::FromUnits(3000));
+    EXPECT_TRUE(q.Fields(2).IsNull());
+    EXPECT_EQ(q.Fields(2).AsCurrency(), Money(0));
+}
+
+TEST_F(SqliteConnection, NamedParametersRepeatAndIgnoreCase) {
+    Db.ExecSQL("INSERT INTO t (id, s) VALUES (1, 'a'), (2, 'b'), (3, NULL)");
+    TUniQuery q(&Db);
+    q.SetSQL("SELECT COUNT(*) FROM t WHERE id >= :Od AND id <= :DO OR (s IS NULL AND :od = 1)");
+    ASSERT_EQ(q.ParamCount(), 2);
+    q.ParamByName("od").SetInteger(2);
+    q.ParamByName("do").SetInteger(2);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.ParamByName("OD").SetInteger(1);
+    q.ParamByName("DO").SetInteger(1);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    EXPECT_THROW(q.ParamByName("missing"), EDatabaseError);
+}
+
+TEST_F(SqliteConnection, RowsAffectedAndNullParameters) {
+    Db.ExecSQL("INSERT INTO t (id, s) VALUES (1, 'a'), (2, 'b'), (3, 'c')");
+    TUniQuery q(&Db);
+    q.SetSQL("UPDATE t SET s = :s WHERE id >= :id");
+    q.ParamByName("s").Clear();
+    q.ParamByName("id").SetInteger(2);
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 2);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t WHERE s IS NULL"), "2");
+    q.SetSQL("CREATE TABLE u (x INTEGER)");
+    q.ExecSQL();
+    EXPECT_EQ(q.RowsAffected(), 0);  // not the previous statement's count
+}
+
+TEST_F(SqliteConnection, SameTextOpenTwiceAtOnce) {
+    Db.ExecSQL("INSERT INTO t (id, s) VALUES (1, 'a'), (2, 'b')");
+    const char* sql = "SELECT s FROM t WHERE id >= :id ORDER BY id";
+    TUniQuery outer(&Db);
+    outer.SetSQL(sql);
+    outer.ParamByName("id").SetInteger(1);
+    outer.Open();
+    std::string seen;
+    for (; !outer.Eof(); outer.Next()) {
+        TUniQuery inner(&Db);
+        inner.SetSQL(sql);
+        inner.ParamByName("id").SetInteger(2);
+        inner.Open();
+        seen += outer.Fields(0).AsString() + inner.Fields(0).AsString();
+    }
+    EXPECT_EQ(seen, "abbb");
+}
+
+TEST_F(SqliteConnection, EmptyResultReadsAsNull) {
+    TUniQuery q(&Db);
+    q.SetSQL("SELECT id, s FROM t");
+    q.Open();
+    EXPECT_TRUE(q.Eof());
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_EQ(q.FieldByName("s").AsString(), "");
+    EXPECT_EQ(q.FieldByName("id").AsInteger(), 0);
+    EXPECT_THROW(q.FieldByName("nope"), EDatabaseError);
+}
+
+TEST_F(SqliteConnection, TransactionsAndInTransaction) {
+    EXPECT_FALSE(Db.InTransaction());
+    Db.StartTransaction();
+    EXPECT_TRUE(Db.InTransaction());
+    Db.ExecSQL("INSERT INTO t (id) VALUES (1)");
+    Db.Rollback();
+    EXPECT_FALSE(Db.InTransaction());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t"), "0");
+    Db.StartTransaction();
+    Db.ExecSQL("INSERT INTO t (id) VALUES (2)");
+    Db.Commit();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t"), "1");
+    // a transaction begun by a statement counts as well
+    Db.ExecSQL("BEGIN");
+    EXPECT_TRUE(Db.InTransaction());
+    Db.ExecSQL("INSERT INTO t (id) VALUES (3)");
+    Db.Disconnect();  // rolls back
+    EXPECT_FALSE(Db.InTransaction());
+    Db.Connect();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t"), "1");
+}
+
+TEST_F(SqliteConnection, ForeignKeysOnAndFailuresRaise) {
+    EXPECT_EQ(Scalar("PRAGMA foreign_keys"), "1");
+    Db.ExecSQL("CREATE TABLE child (id INTEGER PRIMARY KEY, t_id INTEGER REFERENCES t (id))");
+    EXPECT_THROW(Db.ExecSQL("INSERT INTO child (t_id) VALUES (42)"), EDatabaseError);
+    EXPECT_THROW(Db.ExecSQL("SELECT * FROM nowhere"), EDatabaseError);
+    EXPECT_THROW(Db.ExecSQL("SELECT 1; SELECT 2"), EDatabaseError);
+    // PRAGMA passes through, also with a value
+    Db.ExecSQL("PRAGMA foreign_keys = OFF");
+    EXPECT_EQ(Scalar("PRAGMA foreign_keys"), "0");
+    Db.ExecSQL("INSERT INTO child (t_id) VALUES (42)");
+}
+
+TEST_F(SqliteConnection, SchemaChangeAfterCachedPrepare) {
+    Db.ExecSQL("INSERT INTO t (id, s) VALUES (1, 'a')");
+    EXPECT_EQ(Scalar("SELECT * FROM t"), "1");
+    Db.ExecSQL("DROP TABLE t");
+    Db.ExecSQL("CREATE TABLE t (s VARCHAR(5), id INTEGER)");
+    Db.ExecSQL("INSERT INTO t VALUES ('x', 1)");
+    EXPECT_EQ(Scalar("SELECT * FROM t"), "x");
+}
+
+TEST(SqliteConnect, MissingFileAndListenersAndLists) {
+    TTempFolder folder;
+    TUniConnection db;
+    db.SetProviderName("SQLite");
+    db.SetDatabase(folder.File("missing.db"));
+    EXPECT_THROW(db.Connect(), EDatabaseError);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("missing.db")));
+
+    std::vector<bool> events;
+    auto id = db.AddConnectChangeHandler([&](bool connected) { events.push_back(connected); });
+    db.SetConnectString("Provider Name=SQLite;Database=" + folder.File("x.db") +
+                        ";SQLite.ForceCreateDatabase=True");
+    db.Connect();
+    db.ExecSQL("CREATE TABLE a (x INTEGER)");
+    db.ExecSQL("CREATE VIEW v AS SELECT x FROM a");
+    EXPECT_EQ(db.GetTableNames(), (std::vector<std::string>{"a", "v"}));
+    EXPECT_EQ(db.GetDatabaseNames(), std::vector<std::string>{"main"});
+    db.Disconnect();
+    db.RemoveConnectChangeHandler(id);
+    db.Connect();
+    EXPECT_EQ(events, (std::vector<bool>{true, false}));
+    EXPECT_THROW(db.SetConnectString("Bogus=1"), EDatabaseError);
+
+    bool freed = false;
+    {
+        TUniConnection other;
+        other.AddFreeNotification([&] { freed = true; });
+    }
+    EXPECT_TRUE(freed);
+}
+
+TEST(SqliteConnect, CollationsAndFunctions) {
+    TTempFolder folder;
+    TUniConnection db;
+    SetUpSqlite(db, folder.File("f.db"));
+    db.Connect();
+    db.RegisterCollation("REVERSED", [](std::string_view a, std::string_view b) { return b.compare(a); });
+    db.RegisterFunction("TWICE", 1, [](const std::vector<TVariant>& args) {
+        return args[0].IsNull() ? TVariant() : TVariant(args[0].AsString() + args[0].AsString());
+    });
+    TUniQuery q(&db);
+    q.SetSQL(
+        "SELECT TWICE(x), TWICE(NULL) FROM (SELECT 'a' AS x UNION SELECT 'b') ORDER BY x COLLATE REVERSED");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "bb");
+    EXPECT_TRUE(q.Fields(1).IsNull());
+}
+
+}  // namespace
