@@ -149,6 +149,10 @@ TUserPermissions AppFunctionAvailable(std::string_view code) {
     return FindAppFunction(code, entry) ? entry.Available : DefaultAvailablePermissions;
 }
 
+std::vector<TAppFunction> AppFunctionList() {
+    return Registry();
+}
+
 void ClearAppFunctions() {
     Registry().clear();
 }

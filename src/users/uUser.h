@@ -174,6 +174,7 @@ void RegisterAppFunction(std::string_view code, std::string_view caption, std::s
                          TUserPermissions available);
 bool FindAppFunction(std::string_view code, TAppFunction& entry);
 TUserPermissions AppFunctionAvailable(std::string_view code);  // DefaultAvailablePermissions if unknown
+std::vector<TAppFunction> AppFunctionList();                   // in registration order
 void ClearAppFunctions();                                      // when the program ends
 
 // Lists of function rights.
