@@ -2,6 +2,7 @@
 
 #include "core/Format.h"
 #include "core/Text.h"
+#include "foundation/uFileEncryption.h"
 #include "platform/crypto/Crypto.h"
 
 namespace {

@@ -5,15 +5,16 @@
 
 #include "core/Format.h"
 #include "core/Text.h"
+#include "foundation/uFileEncryption.h"
 #include "platform/crypto/Crypto.h"
 #include "users/uUser.h"
 
 namespace {
 
 constexpr std::string_view HashScheme = "pbkdf2-sha256";
-constexpr size_t NewSaltSize = 16;
+constexpr int32_t NewSaltSize = 16;
 constexpr size_t MinSaltSize = 8;
-constexpr size_t KeySize = 32;
+constexpr int32_t KeySize = 32;
 constexpr size_t LegacyHashLength = 32;
 
 // Splits at every "$", keeping empty pieces.
@@ -36,7 +37,8 @@ TBytes DerivePasswordKey(std::string_view password, const TBytes& salt, int32_t 
     // The key derivation refuses an empty secret, so the empty password stands for the byte 0xFF.
     TBytes secret = password.empty() ? TBytes{0xFF} : TBytes(password.begin(), password.end());
     Crypto::TWipeOnExit wipe(secret);
-    return Crypto::Pbkdf2HmacSha256(secret, salt, uint32_t(iterations), KeySize);
+    // A negative count must not wrap into a huge unsigned one: 0 makes the derivation refuse it.
+    return TFileEncryption::Pbkdf2Sha256(secret, salt, uint32_t(std::max(iterations, 0)), KeySize);
 }
 
 std::string HashPasswordWith(std::string_view password, const TBytes& salt, int32_t iterations) {
@@ -50,7 +52,7 @@ std::string HashPasswordWith(std::string_view password, const TBytes& salt, int3
 }
 
 std::string HashPassword(std::string_view password) {
-    return HashPasswordWith(password, Crypto::RandomBytes(NewSaltSize), DefaultPasswordIterations);
+    return HashPasswordWith(password, TFileEncryption::RandomBytes(NewSaltSize), DefaultPasswordIterations);
 }
 
 bool TryParsePasswordHash(std::string_view text, TPasswordHashParts& parts) {
@@ -62,7 +64,7 @@ bool TryParsePasswordHash(std::string_view text, TPasswordHashParts& parts) {
     if (!TryStrToInt64(pieces[1], iterations) || !IsIterationCount(iterations)) return false;
     std::optional<TBytes> salt = Crypto::Base64Decode(pieces[2]);
     std::optional<TBytes> key = Crypto::Base64Decode(pieces[3]);
-    if (!salt || !key || salt->size() < MinSaltSize || key->size() != KeySize) return false;
+    if (!salt || !key || salt->size() < MinSaltSize || key->size() != size_t(KeySize)) return false;
     parts.Iterations = int32_t(iterations);
     parts.Salt = std::move(*salt);
     parts.Key = std::move(*key);

@@ -2,6 +2,7 @@
 // Known answers were computed independently with Python's hashlib.
 #include <gtest/gtest.h>
 
+#include "foundation/uFileEncryption.h"
 #include "users/uUser.h"
 
 namespace {
@@ -148,6 +149,8 @@ TEST(PasswordHash, DerivePasswordKey_KnownPbkdf2Answer) {
               (TBytes{0xc5, 0xe4, 0x78, 0xd5, 0x92, 0x88, 0xc8, 0x41, 0xaa, 0x53, 0x0d,
                       0xb6, 0x84, 0x5c, 0x4c, 0x8d, 0x96, 0x28, 0x93, 0xa0, 0x01, 0xce,
                       0x4e, 0x11, 0xa4, 0x96, 0x38, 0x73, 0xaa, 0x98, 0x13, 0x4a}));
+    // A negative count is refused by the derivation, never wrapped into a huge unsigned one.
+    EXPECT_THROW(DerivePasswordKey("password", Bytes("salt"), -1), EFileEncryption);
 }
 
 TEST(PasswordHash, BytesEqualConstantTime_LengthAndEveryByteCount) {
