@@ -1,0 +1,90 @@
+#pragma once
+// The program's whole HTTP transport: registers URL prefixes with the HTTP layer, receives requests on
+// one background thread, turns each into a THuxHttpRequest, calls the one handler and sends back the
+// response. The handler therefore never runs twice at once.
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Exception.h"
+#include "http/uHuxHttp.h"
+#include "platform/httpapi/HttpApi.h"
+
+// A failure of the HTTP layer with the code it returned.
+class EHuxHttpSysError : public Exception {
+public:
+    EHuxHttpSysError(std::string message, uint32_t errorCode)
+        : Exception(std::move(message)), FErrorCode(errorCode) {}
+    uint32_t ErrorCode() const noexcept { return FErrorCode; }
+    const char* ClassName() const noexcept override { return "EHuxHttpSysError"; }
+
+private:
+    uint32_t FErrorCode;
+};
+
+class THuxHttpSysServer {
+public:
+    // Raises EArgumentException without prefixes and EArgumentNilException without a handler; touches
+    // no system resource. `api` is the HTTP layer, the process's own when null (tests put faults under it).
+    THuxHttpSysServer(std::vector<std::string> prefixes, THuxHttpHandler handler,
+                      std::shared_ptr<httpapi::IHttpApi> api = nullptr);
+    // Stops the server.
+    ~THuxHttpSysServer();
+    THuxHttpSysServer(const THuxHttpSysServer&) = delete;
+    THuxHttpSysServer& operator=(const THuxHttpSysServer&) = delete;
+
+    // Registers the prefixes and starts the receive thread; nothing when active. Raises
+    // EHuxHttpSysError after undoing what it did.
+    void Start();
+    // Lets the request in progress finish, stops the thread and releases everything. Any number of
+    // times, also before a start. Controlling thread only.
+    void Stop();
+    bool Active() const { return FThread != nullptr; }
+
+    // The port a started server listens on for its index-th prefix (the free port taken for port 0).
+    int BoundPort(size_t index = 0) const;
+
+    // The path of the prefix without one trailing "/": "https://+:8444/" gives "", "http://+:80/portal/"
+    // gives "/portal".
+    static std::string PrefixPath(const std::string& prefix);
+    static std::string TemporaryPrefix(const std::string& name);
+    // The Polish text of an error code and the code: "%s (kod %d)".
+    static std::string ErrorText(uint32_t code);
+
+private:
+    // A manual-reset event: what tells the receive thread to stop.
+    class TStopEvent {
+    public:
+        void Set();
+        void Reset();
+        bool IsSet();
+        // Waits until set or the time passes; true when set.
+        bool WaitFor(int milliseconds);
+
+    private:
+        std::mutex FMutex;
+        std::condition_variable FSignal;
+        bool FSet = false;
+    };
+
+    void ReceiveLoop();
+    void ProcessRequest(const httpapi::TReceivedRequest& received);
+    THuxHttpRequest BuildRequest(const httpapi::TReceivedRequest& received);
+    std::string StripBasePath(const std::string& path) const;
+    TBytes ReadBody(const httpapi::TReceivedRequest& received);
+    void SendResponse(uint64_t requestId, const THuxHttpResponse& response);
+    void RaiseStartError(const std::string& pattern, const std::string& prefix, uint32_t code);
+
+    std::vector<std::string> FPrefixes;
+    THuxHttpHandler FHandler;
+    std::shared_ptr<httpapi::IHttpApi> FApi;
+    httpapi::TQueueHandle FQueue = 0;
+    TStopEvent FStopEvent;
+    std::unique_ptr<std::thread> FThread;
+    bool FInitialized = false;
+    std::vector<std::string> FBasePaths;
+};

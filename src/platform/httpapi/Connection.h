@@ -1,0 +1,248 @@
+#pragma once
+// One client connection: reads a whole request (line and headers within the header limit, then the
+// body up to the kept limit), hands it to the queue of its prefix, writes the answer when it comes and
+// reads the next request (keep-alive, pipelining). Everything runs on the connection's strand; only
+// Respond and Shutdown are called from other threads, and they post onto it. Included by Listener.cpp.
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <array>
+#include <chrono>
+#include <optional>
+
+#include "platform/httpapi/CookedUrl.h"
+#include "platform/httpapi/Listener.h"
+
+namespace httpapi {
+
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+
+constexpr int SlotExpect = 26;  // in KnownHeaderNames
+constexpr int SlotHost = 28;
+
+// Request facts read off the parsed header, independent of the stream.
+// False when the request cannot be taken: an HTTP/1.1 request without Host, or Host given twice.
+bool FillRequestHeader(const bhttp::request_parser<bhttp::buffer_body>& parser, TReceivedRequest& request);
+// Whether the parser's error means the client just went away or was too slow (close quietly) rather
+// than sent something malformed (answer 400).
+bool IsQuietError(const beast::error_code& error);
+
+template <class Stream>
+class TConnection final : public IConnection,
+                          public IResponder,
+                          public std::enable_shared_from_this<TConnection<Stream>> {
+public:
+    template <class... Args>
+    TConnection(std::shared_ptr<TListener> listener, TAddress remote, Args&&... streamArgs)
+        : FStream(std::forward<Args>(streamArgs)...),
+          FListener(std::move(listener)),
+          FLimits(FListener->Limits()),
+          FRemote(remote) {
+        ++FListener->LiveConnections();
+    }
+    ~TConnection() override {
+        FListener->Unregister(FRegistration);
+        --FListener->LiveConnections();
+    }
+
+    void Start() {
+        FRegistration = FListener->Register(this->weak_from_this());
+        if constexpr (IsTls) {
+            Deadline(FLimits.HeaderWaitSeconds);
+            FStream.async_handshake(boost::asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code error) {
+                                        if (error) return self->Abort();
+                                        self->ReadHeader();
+                                    });
+        } else {
+            ReadHeader();
+        }
+    }
+
+    void Shutdown() override {
+        boost::asio::post(FStream.get_executor(), [self = this->shared_from_this()] {
+            self->FShutdown = true;
+            if (self->FState == TState::Reading) self->Abort();
+        });
+    }
+
+    void Respond(std::string head, std::string body, bool close) override {
+        boost::asio::post(FStream.get_executor(),
+                          [self = this->shared_from_this(), head = std::move(head), body = std::move(body),
+                           close]() mutable { self->Write(std::move(head), std::move(body), close); });
+    }
+
+    bool Closed() const override { return FClosed.load(); }
+
+private:
+    static constexpr bool IsTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    enum class TState { Reading, Waiting, Writing, Closing };
+
+    beast::tcp_stream& Lowest() { return beast::get_lowest_layer(FStream); }
+    void Deadline(int seconds) { Lowest().expires_after(std::chrono::seconds(seconds)); }
+
+    void ReadHeader() {
+        if (FShutdown) return GracefulClose();
+        FState = TState::Reading;
+        FParser.emplace();
+        FParser->header_limit(static_cast<uint32_t>(FLimits.MaxHeaderBytes));
+        FParser->body_limit(boost::none);
+        Deadline(FLimits.HeaderWaitSeconds);
+        bhttp::async_read_header(
+            FStream, FBuffer, *FParser,
+            [self = this->shared_from_this()](beast::error_code error, size_t) { self->OnHeader(error); });
+    }
+
+    void OnHeader(beast::error_code error) {
+        if (error) {
+            if (IsQuietError(error)) return Abort();
+            return AnswerAndClose(400, "Bad Request");
+        }
+        ResetQueuedRequest(FRequest);
+        TReceivedRequest& request = FRequest.Request;
+        const auto& header = FParser->get();
+        if (header.version() != 10 && header.version() != 11)
+            return AnswerAndClose(505, "HTTP Version Not Supported");
+        TCookedUrl url;
+        if (!FillRequestHeader(*FParser, request) || !CookUrl(request.RawUrl, url))
+            return AnswerAndClose(400, "Bad Request");
+        request.CookedPath = std::move(url.Path);
+        request.CookedQuery = std::move(url.Query);
+        request.RemoteAddress = FRemote;
+        request.Secure = IsTls;
+        std::string host = !url.Host.empty() ? url.Host : request.KnownHeaders[SlotHost];
+        FQueue = FListener->Route(HostOnly(host), request.CookedPath);
+        if (!FQueue) return AnswerAndClose(404, "Not Found", !FParser->is_done() || !FParser->keep_alive());
+        FRequest.Context.Head = header.method() == bhttp::verb::head;
+        FRequest.Context.KeepAlive = FParser->keep_alive();
+        FRequest.Context.Http10 = header.version() == 10;
+        FBody.clear();
+        if (FParser->is_done()) return Dispatch();
+        if (header.version() == 11 && beast::iequals(request.KnownHeaders[SlotExpect], "100-continue")) {
+            FState = TState::Writing;
+            static const std::string continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
+            Deadline(FLimits.SendSeconds);
+            return boost::asio::async_write(
+                FStream, boost::asio::buffer(continueLine),
+                [self = this->shared_from_this()](beast::error_code error, size_t) {
+                    if (error) return self->Abort();
+                    self->ReadBody();
+                });
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
+        FState = TState::Reading;
+        Deadline(FLimits.EntityBodySeconds);
+        size_t room = std::min<size_t>(65536, FLimits.MaxEntityBody - FBody.size());
+        if (room == 0) {
+            FRequest.CloseAfter = true;  // the rest of the body is not read
+            return Dispatch();
+        }
+        size_t old = FBody.size();
+        FBody.resize(old + room);
+        FParser->get().body().data = FBody.data() + old;
+        FParser->get().body().size = room;
+        bhttp::async_read_some(FStream, FBuffer, *FParser,
+                               [self = this->shared_from_this(), old, room](beast::error_code error, size_t) {
+                                   self->FBody.resize(old + room - self->FParser->get().body().size);
+                                   if (error == bhttp::error::need_buffer) error = {};
+                                   if (error) {
+                                       if (IsQuietError(error)) return self->Abort();
+                                       return self->AnswerAndClose(400, "Bad Request");
+                                   }
+                                   if (self->FParser->is_done()) return self->Dispatch();
+                                   self->ReadBody();
+                               });
+    }
+
+    void Dispatch() {
+        FState = TState::Waiting;
+        Lowest().expires_never();
+        TReceivedRequest& request = FRequest.Request;
+        if (FBody.size() <= FLimits.FirstBodyChunk) {
+            request.EntityBody = std::move(FBody);
+        } else {
+            request.EntityBody.assign(FBody, 0, FLimits.FirstBodyChunk);
+            request.MoreEntityBody = true;
+            FRequest.BodyOffset = FLimits.FirstBodyChunk;
+            FRequest.Body = std::move(FBody);
+        }
+        FBody = std::string();
+        FRequest.Responder = this->shared_from_this();
+        auto queue = std::move(FQueue);
+        if (!queue->Push(std::move(FRequest))) AnswerUnavailable(*this);
+    }
+
+    void AnswerAndClose(uint16_t status, const char* reason, bool close = true) {
+        Write(LayerAnswer(status, reason, close), {}, close);
+    }
+
+    void Write(std::string head, std::string body, bool close) {
+        if (FClosed) return;
+        FState = TState::Writing;
+        FHeadOut = std::move(head);
+        FBodyOut = std::move(body);
+        Deadline(FLimits.SendSeconds);
+        std::array<boost::asio::const_buffer, 2> buffers{boost::asio::buffer(FHeadOut),
+                                                         boost::asio::buffer(FBodyOut)};
+        boost::asio::async_write(FStream, buffers,
+                                 [self = this->shared_from_this(), close](beast::error_code error, size_t) {
+                                     self->FHeadOut.clear();
+                                     self->FBodyOut = std::string();
+                                     if (error) return self->Abort();
+                                     if (close) return self->GracefulClose();
+                                     self->ReadHeader();
+                                 });
+    }
+
+    // Ends sending, then reads and drops what the client still sends for a while, so that the answer
+    // is not lost to a reset caused by unread bytes.
+    void GracefulClose() {
+        FState = TState::Closing;
+        beast::error_code ignored;
+        Lowest().socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
+        Deadline(FLimits.DrainSeconds);
+        Drain();
+    }
+
+    void Drain() {
+        FDrain.resize(16384);
+        Lowest().async_read_some(boost::asio::buffer(FDrain),
+                                 [self = this->shared_from_this()](beast::error_code error, size_t) {
+                                     if (error) return self->Abort();
+                                     self->Drain();
+                                 });
+    }
+
+    void Abort() {
+        FClosed = true;
+        beast::error_code ignored;
+        Lowest().socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        Lowest().socket().close(ignored);
+    }
+
+    Stream FStream;
+    std::shared_ptr<TListener> FListener;
+    TLimits FLimits;
+    TAddress FRemote;
+    uint64_t FRegistration = 0;
+    beast::flat_buffer FBuffer;
+    std::optional<bhttp::request_parser<bhttp::buffer_body>> FParser;
+    TQueuedRequest FRequest;
+    std::shared_ptr<TRequestQueue> FQueue;
+    std::string FBody;
+    std::string FHeadOut;
+    std::string FBodyOut;
+    std::string FDrain;
+    TState FState = TState::Reading;
+    bool FShutdown = false;
+    std::atomic<bool> FClosed{false};
+};
+
+}  // namespace httpapi

@@ -1,0 +1,226 @@
+#include "platform/httpapi/Listener.h"
+
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <algorithm>
+
+#include "platform/httpapi/Connection.h"
+
+namespace httpapi {
+
+namespace asio = boost::asio;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+TVerb VerbOf(const bhttp::request_parser<bhttp::buffer_body>& parser) {
+    switch (parser.get().method()) {
+        case bhttp::verb::options:
+            return TVerb::Options;
+        case bhttp::verb::get:
+            return TVerb::Get;
+        case bhttp::verb::head:
+            return TVerb::Head;
+        case bhttp::verb::post:
+            return TVerb::Post;
+        case bhttp::verb::put:
+            return TVerb::Put;
+        case bhttp::verb::delete_:
+            return TVerb::Delete;
+        case bhttp::verb::trace:
+            return TVerb::Trace;
+        case bhttp::verb::connect:
+            return TVerb::Connect;
+        default:
+            return parser.get().method_string() == "TRACK" ? TVerb::Track : TVerb::Unknown;
+    }
+}
+
+// The slot of each of Beast's known field names, computed once.
+int SlotOf(bhttp::field field) {
+    static const std::vector<int> slots = [] {
+        std::vector<int> table(static_cast<size_t>(bhttp::field::xref) + 1, -1);
+        for (size_t f = 1; f < table.size(); ++f) {
+            auto name = bhttp::to_string(static_cast<bhttp::field>(f));
+            table[f] = KnownHeaderSlot(std::string_view(name.data(), name.size()));
+        }
+        return table;
+    }();
+    size_t index = static_cast<size_t>(field);
+    return index < slots.size() ? slots[index] : -1;
+}
+
+TAddress AddressOf(const tcp::endpoint& endpoint) {
+    TAddress address;
+    address.Port = endpoint.port();
+    asio::ip::address ip = endpoint.address();
+    if (ip.is_v6() && ip.to_v6().is_v4_mapped())
+        ip = asio::ip::make_address_v4(asio::ip::v4_mapped, ip.to_v6());
+    if (ip.is_v4()) {
+        address.Family = 4;
+        auto bytes = ip.to_v4().to_bytes();
+        std::copy(bytes.begin(), bytes.end(), address.Bytes.begin());
+    } else {
+        address.Family = 6;
+        address.Bytes = ip.to_v6().to_bytes();
+    }
+    return address;
+}
+
+uint32_t BindErrorCode(const boost::system::error_code& error) {
+    if (error == asio::error::access_denied || error == boost::system::errc::operation_not_permitted)
+        return ErrorAccessDenied;
+    if (error == asio::error::address_in_use) return ErrorSharingViolation;
+    return ErrorInvalidParameter;
+}
+
+}  // namespace
+
+bool FillRequestHeader(const bhttp::request_parser<bhttp::buffer_body>& parser, TReceivedRequest& request) {
+    const auto& header = parser.get();
+    request.Verb = VerbOf(parser);
+    if (request.Verb == TVerb::Unknown) request.UnknownVerb = std::string(header.method_string());
+    request.RawUrl = std::string(header.target());
+    int hosts = 0;
+    for (const auto& field : header) {
+        int slot = SlotOf(field.name());
+        std::string_view value(field.value().data(), field.value().size());
+        if (slot < 0) {
+            request.UnknownHeaders.emplace_back(std::string(field.name_string()), std::string(value));
+            continue;
+        }
+        if (slot == SlotHost) ++hosts;
+        std::string& known = request.KnownHeaders[slot];
+        if (!known.empty()) known += slot == KnownHeaderSlot("Cookie") ? "; " : ", ";
+        known += value;
+    }
+    return hosts == 1 || (hosts == 0 && header.version() == 10);
+}
+
+bool IsQuietError(const beast::error_code& error) {
+    return error == bhttp::error::end_of_stream || error == bhttp::error::partial_message ||
+           error == beast::error::timeout || error == asio::error::eof ||
+           error == asio::error::operation_aborted || error == asio::error::connection_reset ||
+           error.category() != bhttp::make_error_code(bhttp::error::bad_method).category();
+}
+
+TListener::TListener(asio::io_context& io, std::shared_ptr<asio::ssl::context> tls, TLimits limits,
+                     std::atomic<int>& liveConnections)
+    : FIo(io), FAcceptor(io), FRetry(io), FTls(std::move(tls)), FLimits(limits), FLive(liveConnections) {}
+
+uint32_t TListener::Open(uint16_t port) {
+    boost::system::error_code error;
+    FAcceptor.open(tcp::v6(), error);
+    if (!error) {
+        FAcceptor.set_option(asio::ip::v6_only(false), error);
+        FAcceptor.set_option(asio::socket_base::reuse_address(true), error);
+        FAcceptor.bind(tcp::endpoint(tcp::v6(), port), error);
+    }
+    if (error && error != asio::error::address_in_use && error != asio::error::access_denied) {
+        boost::system::error_code ignored;
+        FAcceptor.close(ignored);
+        error.clear();
+        FAcceptor.open(tcp::v4(), error);
+        if (!error) FAcceptor.set_option(asio::socket_base::reuse_address(true), error);
+        if (!error) FAcceptor.bind(tcp::endpoint(tcp::v4(), port), error);
+    }
+    if (!error) FAcceptor.listen(asio::socket_base::max_listen_connections, error);
+    if (error) {
+        boost::system::error_code ignored;
+        FAcceptor.close(ignored);
+        return BindErrorCode(error);
+    }
+    FPort = FAcceptor.local_endpoint().port();
+    Accept();
+    return NoError;
+}
+
+void TListener::Accept() {
+    FAcceptor.async_accept(asio::make_strand(FIo),
+                           [self = shared_from_this()](boost::system::error_code error, tcp::socket socket) {
+                               self->OnAccept(error, std::move(socket));
+                           });
+}
+
+void TListener::OnAccept(boost::system::error_code error, tcp::socket socket) {
+    if (error == asio::error::operation_aborted || !FAcceptor.is_open()) return;
+    if (error) {  // out of descriptors or similar: try again shortly
+        FRetry.expires_after(std::chrono::milliseconds(100));
+        FRetry.async_wait([self = shared_from_this()](boost::system::error_code e) {
+            if (!e) self->Accept();
+        });
+        return;
+    }
+    boost::system::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    TAddress remote = AddressOf(socket.remote_endpoint(ignored));
+    if (FTls) {
+        using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
+        std::make_shared<TConnection<TTlsStream>>(shared_from_this(), remote, std::move(socket), *FTls)
+            ->Start();
+    } else {
+        std::make_shared<TConnection<beast::tcp_stream>>(shared_from_this(), remote, std::move(socket))
+            ->Start();
+    }
+    Accept();
+}
+
+void TListener::AddRoute(const TUrlPrefix& prefix, std::shared_ptr<TRequestQueue> queue) {
+    std::lock_guard lock(FMutex);
+    FRoutes.push_back(TRoute{prefix, prefix.Key(), std::move(queue)});
+}
+
+bool TListener::RemoveRoute(const std::string& key) {
+    std::lock_guard lock(FMutex);
+    std::erase_if(FRoutes, [&](const TRoute& route) { return route.Key == key; });
+    return !FRoutes.empty();
+}
+
+std::shared_ptr<TRequestQueue> TListener::Route(const std::string& host, const std::string& path) {
+    std::lock_guard lock(FMutex);
+    for (THostKind kind : {THostKind::Strong, THostKind::Named, THostKind::Weak}) {
+        const TRoute* best = nullptr;
+        for (const TRoute& route : FRoutes) {
+            if (route.Prefix.HostKind != kind || (kind == THostKind::Named && route.Prefix.Host != host))
+                continue;
+            if (PathMatches(route.Prefix.Path, path) &&
+                (!best || route.Prefix.Path.size() > best->Prefix.Path.size()))
+                best = &route;
+        }
+        if (best) return best->Queue;
+    }
+    return nullptr;
+}
+
+uint64_t TListener::Register(std::weak_ptr<IConnection> connection) {
+    std::lock_guard lock(FMutex);
+    uint64_t id = FNextConnection++;
+    FConnections.emplace(id, std::move(connection));
+    if (FClosed)
+        if (auto live = FConnections[id].lock()) live->Shutdown();
+    return id;
+}
+
+void TListener::Unregister(uint64_t id) {
+    std::lock_guard lock(FMutex);
+    FConnections.erase(id);
+}
+
+void TListener::Close() {
+    std::vector<std::shared_ptr<IConnection>> live;
+    {
+        std::lock_guard lock(FMutex);
+        FClosed = true;
+        for (auto& [id, weak] : FConnections)
+            if (auto connection = weak.lock()) live.push_back(std::move(connection));
+    }
+    asio::post(FAcceptor.get_executor(), [self = shared_from_this()] {
+        boost::system::error_code ignored;
+        self->FAcceptor.close(ignored);
+        self->FRetry.cancel();
+    });
+    for (auto& connection : live) connection->Shutdown();
+}
+
+}  // namespace httpapi

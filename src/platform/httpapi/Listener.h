@@ -1,0 +1,80 @@
+#pragma once
+// One listening port: accepts connections (with TLS when it serves https prefixes), routes each
+// request to the queue of the registered prefix that takes it, and closes its connections when it
+// closes.
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/httpapi/HttpApi.h"
+#include "platform/httpapi/RequestQueue.h"
+#include "platform/httpapi/UrlPrefix.h"
+
+namespace httpapi {
+
+// What the listener needs of a connection, whatever its stream.
+class IConnection {
+public:
+    virtual ~IConnection() = default;
+    // From any thread: closes the connection now when it is idle, else after the answer in progress.
+    virtual void Shutdown() = 0;
+};
+
+class TListener : public std::enable_shared_from_this<TListener> {
+public:
+    // `tls` is null for plain HTTP. `liveConnections` counts the connections alive in the engine.
+    TListener(boost::asio::io_context& io, std::shared_ptr<boost::asio::ssl::context> tls, TLimits limits,
+              std::atomic<int>& liveConnections);
+
+    // Binds every address on the port (0: a free one) and starts accepting: 0, 5, 32 or 87.
+    uint32_t Open(uint16_t port);
+    uint16_t Port() const { return FPort; }
+    bool Secure() const { return FTls != nullptr; }
+    const TLimits& Limits() const { return FLimits; }
+    std::atomic<int>& LiveConnections() { return FLive; }
+
+    void AddRoute(const TUrlPrefix& prefix, std::shared_ptr<TRequestQueue> queue);
+    // Returns whether any route is left.
+    bool RemoveRoute(const std::string& key);
+    // The queue of the prefix that takes this host and path: "+" first, then named hosts, then "*";
+    // within each the longest path. Null when none.
+    std::shared_ptr<TRequestQueue> Route(const std::string& host, const std::string& path);
+
+    uint64_t Register(std::weak_ptr<IConnection> connection);
+    void Unregister(uint64_t id);
+    // Stops accepting and shuts every connection down.
+    void Close();
+
+private:
+    struct TRoute {
+        TUrlPrefix Prefix;
+        std::string Key;
+        std::shared_ptr<TRequestQueue> Queue;
+    };
+
+    void Accept();
+    void OnAccept(boost::system::error_code error, boost::asio::ip::tcp::socket socket);
+
+    boost::asio::io_context& FIo;
+    boost::asio::ip::tcp::acceptor FAcceptor;
+    boost::asio::steady_timer FRetry;
+    std::shared_ptr<boost::asio::ssl::context> FTls;
+    TLimits FLimits;
+    std::atomic<int>& FLive;
+    uint16_t FPort = 0;
+    std::mutex FMutex;
+    std::vector<TRoute> FRoutes;
+    std::unordered_map<uint64_t, std::weak_ptr<IConnection>> FConnections;
+    uint64_t FNextConnection = 1;
+    bool FClosed = false;
+};
+
+}  // namespace httpapi

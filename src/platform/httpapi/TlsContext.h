@@ -1,0 +1,15 @@
+#pragma once
+// The TLS side of an https port: the certificate bound to the port in the machine store.
+#include <boost/asio/ssl/context.hpp>
+
+#include <memory>
+
+namespace httpapi {
+
+// A server context for the port with TLS 1.2 and 1.3 only and OpenSSL's default ciphers: the binding
+// of http/sslcert.ini names the thumbprint, certs/<THUMBPRINT>.pem holds the chain and the key.
+// Result 0; 2 when there is no binding or no certificate with that thumbprint; 87 when the file's
+// key does not load or does not match the certificate.
+uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& context);
+
+}  // namespace httpapi
