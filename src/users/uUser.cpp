@@ -37,11 +37,19 @@ std::vector<TAppFunction>& Registry() {
     return registry;
 }
 
+// The index of the first element that satisfies the predicate, or -1.
+template <class List, class Predicate>
+int IndexWhere(const List& list, Predicate predicate) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (predicate(list[i])) return int(i);
+    return -1;
+}
+
 int IndexOfFunction(const TFunctionPermissions& list, std::string_view code) {
     const std::string wanted = NormalizeFunctionCode(code);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (SameText(NormalizeFunctionCode(list[i].FunctionCode), wanted)) return int(i);
-    return -1;
+    return IndexWhere(list, [&](const TFunctionPermission& p) {
+        return SameText(NormalizeFunctionCode(p.FunctionCode), wanted);
+    });
 }
 
 void CheckIndex(const TFunctionPermissions& list, int index) {
@@ -265,29 +273,22 @@ void AddRole(TUserRoles& list, const TUserRole& role) {
 }
 
 int IndexOfUser(const TUsers& list, int32_t id) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].Id == id) return int(i);
-    return -1;
+    return IndexWhere(list, [id](const TUser& u) { return u.Id == id; });
 }
 
 int IndexOfRole(const TUserRoles& list, int32_t id) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].Id == id) return int(i);
-    return -1;
+    return IndexWhere(list, [id](const TUserRole& r) { return r.Id == id; });
 }
 
 int IndexOfUserLogin(const TUsers& list, std::string_view login) {
     const std::string wanted = Trim(login);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (PolishSameText(Trim(list[i].Login), wanted)) return int(i);
-    return -1;
+    return IndexWhere(list, [&](const TUser& u) { return PolishSameText(Trim(u.Login), wanted); });
 }
 
 int IndexOfRoleName(const TUserRoles& list, std::string_view name) {
     const std::string wanted = CollapseSpaces(name);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (PolishSameText(CollapseSpaces(list[i].Name), wanted)) return int(i);
-    return -1;
+    return IndexWhere(list,
+                      [&](const TUserRole& r) { return PolishSameText(CollapseSpaces(r.Name), wanted); });
 }
 
 void TUserRole::Clear() {
