@@ -28,7 +28,7 @@ std::string CharacterAt(const std::u16string& text, size_t i) {
 }
 
 TBytes RandomBytes(int count) {
-    return Crypto::RandomBytes(size_t(count));
+    return TFileEncryption::RandomBytes(count);
 }
 
 }  // namespace
