@@ -1,5 +1,7 @@
 #include "platform/db/UniConnection.h"
 
+#include <algorithm>
+
 #include "core/Format.h"
 #include "core/Text.h"
 #include "platform/db/DbStatementCache.h"
@@ -137,6 +139,8 @@ void TUniConnection::Disconnect() {
             // closing the handle ends the transaction anyway
         }
     }
+    auto running = FRunning;
+    for (TUniQuery* query : running) query->Close();
     DropStatements();
     FProvider.reset();
     auto handlers = FConnectHandlers;
@@ -222,6 +226,14 @@ std::shared_ptr<TStatementCacheEntry> TUniConnection::StatementFor(std::string_v
     entry->Provider = &provider;
     FStatements.emplace(entry->Sql, entry);
     return entry;
+}
+
+void TUniConnection::QueryRunning(TUniQuery* query) {
+    if (std::find(FRunning.begin(), FRunning.end(), query) == FRunning.end()) FRunning.push_back(query);
+}
+
+void TUniConnection::QueryStopped(TUniQuery* query) {
+    std::erase(FRunning, query);
 }
 
 std::vector<std::string> UniProviderNames() {

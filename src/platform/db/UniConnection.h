@@ -18,6 +18,7 @@
 #include "platform/db/DbVariant.h"
 
 struct TStatementCacheEntry;
+class TUniQuery;
 
 class TUniConnection {
 public:
@@ -82,6 +83,9 @@ public:
 
     // The cache entry of an SQL text (made on first use); for TUniQuery. Raises when not connected.
     std::shared_ptr<TStatementCacheEntry> StatementFor(std::string_view sql);
+    // Queries holding a statement; Disconnect closes them first, so none keeps the database busy.
+    void QueryRunning(TUniQuery* query);
+    void QueryStopped(TUniQuery* query);
 
 private:
     template <class F>
@@ -102,6 +106,7 @@ private:
     std::unique_ptr<IProviderConnection> FProvider;
     std::unordered_map<std::string, std::shared_ptr<TStatementCacheEntry>, TTextHash, std::equal_to<>>
         FStatements;
+    std::vector<TUniQuery*> FRunning;
     std::vector<TListener<std::function<void(bool)>>> FConnectHandlers;
     std::vector<TListener<std::function<void()>>> FFreeHandlers;
     TListenerId FNextId = 1;

@@ -116,6 +116,10 @@ void TUniQuery::Take() {
     TUniConnection& connection = CheckedConnection();
     if (!FEntry || !FEntry->Provider) FEntry = connection.StatementFor(FSql);
     if (!FStatement) FStatement = FEntry->Acquire();
+    if (!FRunningOn) {
+        connection.QueryRunning(this);
+        FRunningOn = &connection;
+    }
 }
 
 const std::vector<TBindValue>& TUniQuery::BindValues() {
@@ -127,6 +131,8 @@ const std::vector<TBindValue>& TUniQuery::BindValues() {
 void TUniQuery::ReleaseStatement() {
     if (FStatement && FEntry) FEntry->Release(std::move(FStatement));
     FStatement.reset();
+    if (FRunningOn) FRunningOn->QueryStopped(this);
+    FRunningOn = nullptr;
 }
 
 void TUniQuery::Prepare() {
@@ -148,7 +154,7 @@ void TUniQuery::Open() {
 }
 
 void TUniQuery::Close() {
-    if (FActive) ReleaseStatement();
+    ReleaseStatement();
     FActive = false;
     FEof = true;
     FHadRow = false;

@@ -119,6 +119,7 @@ private:
     void ReleaseStatement();
 
     TUniConnection* FConnection;
+    TUniConnection* FRunningOn = nullptr;  // the connection told that this query holds a statement
     std::string FSql;
     std::shared_ptr<const TSqlParamScan> FScan;
     std::shared_ptr<TStatementCacheEntry> FEntry;

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "foundation/uLogDatabase.h"
+#include "platform/db/UniQuery.h"
+
+namespace {
+
+class LogDatabase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quill-log-XXXXXX").string();
+        Folder = mkdtemp(pattern.data());
+        Db.SetProviderName("SQLite");
+        Db.SetDatabase(Folder + "/log.db");
+        Db.SpecificOptions().SetValue("ForceCreateDatabase", "True");
+        Db.Connect();
+        Db.ExecSQL(
+            "CREATE TABLE dziennik (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, czas TIMESTAMP NOT NULL, "
+            "poziom "
+            "VARCHAR(20) NOT NULL, program VARCHAR(100), komputer VARCHAR(100), uzytkownik_windows "
+            "VARCHAR(100), "
+            "tresc TEXT)");
+        ResetLogSettings();
+        SetLogFolder(Folder);
+        SetLogConnection(std::make_shared<TDbLogConnection>(&Db));
+    }
+    void TearDown() override {
+        ResetLogSettings();
+        std::filesystem::remove_all(Folder);
+    }
+    int Rows() {
+        TUniQuery q(&Db);
+        q.SetSQL("SELECT COUNT(*) FROM dziennik");
+        q.Open();
+        return q.Fields(0).AsInteger();
+    }
+    std::string Folder;
+    TUniConnection Db;
+};
+
+TEST_F(LogDatabase, WritesOneRowPerEntry) {
+    TDateTime before = Now();
+    ASSERT_TRUE(LogWarning("Uwaga: zażółć")) << LogLastError();
+    TUniQuery q(&Db);
+    q.SetSQL("SELECT czas, poziom, tresc, program FROM dziennik");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("poziom").AsString(), "OSTRZEŻENIE");
+    EXPECT_EQ(q.FieldByName("tresc").AsString(), "Uwaga: zażółć");
+    EXPECT_FALSE(q.FieldByName("program").AsString().empty());
+    EXPECT_GE(DateTimeToMSecs(q.FieldByName("czas").AsDateTime()), DateTimeToMSecs(before));
+}
+
+TEST_F(LogDatabase, TableNameRulesAndFailures) {
+    SetLogTableName("main.dziennik");
+    EXPECT_TRUE(LogInfo("a")) << LogLastError();
+    SetLogTableName("1dziennik");
+    EXPECT_FALSE(LogInfo("b"));
+    EXPECT_EQ(LogLastError(), "Baza danych: nieprawidłowa nazwa tabeli logu \"1dziennik\".");
+    SetLogTableName("brak");
+    EXPECT_FALSE(LogInfo("c"));
+    EXPECT_EQ(LogLastError().rfind("Baza danych: ", 0), 0u);
+    Db.Disconnect();
+    SetLogTableName("dziennik");
+    EXPECT_FALSE(LogInfo("d"));
+    EXPECT_EQ(LogLastError(), "Baza danych: brak połączenia.");
+    Db.Connect();
+    EXPECT_EQ(Rows(), 1);
+}
+
+}  // namespace
