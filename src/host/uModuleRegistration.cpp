@@ -1,0 +1,15 @@
+#include "host/uModuleRegistration.h"
+
+#include <mutex>
+
+#include "foundation/uDbMigrator.h"
+#include "foundation/uProgramParameters.h"
+
+void RegisterAllModules() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TDbMigrator& migrator = TDbMigrator::Global();
+        RegisterLogMigrations(migrator);
+        RegisterProgramParameterMigrations(migrator);
+    });
+}
