@@ -15,6 +15,7 @@
 
 #include "platform/httpapi/CookedUrl.h"
 #include "platform/httpapi/Listener.h"
+#include "platform/httpapi/RequestParser.h"
 
 namespace httpapi {
 
@@ -26,7 +27,7 @@ constexpr int SlotHost = 28;
 
 // Request facts read off the parsed header, independent of the stream.
 // False when the request cannot be taken: an HTTP/1.1 request without Host, or Host given twice.
-bool FillRequestHeader(const bhttp::request_parser<bhttp::buffer_body>& parser, TReceivedRequest& request);
+bool FillRequestHeader(const TRequestParser& parser, TReceivedRequest& request);
 // Whether the parser's error means the client just went away or was too slow (close quietly) rather
 // than sent something malformed (answer 400).
 bool IsQuietError(const beast::error_code& error);
@@ -88,9 +89,7 @@ private:
     void ReadHeader() {
         if (FShutdown) return GracefulClose();
         FState = TState::Reading;
-        FParser.emplace();
-        FParser->header_limit(static_cast<uint32_t>(FLimits.MaxHeaderBytes));
-        FParser->body_limit(boost::none);
+        FParser.emplace(FLimits.MaxHeaderBytes, FLimits.MaxEntityBody);
         Deadline(FLimits.HeaderWaitSeconds);
         bhttp::async_read_header(
             FStream, FBuffer, *FParser,
@@ -104,9 +103,8 @@ private:
         }
         ResetQueuedRequest(FRequest);
         TReceivedRequest& request = FRequest.Request;
-        const auto& header = FParser->get();
-        if (header.version() != 10 && header.version() != 11)
-            return AnswerAndClose(505, "HTTP Version Not Supported");
+        const int version = FParser->Version();
+        if (version != 10 && version != 11) return AnswerAndClose(505, "HTTP Version Not Supported");
         TCookedUrl url;
         if (!FillRequestHeader(*FParser, request) || !CookUrl(request.RawUrl, url))
             return AnswerAndClose(400, "Bad Request");
@@ -117,12 +115,11 @@ private:
         std::string host = !url.Host.empty() ? url.Host : request.KnownHeaders[SlotHost];
         FQueue = FListener->Route(HostOnly(host), request.CookedPath);
         if (!FQueue) return AnswerAndClose(404, "Not Found", !FParser->is_done() || !FParser->keep_alive());
-        FRequest.Context.Head = header.method() == bhttp::verb::head;
+        FRequest.Context.Head = FParser->Method() == bhttp::verb::head;
         FRequest.Context.KeepAlive = FParser->keep_alive();
-        FRequest.Context.Http10 = header.version() == 10;
-        FBody.clear();
+        FRequest.Context.Http10 = version == 10;
         if (FParser->is_done()) return Dispatch();
-        if (header.version() == 11 && beast::iequals(request.KnownHeaders[SlotExpect], "100-continue")) {
+        if (version == 11 && beast::iequals(request.KnownHeaders[SlotExpect], "100-continue")) {
             FState = TState::Writing;
             static const std::string continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
             Deadline(FLimits.SendSeconds);
@@ -137,21 +134,11 @@ private:
     }
 
     void ReadBody() {
+        if (FParser->BodyCut()) return Dispatch();  // the rest of the body is not read
         FState = TState::Reading;
         Deadline(FLimits.EntityBodySeconds);
-        size_t room = std::min<size_t>(65536, FLimits.MaxEntityBody - FBody.size());
-        if (room == 0) {
-            FRequest.CloseAfter = true;  // the rest of the body is not read
-            return Dispatch();
-        }
-        size_t old = FBody.size();
-        FBody.resize(old + room);
-        FParser->get().body().data = FBody.data() + old;
-        FParser->get().body().size = room;
         bhttp::async_read_some(FStream, FBuffer, *FParser,
-                               [self = this->shared_from_this(), old, room](beast::error_code error, size_t) {
-                                   self->FBody.resize(old + room - self->FParser->get().body().size);
-                                   if (error == bhttp::error::need_buffer) error = {};
+                               [self = this->shared_from_this()](beast::error_code error, size_t) {
                                    if (error) {
                                        if (IsQuietError(error)) return self->Abort();
                                        return self->AnswerAndClose(400, "Bad Request");
@@ -165,15 +152,16 @@ private:
         FState = TState::Waiting;
         Lowest().expires_never();
         TReceivedRequest& request = FRequest.Request;
-        if (FBody.size() <= FLimits.FirstBodyChunk) {
-            request.EntityBody = std::move(FBody);
+        FRequest.CloseAfter = FParser->BodyCut();
+        std::string body = std::move(FParser->Body());
+        if (body.size() <= FLimits.FirstBodyChunk) {
+            request.EntityBody = std::move(body);
         } else {
-            request.EntityBody.assign(FBody, 0, FLimits.FirstBodyChunk);
+            request.EntityBody.assign(body, 0, FLimits.FirstBodyChunk);
             request.MoreEntityBody = true;
             FRequest.BodyOffset = FLimits.FirstBodyChunk;
-            FRequest.Body = std::move(FBody);
+            FRequest.Body = std::move(body);
         }
-        FBody = std::string();
         FRequest.Responder = this->shared_from_this();
         auto queue = std::move(FQueue);
         if (!queue->Push(std::move(FRequest))) AnswerUnavailable(*this);
@@ -233,10 +221,9 @@ private:
     TAddress FRemote;
     uint64_t FRegistration = 0;
     beast::flat_buffer FBuffer;
-    std::optional<bhttp::request_parser<bhttp::buffer_body>> FParser;
+    std::optional<TRequestParser> FParser;
     TQueuedRequest FRequest;
     std::shared_ptr<TRequestQueue> FQueue;
-    std::string FBody;
     std::string FHeadOut;
     std::string FBodyOut;
     std::string FDrain;

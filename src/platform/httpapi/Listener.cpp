@@ -14,8 +14,8 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-TVerb VerbOf(const bhttp::request_parser<bhttp::buffer_body>& parser) {
-    switch (parser.get().method()) {
+TVerb VerbOf(const TRequestParser& parser) {
+    switch (parser.Method()) {
         case bhttp::verb::options:
             return TVerb::Options;
         case bhttp::verb::get:
@@ -33,7 +33,7 @@ TVerb VerbOf(const bhttp::request_parser<bhttp::buffer_body>& parser) {
         case bhttp::verb::connect:
             return TVerb::Connect;
         default:
-            return parser.get().method_string() == "TRACK" ? TVerb::Track : TVerb::Unknown;
+            return parser.MethodText() == "TRACK" ? TVerb::Track : TVerb::Unknown;
     }
 }
 
@@ -77,25 +77,24 @@ uint32_t BindErrorCode(const boost::system::error_code& error) {
 
 }  // namespace
 
-bool FillRequestHeader(const bhttp::request_parser<bhttp::buffer_body>& parser, TReceivedRequest& request) {
-    const auto& header = parser.get();
+bool FillRequestHeader(const TRequestParser& parser, TReceivedRequest& request) {
+    static const int cookieSlot = KnownHeaderSlot("Cookie");
     request.Verb = VerbOf(parser);
-    if (request.Verb == TVerb::Unknown) request.UnknownVerb = std::string(header.method_string());
-    request.RawUrl = std::string(header.target());
+    if (request.Verb == TVerb::Unknown) request.UnknownVerb = parser.MethodText();
+    request.RawUrl = parser.Target();
     int hosts = 0;
-    for (const auto& field : header) {
-        int slot = SlotOf(field.name());
-        std::string_view value(field.value().data(), field.value().size());
+    for (const auto& field : parser.Fields()) {
+        int slot = SlotOf(field.Id);
         if (slot < 0) {
-            request.UnknownHeaders.emplace_back(std::string(field.name_string()), std::string(value));
+            request.UnknownHeaders.emplace_back(field.Name, field.Value);
             continue;
         }
         if (slot == SlotHost) ++hosts;
         std::string& known = request.KnownHeaders[slot];
-        if (!known.empty()) known += slot == KnownHeaderSlot("Cookie") ? "; " : ", ";
-        known += value;
+        if (!known.empty()) known += slot == cookieSlot ? "; " : ", ";
+        known += field.Value;
     }
-    return hosts == 1 || (hosts == 0 && header.version() == 10);
+    return hosts == 1 || (hosts == 0 && parser.Version() == 10);
 }
 
 bool IsQuietError(const beast::error_code& error) {

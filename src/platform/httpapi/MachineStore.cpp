@@ -3,17 +3,15 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
-#include <sys/stat.h>
 
-#include <cerrno>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
-#include <utility>
+#include <memory>
 
+#include "core/FileUtils.h"
 #include "core/Format.h"
+#include "core/IniFile.h"
 #include "core/Text.h"
 
 namespace fs = std::filesystem;
@@ -21,95 +19,31 @@ namespace fs = std::filesystem;
 namespace machinestore {
 namespace {
 
-// A small ini document kept in file order: sections of key=value lines.
-struct TIniSection {
-    std::string Name;
-    std::vector<std::pair<std::string, std::string>> Values;
-
-    const std::string* Find(std::string_view key) const {
-        for (const auto& [k, v] : Values)
-            if (SameText(k, key)) return &v;
-        return nullptr;
-    }
-    void Set(std::string_view key, std::string_view value) {
-        for (auto& [k, v] : Values)
-            if (SameText(k, key)) {
-                v = value;
-                return;
-            }
-        Values.emplace_back(std::string(key), std::string(value));
-    }
-};
-
-using TIni = std::vector<TIniSection>;
-
 std::string StorePath(const char* relative) {
-    return (fs::path(MachineStoreRoot()) / relative).string();
+    return JoinPath(MachineStoreRoot(), relative);
 }
 
-TIni ReadIni(const std::string& path) {
-    TIni ini;
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    bool first = true;
-    while (std::getline(in, line)) {
-        if (first && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
-        first = false;
-        std::string text = Trim(line);
-        if (text.empty() || text[0] == ';' || text[0] == '#') continue;
-        if (text.front() == '[' && text.back() == ']') {
-            ini.push_back(TIniSection{text.substr(1, text.size() - 2), {}});
-        } else if (size_t eq = text.find('='); eq != std::string::npos && !ini.empty()) {
-            ini.back().Values.emplace_back(Trim(text.substr(0, eq)), Trim(text.substr(eq + 1)));
-        }
+// A missing or unreadable file reads as empty: the store simply has no such entries yet.
+TIniFile ReadIni(const std::string& path) {
+    try {
+        return FileExists(path) ? TIniFile::FromText(ReadFileBytes(path)) : TIniFile();
+    } catch (const EInOutError&) {
+        return TIniFile();
     }
-    return ini;
 }
 
-[[noreturn]] void RaiseWrite(const std::string& path, int error) {
-    throw EMachineStoreError(Format("Nie można zapisać pliku %s: %s", path, ErrnoMessage(error)));
-}
-
-// Replaces the file whole: a reader sees either the old or the new content.
-void WriteFileAtomically(const std::string& path, const std::string& content, fs::perms perms) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    if (ec) RaiseWrite(path, ec.value());
-    std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) RaiseWrite(path, errno);
-        fs::permissions(temp, perms, ec);
-        out << content;
-        out.flush();
-        if (!out) RaiseWrite(path, errno ? errno : EIO);
+// Replaces the file whole, so a reader sees the old or the new content; parents are created.
+void WriteStoreFile(const std::string& path, std::string_view content, unsigned mode) {
+    ForceDirectories(ExtractFileDir(path));
+    try {
+        WriteFileAtomic(path, content, mode);
+    } catch (const EInOutError& error) {
+        throw EMachineStoreError(error.Message());
     }
-    fs::rename(temp, path, ec);
-    if (ec) RaiseWrite(path, ec.value());
 }
 
-constexpr fs::perms PublicFile =
-    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
-
-void WriteIni(const std::string& path, const TIni& ini) {
-    std::string text;
-    for (const auto& section : ini) {
-        text += "[" + section.Name + "]\n";
-        for (const auto& [k, v] : section.Values) text += k + "=" + v + "\n";
-        text += "\n";
-    }
-    WriteFileAtomically(path, text, PublicFile);
-}
-
-TIniSection* FindSection(TIni& ini, std::string_view name) {
-    for (auto& section : ini)
-        if (SameText(section.Name, name)) return &section;
-    return nullptr;
-}
-
-std::string ValueOf(const TIniSection& section, std::string_view key) {
-    const std::string* value = section.Find(key);
-    return value ? *value : std::string();
+void WriteIni(const std::string& path, const TIniFile& ini) {
+    WriteStoreFile(path, ini.ToText(), 0644);
 }
 
 // Binding addresses compare as trimmed lower-case text.
@@ -122,13 +56,6 @@ using TX509Ptr = std::unique_ptr<X509, decltype(&X509_free)>;
 TX509Ptr FirstCertificate(const std::string& pem) {
     std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
     return TX509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 }  // namespace
@@ -156,15 +83,17 @@ std::string CertificateThumbprint(const std::string& pem) {
 
 bool FindCertificate(std::string_view thumbprint, std::string& path) {
     if (!IsThumbprint(thumbprint)) return false;
-    std::string wanted = AsciiUpperCase(thumbprint);
+    const std::string wanted = AsciiUpperCase(thumbprint);
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(StorePath("certs"), ec)) {
-        std::string name = entry.path().filename().string();
-        if (!SameText(name, wanted + ".pem") || !entry.is_regular_file(ec)) continue;
-        std::string pem = ReadWholeFile(entry.path().string());
-        TX509Ptr cert = FirstCertificate(pem);
-        if (!cert || CertificateThumbprint(pem) != wanted) return false;
-        path = entry.path().string();
+        const std::string file = entry.path().string();
+        if (!SameText(ExtractFileName(file), wanted + ".pem") || !FileExists(file)) continue;
+        try {
+            if (CertificateThumbprint(ReadFileBytes(file)) != wanted) return false;
+        } catch (const Exception&) {
+            return false;
+        }
+        path = file;
         return true;
     }
     return false;
@@ -172,17 +101,16 @@ bool FindCertificate(std::string_view thumbprint, std::string& path) {
 
 std::string AddCertificate(const std::string& pem) {
     std::string thumbprint = CertificateThumbprint(pem);
-    WriteFileAtomically((fs::path(StorePath("certs")) / (thumbprint + ".pem")).string(), pem,
-                        fs::perms::owner_read | fs::perms::owner_write);
+    WriteStoreFile(JoinPath(StorePath("certs"), thumbprint + ".pem"), pem, 0600);
     return thumbprint;
 }
 
 bool FindSslBinding(std::string_view ipPort, TSslBinding& binding) {
-    TIni ini = ReadIni(StorePath("http/sslcert.ini"));
-    TIniSection* section = FindSection(ini, NormalizeIpPort(ipPort));
-    if (!section) return false;
-    binding = TSslBinding{section->Name, ValueOf(*section, "certhash"), ValueOf(*section, "appid"),
-                          ValueOf(*section, "certstorename")};
+    TIniFile ini = ReadIni(StorePath("http/sslcert.ini"));
+    std::string name = NormalizeIpPort(ipPort);
+    if (!ini.SectionExists(name)) return false;
+    binding = TSslBinding{name, ini.ReadString(name, "certhash", ""), ini.ReadString(name, "appid", ""),
+                          ini.ReadString(name, "certstorename", "")};
     return true;
 }
 
@@ -192,47 +120,48 @@ bool FindSslBindingForPort(int port, TSslBinding& binding) {
 }
 
 void AddSslBinding(const TSslBinding& binding) {
-    std::string path = StorePath("http/sslcert.ini");
-    TIni ini = ReadIni(path);
-    std::string name = NormalizeIpPort(binding.IpPort);
-    if (FindSection(ini, name))
+    const std::string path = StorePath("http/sslcert.ini");
+    TIniFile ini = ReadIni(path);
+    const std::string name = NormalizeIpPort(binding.IpPort);
+    if (ini.SectionExists(name))
         throw EMachineStoreError(Format("Powiązanie certyfikatu dla %s już istnieje.", name));
-    TIniSection section{name, {}};
-    section.Set("certhash", binding.CertHash);
-    section.Set("appid", binding.AppId);
-    section.Set("certstorename", binding.CertStoreName);
-    ini.push_back(std::move(section));
+    ini.WriteString(name, "certhash", binding.CertHash);
+    ini.WriteString(name, "appid", binding.AppId);
+    ini.WriteString(name, "certstorename", binding.CertStoreName);
     WriteIni(path, ini);
 }
 
 bool DeleteSslBinding(std::string_view ipPort) {
-    std::string path = StorePath("http/sslcert.ini");
-    TIni ini = ReadIni(path);
-    std::string name = NormalizeIpPort(ipPort);
-    auto removed = std::erase_if(ini, [&](const TIniSection& s) { return SameText(s.Name, name); });
-    if (removed) WriteIni(path, ini);
-    return removed > 0;
+    const std::string path = StorePath("http/sslcert.ini");
+    TIniFile ini = ReadIni(path);
+    const std::string name = NormalizeIpPort(ipPort);
+    if (!ini.SectionExists(name)) return false;
+    ini.EraseSection(name);
+    WriteIni(path, ini);
+    return true;
 }
 
 std::vector<TFirewallRule> FirewallRules() {
     std::vector<TFirewallRule> rules;
-    for (const auto& s : ReadIni(StorePath("firewall/rules.ini")))
-        rules.push_back(TFirewallRule{ValueOf(s, "name"), ValueOf(s, "dir"), ValueOf(s, "action"),
-                                      ValueOf(s, "protocol"), ValueOf(s, "localport")});
+    TIniFile ini = ReadIni(StorePath("firewall/rules.ini"));
+    for (const auto& section : ini.Sections()) {
+        auto value = [&](const char* key) { return ini.ReadString(section.Name, key, ""); };
+        rules.push_back(TFirewallRule{value("name"), value("dir"), value("action"), value("protocol"),
+                                      value("localport")});
+    }
     return rules;
 }
 
 namespace {
 void WriteFirewallRules(const std::vector<TFirewallRule>& rules) {
-    TIni ini;
+    TIniFile ini;
     for (size_t i = 0; i < rules.size(); ++i) {
-        TIniSection section{std::to_string(i + 1), {}};
-        section.Set("name", rules[i].Name);
-        section.Set("dir", rules[i].Direction);
-        section.Set("action", rules[i].Action);
-        section.Set("protocol", rules[i].Protocol);
-        section.Set("localport", rules[i].LocalPort);
-        ini.push_back(std::move(section));
+        const std::string section = std::to_string(i + 1);
+        ini.WriteString(section, "name", rules[i].Name);
+        ini.WriteString(section, "dir", rules[i].Direction);
+        ini.WriteString(section, "action", rules[i].Action);
+        ini.WriteString(section, "protocol", rules[i].Protocol);
+        ini.WriteString(section, "localport", rules[i].LocalPort);
     }
     WriteIni(StorePath("firewall/rules.ini"), ini);
 }
@@ -252,20 +181,16 @@ int DeleteFirewallRules(std::string_view name) {
 }
 
 bool ReadRegistryString(std::string_view keyPath, std::string_view valueName, std::string& value) {
-    TIni ini = ReadIni(StorePath("registry.ini"));
-    const TIniSection* section = FindSection(ini, keyPath);
-    const std::string* found = section ? section->Find(valueName) : nullptr;
-    if (!found) return false;
-    value = *found;
+    TIniFile ini = ReadIni(StorePath("registry.ini"));
+    if (!ini.ValueExists(keyPath, valueName)) return false;
+    value = ini.ReadString(keyPath, valueName, "");
     return true;
 }
 
 void WriteRegistryString(std::string_view keyPath, std::string_view valueName, std::string_view value) {
-    std::string path = StorePath("registry.ini");
-    TIni ini = ReadIni(path);
-    TIniSection* section = FindSection(ini, keyPath);
-    if (!section) section = &ini.emplace_back(TIniSection{std::string(keyPath), {}});
-    section->Set(valueName, value);
+    const std::string path = StorePath("registry.ini");
+    TIniFile ini = ReadIni(path);
+    ini.WriteString(keyPath, valueName, value);
     WriteIni(path, ini);
 }
 

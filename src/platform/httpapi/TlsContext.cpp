@@ -2,9 +2,7 @@
 
 #include <openssl/ssl.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "core/FileUtils.h"
 #include "platform/httpapi/HttpApi.h"
 #include "platform/httpapi/MachineStore.h"
 
@@ -16,16 +14,18 @@ uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& co
     if (!machinestore::FindSslBindingForPort(port, binding) ||
         !machinestore::FindCertificate(binding.CertHash, path))
         return ErrorFileNotFound;
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream pem;
-    pem << in.rdbuf();
+    std::string text;
+    try {
+        text = ReadFileBytes(path);
+    } catch (const EInOutError&) {
+        return ErrorFileNotFound;
+    }
     auto tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
     boost::system::error_code error;
     tls->set_options(
         boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::single_dh_use, error);
     SSL_CTX_set_min_proto_version(tls->native_handle(), TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(tls->native_handle(), TLS1_3_VERSION);
-    std::string text = pem.str();
     tls->use_certificate_chain(boost::asio::buffer(text), error);
     if (!error) tls->use_private_key(boost::asio::buffer(text), boost::asio::ssl::context::pem, error);
     if (error || SSL_CTX_check_private_key(tls->native_handle()) != 1) return ErrorInvalidParameter;
