@@ -1,0 +1,404 @@
+#include "payroll/model/uIndicatorRepository.h"
+
+#include <memory>
+#include <set>
+#include <utility>
+
+#include "core/Format.h"
+#include "core/Text.h"
+#include "foundation/uDbMigrations.h"
+#include "foundation/uDbMigrator.h"
+#include "platform/db/UniConnection.h"
+#include "platform/db/UniQuery.h"
+
+namespace {
+
+constexpr const char* kModule = "Wskazniki";
+constexpr const char* kColumns =
+    "id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia";
+constexpr const char* kMissingId =
+    "Wartość wskaźnika o identyfikatorze %d nie istnieje - mogła zostać usunięta.";
+constexpr const char* kOpenTransaction =
+    "Zapisu wartości wskaźników nie można wykonać w otwartej transakcji.";
+constexpr const char* kInsertColumns =
+    "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia)";
+constexpr const char* kInsertValues =
+    " VALUES (:kod, :data_od, :wartosc, :zrodlo, :akt_prawny, :wprowadzil, :data_wprowadzenia)";
+
+// A key of the unique index: the code in upper case and the day.
+using TValueKey = std::pair<std::string, int64_t>;
+
+TValueKey KeyOf(std::string_view code, TDateTime day) {
+    return {AsciiUpperCase(code), static_cast<int64_t>(DateOf(day))};
+}
+
+std::string SelectSql(std::string_view tail) {
+    return Format("SELECT %s FROM wskaznik_wartosc", kColumns) + std::string(tail);
+}
+
+void RefuseProvider(std::string_view providerName) {
+    if (!TIndicatorRepository::IsSupportedProvider(providerName))
+        throw EIndicatorError(
+            Format("Wskaźniki są obsługiwane w bazach SQL Server i SQLite (wybrano: %s).", providerName));
+}
+
+// Parameters are set only where the statement has them; empty texts and the zero date bind as NULL.
+void SetText(TUniQuery& query, std::string_view name, const std::string& text) {
+    if (TUniParam* param = query.FindParam(name)) {
+        param->SetString(text);
+        if (text.empty()) param->Clear();
+    }
+}
+
+void SetDate(TUniQuery& query, std::string_view name, TDateTime value) {
+    if (TUniParam* param = query.FindParam(name)) {
+        param->SetDateTime(value);
+        if (value == 0) param->Clear();
+    }
+}
+
+void SetInteger(TUniQuery& query, std::string_view name, int32_t value) {
+    if (TUniParam* param = query.FindParam(name)) param->SetInteger(value);
+}
+
+void BindValue(TUniQuery& query, const TIndicatorValue& value) {
+    SetInteger(query, "id", value.Id);
+    SetText(query, "kod", value.Code);
+    SetDate(query, "data_od", DateOf(value.ValidFrom));
+    if (TUniParam* param = query.FindParam("wartosc")) param->SetFloat(value.Value.ToDouble());
+    SetInteger(query, "zrodlo", IndicatorSourceCode(value.Source));
+    SetText(query, "akt_prawny", value.LegalAct);
+    SetText(query, "wprowadzil", value.EnteredBy);
+    SetDate(query, "data_wprowadzenia", value.EnteredAt);
+}
+
+// NUMERIC affinity keeps a whole amount as an integer; both read back as the four-decimal amount.
+TIndicatorValue ReadValue(const TUniQuery& query) {
+    TIndicatorValue value;
+    value.Id = query.FieldByName("id").AsInteger();
+    value.Code = query.FieldByName("kod").AsString();
+    value.ValidFrom = DateOf(query.FieldByName("data_od").AsDateTime());
+    value.Value = Money::FromDouble(query.FieldByName("wartosc").AsFloat());
+    value.Source = IndicatorSourceFromCode(query.FieldByName("zrodlo").AsInteger());
+    value.LegalAct = query.FieldByName("akt_prawny").AsString();
+    value.EnteredBy = query.FieldByName("wprowadzil").AsString();
+    const TUniField enteredAt = query.FieldByName("data_wprowadzenia");
+    value.EnteredAt = enteredAt.IsNull() ? 0 : enteredAt.AsDateTime();
+    return value;
+}
+
+void RollbackQuietly(TUniConnection& connection) {
+    try {
+        if (connection.InTransaction()) connection.Rollback();
+    } catch (const Exception&) {
+        // the failure that led here is the one to report
+    }
+}
+
+TIndicatorValue NormalizedChecked(const TIndicatorValue& value) {
+    TIndicatorValue v = NormalizeIndicatorValue(value);
+    std::string message;
+    if (!ValidateIndicatorValue(v, message))
+        throw EIndicatorError(Format("Nieprawidłowa wartość wskaźnika %s od %s: %s", v.Code,
+                                     IndicatorDateText(v.ValidFrom), message));
+    return v;
+}
+
+struct TLimitValue {
+    const char* Code;
+    uint16_t Year;
+    const char* Amount;
+    const char* Act;
+};
+
+// The tax limits the second schema step writes; equal to the built-in values of the same code and day.
+constexpr TLimitValue kTaxLimits[] = {
+    {"VAT_MALY_PODATNIK", 2025, "8569000.00", "2 000 000 euro × 4,2846 (kurs NBP z 1.10.2024)"},
+    {"VAT_MALY_PODATNIK", 2026, "8517000.00", "2 000 000 euro × 4,2586 (kurs NBP z 1.10.2025)"},
+    {"RYCZALT_LIMIT_PRZYCHODU", 2025, "8569200.00", "2 000 000 euro × 4,2846 (kurs NBP z 1.10.2024)"},
+    {"RYCZALT_LIMIT_PRZYCHODU", 2026, "8517200.00", "2 000 000 euro × 4,2586 (kurs NBP z 1.10.2025)"},
+    {"RYCZALT_KWARTALNY_LIMIT", 2025, "856920.00", "200 000 euro × 4,2846 (kurs NBP z 1.10.2024)"},
+    {"RYCZALT_KWARTALNY_LIMIT", 2026, "851720.00", "200 000 euro × 4,2586 (kurs NBP z 1.10.2025)"},
+    {"VAT_ZWOLNIENIE_PODMIOTOWE", 2025, "200000.00", "Art. 113 ust. 1 ustawy o VAT"},
+    {"VAT_ZWOLNIENIE_PODMIOTOWE", 2026, "240000.00", "Art. 113 ust. 1 ustawy o VAT (od 2026 r.)"},
+};
+
+}  // namespace
+
+// --- schema ---
+
+std::string IndicatorCreateTableSql(const TUniConnection* connection) {
+    return "CREATE TABLE wskaznik_wartosc (id " + SqlIdentityPrimaryKey(connection, false) + ", " + "kod " +
+           SqlStringType(connection, 40) + " NOT NULL, " + "data_od " + SqlDateTimeType(connection) +
+           " NOT NULL, " + "wartosc DECIMAL(18,4) NOT NULL, " + "zrodlo SMALLINT NOT NULL, " + "akt_prawny " +
+           SqlStringType(connection, 200) + ", " + "wprowadzil " + SqlStringType(connection, 100) + ", " +
+           "data_wprowadzenia " + SqlDateTimeType(connection) + " NOT NULL, " +
+           "CONSTRAINT uq_wskaznik_wartosc_kod_data UNIQUE (kod, data_od), " +
+           "CONSTRAINT ck_wskaznik_wartosc_wartosc CHECK (wartosc > 0), " +
+           "CONSTRAINT ck_wskaznik_wartosc_zrodlo CHECK (zrodlo BETWEEN 1 AND 2))";
+}
+
+void CreateIndicatorTableV1(TUniConnection* connection) {
+    RefuseProvider(connection->ProviderName());
+    ExecParamSQL(connection, IndicatorCreateTableSql(connection));
+}
+
+void SeedIndicatorTaxLimitsV2(TUniConnection* connection) {
+    for (const auto& limit : kTaxLimits) {
+        TIndicatorValue value;
+        value.Code = limit.Code;
+        value.ValidFrom = EncodeDate(limit.Year, 1, 1);
+        value.Value = Money::Parse(limit.Amount);
+        value.LegalAct = limit.Act;
+        value.EnteredAt = Now();
+        TUniQuery count(connection);
+        count.SetSQL("SELECT COUNT(*) FROM wskaznik_wartosc WHERE kod = :kod AND data_od = :data_od");
+        BindValue(count, value);
+        count.Open();
+        if (count.Fields(0).AsInteger() != 0) continue;
+        TUniQuery insert(connection);
+        insert.SetSQL(
+            "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, akt_prawny, data_wprowadzenia) "
+            "VALUES (:kod, :data_od, :wartosc, 1, :akt_prawny, :data_wprowadzenia)");
+        BindValue(insert, value);
+        insert.ExecSQL();
+    }
+}
+
+void RegisterIndicatorMigrations(TDbMigrator& migrator) {
+    migrator.AddProc(kModule, 1, "Tabela wartości wskaźników", CreateIndicatorTableV1);
+    migrator.AddProc(kModule, 2, "Limity małego podatnika, ryczałtu i zwolnienia z VAT na lata 2025-2026",
+                     SeedIndicatorTaxLimitsV2);
+}
+
+std::string IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect) {
+    const char* clause = "WHERE kod = :kod AND data_od <= :data_od ORDER BY data_od DESC";
+    if (dialect == idSqlServer) return Format("SELECT TOP 1 %s FROM wskaznik_wartosc %s", kColumns, clause);
+    return SelectSql(" ") + clause + " LIMIT 1";
+}
+
+std::string IndicatorInsertSql(TIndicatorSqlDialect dialect) {
+    return std::string(kInsertColumns) + (dialect == idSqlServer ? " OUTPUT INSERTED.id" : "") +
+           kInsertValues;
+}
+
+// --- the store ---
+
+TIndicatorRepository::TIndicatorRepository(TUniConnection* connection)
+    : FConnection(connection), FDialect(idSQLite), FClock(SystemClock()) {
+    if (!connection) throw EArgumentNilException("Repozytorium wskaźników wymaga połączenia z bazą danych.");
+    RefuseProvider(connection->ProviderName());
+    FDialect = SameText(connection->ProviderName(), "SQL Server") ? idSqlServer : idSQLite;
+}
+
+bool TIndicatorRepository::IsSupportedProvider(std::string_view providerName) {
+    return SameText(providerName, "SQL Server") || SameText(providerName, "SQLite");
+}
+
+void TIndicatorRepository::SetClock(TClock clock) {
+    FClock = clock ? std::move(clock) : SystemClock();
+}
+
+bool TIndicatorRepository::SchemaExists() const {
+    return TableExists(FConnection, "wskaznik_wartosc");
+}
+
+void TIndicatorRepository::CreateSchema() {
+    std::string error;
+    if (!TDbMigrator::Global().MigrateModule(FConnection, kModule, error)) throw EIndicatorError(error);
+}
+
+bool TIndicatorRepository::FindFirst(std::string_view sql, const TIndicatorValue& key,
+                                     TIndicatorValue& value) const {
+    value = TIndicatorValue{};
+    TUniQuery query(FConnection);
+    query.SetSQL(sql);
+    BindValue(query, key);
+    query.Open();
+    if (query.Eof()) return false;
+    value = ReadValue(query);
+    return true;
+}
+
+bool TIndicatorRepository::FindById(int32_t id, TIndicatorValue& value) const {
+    TIndicatorValue key;
+    key.Id = id;
+    return FindFirst(SelectSql(" WHERE id = :id"), key, value);
+}
+
+bool TIndicatorRepository::FindValue(std::string_view code, TDate day, TIndicatorValue& value) const {
+    TIndicatorValue key;
+    key.Code = NormalizeIndicatorCode(code);
+    key.ValidFrom = DateOf(day);
+    return FindFirst(SelectSql(" WHERE kod = :kod AND data_od = :data_od"), key, value);
+}
+
+bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TIndicatorValue& value) const {
+    TIndicatorValue key;
+    key.Code = NormalizeIndicatorCode(code);
+    key.ValidFrom = DateOf(date);
+    return FindFirst(IndicatorSelectValidAtSql(FDialect), key, value);
+}
+
+TIndicatorValues TIndicatorRepository::GetValues(std::string_view code) const {
+    TIndicatorValue key;
+    key.Code = NormalizeIndicatorCode(code);
+    TUniQuery query(FConnection);
+    query.SetSQL(SelectSql(key.Code.empty() ? " ORDER BY kod, data_od DESC"
+                                            : " WHERE kod = :kod ORDER BY kod, data_od DESC"));
+    BindValue(query, key);
+    TIndicatorValues values;
+    for (query.Open(); !query.Eof(); query.Next()) values.push_back(ReadValue(query));
+    return values;
+}
+
+int32_t TIndicatorRepository::ValueCount() const {
+    TUniQuery query(FConnection);
+    query.SetSQL("SELECT COUNT(*) FROM wskaznik_wartosc");
+    query.Open();
+    return query.Fields(0).AsInteger();
+}
+
+int32_t TIndicatorRepository::InsertRow(const TIndicatorValue& value) {
+    TUniQuery query(FConnection);
+    query.SetSQL(IndicatorInsertSql(FDialect));
+    BindValue(query, value);
+    if (FDialect == idSqlServer) {
+        query.Open();
+        return query.Fields(0).AsInteger();
+    }
+    query.ExecSQL();
+    query.SetSQL("SELECT last_insert_rowid()");
+    query.Open();
+    return query.Fields(0).AsInteger();
+}
+
+void TIndicatorRepository::SaveManual(TIndicatorValue& value) {
+    TIndicatorValue v = NormalizeIndicatorValue(value);
+    v.Source = isManual;
+    std::string message;
+    if (!ValidateIndicatorValue(v, message)) throw EIndicatorError(message);
+
+    TIndicatorValue stored;
+    if (v.Id != 0) {
+        if (!FindById(v.Id, stored)) throw EIndicatorError(Format(kMissingId, v.Id));
+        if (stored.Source != isManual)
+            throw EIndicatorError(Format("Wartości dostarczonej przez ZEQ nie można zmieniać (%s).",
+                                         IndicatorValueDescription(stored)));
+    }
+    if (FindValue(v.Code, v.ValidFrom, stored) && stored.Id != v.Id) {
+        const char* pattern =
+            stored.Source == isCatalog
+                ? "Wartość obowiązująca od %s jest już dostarczona przez ZEQ (%s) - nie można jej "
+                  "zastąpić wartością wpisaną ręcznie."
+                : "Wartość obowiązująca od %s jest już wpisana (%s) - zmień istniejącą wartość.";
+        throw EIndicatorError(
+            Format(pattern, IndicatorDateText(v.ValidFrom), IndicatorValueDescription(stored)));
+    }
+    v.EnteredAt = FClock();
+
+    if (v.Id != 0) {
+        TUniQuery query(FConnection);
+        query.SetSQL(
+            "UPDATE wskaznik_wartosc SET kod = :kod, data_od = :data_od, wartosc = :wartosc, "
+            "akt_prawny = :akt_prawny, wprowadzil = :wprowadzil, data_wprowadzenia = :data_wprowadzenia "
+            "WHERE id = :id AND zrodlo = :zrodlo");
+        BindValue(query, v);
+        query.ExecSQL();
+        if (query.RowsAffected() == 0) throw EIndicatorError(Format(kMissingId, v.Id));
+    } else {
+        v.Id = InsertRow(v);
+    }
+    if (!FindById(v.Id, value)) value = v;
+}
+
+void TIndicatorRepository::Delete(int32_t id) {
+    TIndicatorValue stored;
+    if (!FindById(id, stored)) throw EIndicatorError(Format(kMissingId, id));
+    if (stored.Source != isManual)
+        throw EIndicatorError(Format("Wartości dostarczonej przez ZEQ nie można usunąć (%s).",
+                                     IndicatorValueDescription(stored)));
+    TUniQuery query(FConnection);
+    query.SetSQL("DELETE FROM wskaznik_wartosc WHERE id = :id AND zrodlo = :zrodlo");
+    BindValue(query, stored);
+    query.ExecSQL();
+}
+
+void TIndicatorRepository::CheckNoTransaction() const {
+    if (FConnection->InTransaction()) throw EIndicatorError(kOpenTransaction);
+}
+
+int32_t TIndicatorRepository::SaveCatalogBody(const TIndicatorValues& values) {
+    std::set<TValueKey> keys;
+    {
+        TUniQuery query(FConnection);
+        query.SetSQL("SELECT kod, data_od FROM wskaznik_wartosc");
+        for (query.Open(); !query.Eof(); query.Next())
+            keys.insert(KeyOf(query.Fields(0).AsString(), query.Fields(1).AsDateTime()));
+    }
+    const TDateTime now = FClock();
+    TUniQuery insert(FConnection);
+    insert.SetSQL(IndicatorInsertSql(idSQLite));
+    int32_t count = 0;
+    for (const auto& value : values) {
+        TIndicatorValue v = NormalizeIndicatorValue(value);
+        v.Id = 0;
+        v.Source = isCatalog;
+        v.EnteredBy.clear();
+        v.EnteredAt = now;
+        v = NormalizedChecked(v);
+        if (!keys.insert(KeyOf(v.Code, v.ValidFrom)).second) continue;
+        BindValue(insert, v);
+        insert.ExecSQL();
+        ++count;
+    }
+    return count;
+}
+
+int32_t TIndicatorRepository::SaveCatalogValues(const TIndicatorValues& values) {
+    if (values.empty()) return 0;
+    CheckNoTransaction();
+    for (int attempt = 1;; ++attempt) {
+        FConnection->StartTransaction();
+        try {
+            const int32_t count = SaveCatalogBody(values);
+            FConnection->Commit();
+            return count;
+        } catch (const EDatabaseError& e) {
+            RollbackQuietly(*FConnection);
+            if (attempt >= 2) throw EIndicatorError("Nie można zapisać wartości wskaźników: " + e.Message());
+        } catch (...) {
+            RollbackQuietly(*FConnection);
+            throw;
+        }
+    }
+}
+
+int32_t TIndicatorRepository::UpdateCatalogValues(const TIndicatorValues& values) {
+    if (values.empty()) return 0;
+    CheckNoTransaction();
+    TIndicatorValues checked;
+    for (const auto& value : values) checked.push_back(NormalizedChecked(value));
+    const TDateTime now = FClock();
+    FConnection->StartTransaction();
+    try {
+        TUniQuery query(FConnection);
+        query.SetSQL(
+            "UPDATE wskaznik_wartosc SET wartosc = :wartosc, akt_prawny = :akt_prawny, "
+            "data_wprowadzenia = :data_wprowadzenia WHERE kod = :kod AND data_od = :data_od AND zrodlo = "
+            ":zrodlo");
+        int32_t changed = 0;
+        for (auto& v : checked) {
+            v.Source = isCatalog;
+            v.EnteredAt = now;
+            BindValue(query, v);
+            query.ExecSQL();
+            changed += static_cast<int32_t>(query.RowsAffected());
+        }
+        FConnection->Commit();
+        return changed;
+    } catch (...) {
+        RollbackQuietly(*FConnection);
+        throw;
+    }
+}
