@@ -1,0 +1,162 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "core/Exception.h"
+#include "core/FileUtils.h"
+#include "core/Format.h"
+#include "core/Text.h"
+#include "platform/service/ChildProcess.h"
+#include "platform/service/ServiceManager.h"
+
+namespace service {
+
+TServiceResult TServiceResult::Failure(int ACode) {
+    return {ACode, SysErrorMessage(ACode)};
+}
+
+namespace {
+
+constexpr int NoCode = -1;
+// A systemctl start may wait for the unit's own start time-out; this only guards against a hang.
+constexpr int SystemctlTimeoutMs = 300000;
+
+// systemd expands "%" specifiers in these values and ends a line at a line break.
+std::string UnitValue(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '%')
+            out += "%%";
+        else
+            out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? ' ' : c;
+    }
+    return out;
+}
+
+// A double-quoted word of ExecStart= or Environment=: C escapes for "\" and the quote, "$$" for a
+// dollar where variables would be expanded.
+std::string QuotedWord(std::string_view text, bool escapeDollar) {
+    std::string out = "\"";
+    for (char c : UnitValue(text)) {
+        if (c == '\\' || c == '"') out += '\\';
+        if (c == '$' && escapeDollar) out += '$';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string UnitText(const TServiceEntry& e) {
+    std::string text =
+        "# " + UnitValue(e.DisplayName) + "\n[Unit]\nDescription=" + UnitValue(e.Description) +
+        "\nWants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n" +
+        "ExecStart=" + QuotedWord(e.ExecutablePath, true) + "\n";
+    if (e.ProgramData) text += "Environment=" + QuotedWord("ProgramData=" + *e.ProgramData, false) + "\n";
+    return text + "\n[Install]\nWantedBy=multi-user.target\n";
+}
+
+// Replaces the first Description= line, or adds one under [Unit].
+std::string WithDescription(const std::string& unit, const std::string& description) {
+    std::vector<std::string> lines = SplitString(unit, '\n');
+    const std::string line = "Description=" + UnitValue(description);
+    for (std::string& l : lines)
+        if (StartsText("Description=", TrimLeft(l))) {
+            l = line;
+            return JoinStrings(lines, "\n");
+        }
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (SameText(Trim(lines[i]), "[Unit]")) {
+            lines.insert(lines.begin() + long(i) + 1, line);
+            return JoinStrings(lines, "\n");
+        }
+    return "[Unit]\n" + line + "\n" + unit;
+}
+
+TServiceResult FileFailure(int error) {
+    const int code = WindowsErrorFromErrno(error);
+    return TServiceResult::Failure(code ? code : NoCode, ErrnoMessage(error));
+}
+
+class TSystemdServiceManager : public IServiceManager {
+public:
+    explicit TSystemdServiceManager(TSystemdLayout layout) : FLayout(std::move(layout)) {}
+
+    TServiceResult Open() override {
+        if (FLayout.RequireRoot && geteuid() != 0) return TServiceResult::Failure(5);
+        if (!DirectoryExists(FLayout.RunningMarker) || !FileExists(FLayout.Systemctl))
+            return TServiceResult::Failure(NoCode, "Menedżer usług systemd nie działa na tym komputerze.");
+        return TServiceResult::Success();
+    }
+
+    bool ServiceExists(const std::string& name) override { return FileExists(UnitPath(name)); }
+
+    TServiceResult CreateService(const TServiceEntry& entry) override {
+        const std::string path = UnitPath(entry.Name);
+        if (FileExists(path)) return TServiceResult::Failure(1073);
+        if (const int error = TryWriteFileAtomic(path, UnitText(entry), 0644)) return FileFailure(error);
+        Systemctl({"daemon-reload"});
+        TServiceResult enabled = Systemctl({"enable", UnitName(entry.Name)});
+        if (!enabled.Ok()) {  // no half-made service stays behind
+            std::remove(path.c_str());
+            Systemctl({"daemon-reload"});
+        }
+        return enabled;
+    }
+
+    TServiceResult SetDescription(const std::string& name, const std::string& description) override {
+        const std::string path = UnitPath(name);
+        if (!FileExists(path)) return TServiceResult::Failure(1060);
+        std::string unit;
+        try {
+            unit = ReadFileBytes(path);
+        } catch (const EInOutError& e) {
+            return FileFailure(e.Code());
+        }
+        if (const int error = TryWriteFileAtomic(path, WithDescription(unit, description), 0644))
+            return FileFailure(error);
+        return Systemctl({"daemon-reload"});
+    }
+
+    TServiceResult StartService(const std::string& name) override {
+        if (!ServiceExists(name)) return TServiceResult::Failure(1060);
+        if (Systemctl({"is-active", "--quiet", UnitName(name)}).Ok()) return TServiceResult::Failure(1056);
+        return Systemctl({"start", UnitName(name)});
+    }
+
+    TServiceResult StopService(const std::string& name) override {
+        return Systemctl({"stop", "--no-block", UnitName(name)});
+    }
+
+    TServiceResult DeleteService(const std::string& name) override {
+        const std::string path = UnitPath(name);
+        if (!FileExists(path)) return TServiceResult::Failure(1060);
+        Systemctl({"disable", UnitName(name)});
+        if (unlink(path.c_str()) != 0) return FileFailure(errno);
+        Systemctl({"daemon-reload"});
+        return TServiceResult::Success();
+    }
+
+private:
+    static std::string UnitName(const std::string& name) { return name + ".service"; }
+    std::string UnitPath(const std::string& name) const {
+        return JoinPath(FLayout.UnitFolder, UnitName(name));
+    }
+
+    TServiceResult Systemctl(std::vector<std::string> args) const {
+        args.insert(args.begin(), FLayout.Systemctl);
+        const int code = RunChildProcess(args, SystemctlTimeoutMs);
+        if (code == 0) return TServiceResult::Success();
+        return TServiceResult::Failure(
+            NoCode, Format("Polecenie systemctl %s zakończyło się kodem %d.", args[1], code));
+    }
+
+    TSystemdLayout FLayout;
+};
+
+}  // namespace
+
+std::unique_ptr<IServiceManager> NewSystemdServiceManager(TSystemdLayout ALayout) {
+    return std::make_unique<TSystemdServiceManager>(std::move(ALayout));
+}
+
+}  // namespace service

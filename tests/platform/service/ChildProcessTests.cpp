@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/FileUtils.h"
+#include "platform/service/ChildProcess.h"
+
+using service::RunChildProcess;
+using service::SplitWindowsCommandLine;
+
+namespace {
+
+struct TempDir {
+    std::string Path;
+    TempDir() {
+        char tmpl[] = "/tmp/quill-child-XXXXXX";
+        Path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(Path); }
+};
+
+int Shell(const std::string& script, std::vector<std::string> args = {}, int timeoutMs = 10000) {
+    args.insert(args.begin(), {"/bin/sh", "-c", script, "sh"});
+    return RunChildProcess(args, timeoutMs);
+}
+
+}  // namespace
+
+TEST(WindowsCommandLine, SplitsAsWindowsProgramsDo) {
+    struct Case {
+        const char* Line;
+        std::vector<std::string> Args;
+    } cases[] = {
+        {R"(netsh advfirewall firewall delete rule name="ZEQ Velmora - serwer")",
+         {"netsh", "advfirewall", "firewall", "delete", "rule", "name=ZEQ Velmora - serwer"}},
+        {"netsh http add sslcert ipport=0.0.0.0:8444",
+         {"netsh", "http", "add", "sslcert", "ipport=0.0.0.0:8444"}},
+        {R"("C:\Program Files\q.exe" a)", {R"(C:\Program Files\q.exe)", "a"}},
+        {"p  \t a   b\t", {"p", "a", "b"}},
+        {R"(p a\\b c\)", {"p", R"(a\\b)", R"(c\)"}},
+        {R"(p "a\"b" \"x)", {"p", R"(a"b)", R"("x)"}},
+        {R"(p a\\\\"b c" d)", {"p", R"(a\\b c)", "d"}},
+        {R"(p "a""b" "" e)", {"p", R"(a"b)", "", "e"}},
+        {R"(p "unterminated arg)", {"p", "unterminated arg"}},
+        {"", {""}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitWindowsCommandLine(c.Line), c.Args) << c.Line;
+}
+
+TEST(ChildProcess, ReportsExitCodesAndPassesArgumentsIntact) {
+    EXPECT_EQ(Shell("exit 7"), 7);
+    EXPECT_EQ(Shell(R"([ "$1" = "a b" ] && [ -z "$2" ] && [ "$3" = '"q"' ] && exit 5; exit 1)",
+                    {"a b", "", "\"q\""}),
+              5);
+    EXPECT_EQ(Shell("kill -9 $$"), 128 + 9);
+    EXPECT_EQ(RunChildProcess({"/nonexistent/program"}, 1000), -1);
+    EXPECT_EQ(RunChildProcess({}, 1000), -1);
+}
+
+TEST(ChildProcess, InheritsNoDescriptorsAndReadsNothing) {
+    TempDir dir;
+    const int fd = open(JoinPath(dir.Path, "held").c_str(), O_CREAT | O_WRONLY, 0600);  // no close-on-exec
+    ASSERT_GE(fd, 3);
+    EXPECT_EQ(Shell("[ -e /proc/self/fd/" + std::to_string(fd) + " ] && exit 1; read x && exit 2; exit 0"),
+              0);
+    close(fd);
+}
+
+TEST(ChildProcess, KillsAChildThatOutlivesTheLimit) {
+    TempDir dir;
+    const std::string pidFile = JoinPath(dir.Path, "pid");
+    EXPECT_EQ(Shell("echo $$ > \"$1\"; exec sleep 30", {pidFile}, 300), service::StillActive);
+    const pid_t pid = std::atoi(ReadFileBytes(pidFile).c_str());
+    ASSERT_GT(pid, 0);
+    errno = 0;
+    EXPECT_EQ(kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}

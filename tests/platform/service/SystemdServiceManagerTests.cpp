@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/FileUtils.h"
+#include "core/Text.h"
+#include "platform/service/ServiceManager.h"
+
+using service::TServiceResult;
+
+namespace {
+
+// A systemctl that records its arguments and answers as files beside it say.
+const char* const FakeSystemctl = R"(#!/bin/sh
+here=$(dirname "$0")
+echo "$*" >> "$here/calls"
+case "$1" in
+  is-active) [ -e "$here/active" ] && exit 0; exit 3 ;;
+  start) [ -e "$here/fail-start" ] && exit 1 ;;
+  enable) [ -e "$here/fail-enable" ] && exit 1 ;;
+esac
+exit 0
+)";
+
+class SystemdManager : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quill-systemd-XXXXXX";
+        Dir = mkdtemp(tmpl);
+        Layout.UnitFolder = JoinPath(Dir, "units");
+        Layout.Systemctl = JoinPath(Dir, "systemctl");
+        Layout.RunningMarker = Dir;
+        Layout.RequireRoot = false;
+        ForceDirectories(Layout.UnitFolder);
+        WriteFileAtomic(Layout.Systemctl, FakeSystemctl, 0755);
+        Manager = service::NewSystemdServiceManager(Layout);
+        Entry = {"QuillSvc", "Quill - serwer", "Serwer (100% zdalnie) - https://host:8444/",
+                 "/opt/ZEQ Soft/Quill$1", "/srv/dane \"x\""};
+    }
+    void TearDown() override { std::filesystem::remove_all(Dir); }
+
+    std::string Unit() const { return ReadFileBytes(JoinPath(Layout.UnitFolder, "QuillSvc.service")); }
+    void Flag(const char* name) const { WriteFileAtomic(JoinPath(Dir, name), ""); }
+    // The systemctl calls since the last look.
+    std::vector<std::string> Calls() {
+        const std::string file = JoinPath(Dir, "calls");
+        if (!FileExists(file)) return {};
+        std::vector<std::string> calls = SplitString(ReadFileBytes(file), '\n');
+        calls.pop_back();
+        std::filesystem::remove(file);
+        return calls;
+    }
+
+    std::string Dir;
+    service::TSystemdLayout Layout;
+    std::unique_ptr<service::IServiceManager> Manager;
+    service::TServiceEntry Entry;
+};
+
+}  // namespace
+
+TEST_F(SystemdManager, CreatesAnEnabledNotifyUnit) {
+    ASSERT_TRUE(Manager->Open().Ok());
+    EXPECT_FALSE(Manager->ServiceExists("QuillSvc"));
+    ASSERT_TRUE(Manager->CreateService(Entry).Ok());
+    EXPECT_TRUE(Manager->ServiceExists("QuillSvc"));
+    EXPECT_EQ(Unit(),
+              "# Quill - serwer\n[Unit]\nDescription=Serwer (100%% zdalnie) - https://host:8444/\n"
+              "Wants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n"
+              "ExecStart=\"/opt/ZEQ Soft/Quill$$1\"\nEnvironment=\"ProgramData=/srv/dane \\\"x\\\"\"\n\n"
+              "[Install]\nWantedBy=multi-user.target\n");
+    struct stat st {};
+    stat(JoinPath(Layout.UnitFolder, "QuillSvc.service").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"daemon-reload", "enable QuillSvc.service"}));
+
+    const TServiceResult again = Manager->CreateService(Entry);
+    EXPECT_EQ(again.Code, 1073);
+    EXPECT_EQ(again.Text, "Określona usługa już istnieje.");
+}
+
+TEST_F(SystemdManager, LeavesNoUnitWhenItCannotBeEnabled) {
+    Flag("fail-enable");
+    Entry.ProgramData.reset();
+    const TServiceResult r = Manager->CreateService(Entry);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Text, "Polecenie systemctl enable zakończyło się kodem 1.");
+    EXPECT_FALSE(Manager->ServiceExists("QuillSvc"));
+}
+
+TEST_F(SystemdManager, DescriptionChangesOnlyItsOwnLine) {
+    const std::string edited = "[Unit]\nDescription=old\n\n[Service]\nExecStart=/usr/local/bin/q --own\n";
+    WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"), edited);
+    ASSERT_TRUE(Manager->SetDescription("QuillSvc", "new - 50%").Ok());
+    EXPECT_EQ(Unit(), "[Unit]\nDescription=new - 50%%\n\n[Service]\nExecStart=/usr/local/bin/q --own\n");
+    EXPECT_EQ(Calls(), std::vector<std::string>{"daemon-reload"});
+    EXPECT_EQ(Manager->SetDescription("Other", "x").Code, 1060);
+}
+
+TEST_F(SystemdManager, StartsOnlyAStoppedService) {
+    ASSERT_TRUE(Manager->CreateService(Entry).Ok());
+    Calls();
+    EXPECT_TRUE(Manager->StartService("QuillSvc").Ok());
+    EXPECT_EQ(Calls(),
+              (std::vector<std::string>{"is-active --quiet QuillSvc.service", "start QuillSvc.service"}));
+
+    Flag("active");
+    const TServiceResult running = Manager->StartService("QuillSvc");
+    EXPECT_EQ(running.Code, 1056);
+    EXPECT_EQ(running.Text, "Uruchomione jest już wystąpienie usługi.");
+    EXPECT_EQ(Calls(), std::vector<std::string>{"is-active --quiet QuillSvc.service"});
+
+    std::filesystem::remove(JoinPath(Dir, "active"));
+    Flag("fail-start");
+    EXPECT_EQ(Manager->StartService("QuillSvc").Text, "Polecenie systemctl start zakończyło się kodem 1.");
+    EXPECT_EQ(Manager->StartService("Other").Code, 1060);
+}
+
+TEST_F(SystemdManager, StopsWithoutWaitingAndDeletesTheUnit) {
+    ASSERT_TRUE(Manager->CreateService(Entry).Ok());
+    Calls();
+    EXPECT_TRUE(Manager->StopService("QuillSvc").Ok());
+    EXPECT_TRUE(Manager->DeleteService("QuillSvc").Ok());
+    EXPECT_FALSE(Manager->ServiceExists("QuillSvc"));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"stop --no-block QuillSvc.service",
+                                                 "disable QuillSvc.service", "daemon-reload"}));
+    EXPECT_EQ(Manager->DeleteService("QuillSvc").Code, 1060);
+}
+
+TEST_F(SystemdManager, CannotBeOpenedWithoutSystemd) {
+    Layout.RunningMarker = JoinPath(Dir, "not-booted");
+    const TServiceResult r = service::NewSystemdServiceManager(Layout)->Open();
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Text, "Menedżer usług systemd nie działa na tym komputerze.");
+}
