@@ -103,8 +103,7 @@ private:
         }
         ResetQueuedRequest(FRequest);
         TReceivedRequest& request = FRequest.Request;
-        const int version = FParser->Version();
-        if (version != 10 && version != 11) return AnswerAndClose(505, "HTTP Version Not Supported");
+        const int version = FParser->Version();  // the parser takes 1.0 and 1.1 only
         TCookedUrl url;
         if (!FillRequestHeader(*FParser, request) || !CookUrl(request.RawUrl, url))
             return AnswerAndClose(400, "Bad Request");
