@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "core/FileUtils.h"
+#include "core/Text.h"
+#include "platform/httpapi/MachineStore.h"
+#include "platform/netsh/NetshCommand.h"
+#include "platform/service/ChildProcess.h"
+
+namespace {
+
+const std::string Helper = std::string(QUILL_BUILD_DIR) + "/src/host/netsh";
+const std::string AppId = "{6F1C2A7E-3B9D-4E58-A0C4-9D2E7B15F3A8}";
+
+class NetshHelper : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/quill-netsh-XXXXXX";
+        Root = mkdtemp(tmpl);
+        setenv("ZEQ_MACHINE_ROOT", Root.c_str(), 1);
+    }
+    void TearDown() override {
+        unsetenv("ZEQ_MACHINE_ROOT");
+        std::filesystem::remove_all(Root);
+    }
+
+    // A self-signed certificate made by openssl, stored in the machine store; its thumbprint.
+    std::string StoreCertificate() {
+        const std::string key = JoinPath(Root, "key.pem"), cert = JoinPath(Root, "cert.pem");
+        const int rc = service::RunChildProcess(
+            {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+             "-nodes", "-keyout", key, "-out", cert, "-subj", "/CN=quill-test", "-days", "2"},
+            60000);
+        EXPECT_EQ(rc, 0);
+        return machinestore::AddCertificate(ReadFileBytes(cert) + ReadFileBytes(key));
+    }
+
+    static int Run(const std::string& commandLine) {
+        std::vector<std::string> args = SplitString(commandLine, ' ');
+        args.insert(args.begin(), Helper);
+        return service::RunChildProcess(args, 60000);
+    }
+
+    std::string Root;
+};
+
+bool HasBinding(const std::string& ipPort, machinestore::TSslBinding& binding) {
+    return machinestore::FindSslBinding(ipPort, binding);
+}
+
+}  // namespace
+
+TEST_F(NetshHelper, BindsOnlyACertificateTheStoreHolds) {
+    const std::string thumbprint = StoreCertificate();
+    const std::string lower = AsciiLowerCase(thumbprint);
+    EXPECT_EQ(Run("HTTP ADD SSLCERT IPPORT=0.0.0.0:8444 certhash=" + lower + " appid=" + AppId +
+                  " certstorename=my"),
+              0);
+    machinestore::TSslBinding binding;
+    ASSERT_TRUE(HasBinding("0.0.0.0:8444", binding));
+    EXPECT_EQ(binding.CertHash, thumbprint);
+    EXPECT_EQ(binding.AppId, AppId);
+    EXPECT_TRUE(SameText(binding.CertStoreName, "MY"));
+
+    // A second binding for the same address, and a certificate the store lacks, both fail.
+    EXPECT_EQ(Run("http add sslcert ipport=0.0.0.0:8444 certhash=" + thumbprint + " appid=" + AppId), 1);
+    const std::string unknown(40, 'A');
+    EXPECT_EQ(Run("http add sslcert ipport=0.0.0.0:9443 certhash=" + unknown + " appid=" + AppId), 1);
+    EXPECT_FALSE(HasBinding("0.0.0.0:9443", binding));
+
+    EXPECT_EQ(Run("http delete sslcert ipport=0.0.0.0:8444"), 0);
+    EXPECT_FALSE(HasBinding("0.0.0.0:8444", binding));
+    EXPECT_EQ(Run("http delete sslcert ipport=0.0.0.0:8444"), 1);
+}
+
+TEST_F(NetshHelper, RecordsFirewallRulesByName) {
+    const std::vector<std::string> add = {
+        Helper,   "advfirewall",  "firewall",     "add",           "rule", "name=ZEQ Velmora - serwer",
+        "dir=in", "action=allow", "protocol=TCP", "localport=8444"};
+    EXPECT_EQ(service::RunChildProcess(add, 60000), 0);
+    EXPECT_EQ(service::RunChildProcess(add, 60000), 0);
+    EXPECT_EQ(Run("advfirewall firewall add rule name=Other dir=out action=block"), 0);
+    std::vector<machinestore::TFirewallRule> rules = machinestore::FirewallRules();
+    ASSERT_EQ(rules.size(), 3u);
+    EXPECT_EQ(rules[0].Name, "ZEQ Velmora - serwer");
+    EXPECT_EQ(rules[0].Direction, "in");
+    EXPECT_EQ(rules[0].Action, "allow");
+    EXPECT_EQ(rules[0].Protocol, "TCP");
+    EXPECT_EQ(rules[0].LocalPort, "8444");
+    EXPECT_EQ(rules[2].Protocol, "any");
+
+    EXPECT_EQ(service::RunChildProcess(
+                  {Helper, "advfirewall", "firewall", "delete", "rule", "name=zeq velmora - SERWER"}, 60000),
+              0);
+    rules = machinestore::FirewallRules();
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules[0].Name, "Other");
+    EXPECT_EQ(service::RunChildProcess(
+                  {Helper, "advfirewall", "firewall", "delete", "rule", "name=ZEQ Velmora - serwer"}, 60000),
+              1);
+}
+
+TEST_F(NetshHelper, RefusesMalformedCommandsAndChangesNothing) {
+    const std::string hash(40, 'b');
+    struct Case {
+        std::string Line;
+        std::string Message;  // the start of the message; empty: only the refusal is checked
+    } cases[] = {
+        {"", "Nieznane polecenie."},
+        {"http add", "Nieznane polecenie."},
+        {"http show sslcert", "Nieznane polecenie."},
+        {"http add sslcert ipport=0.0.0.0:8444 appid=" + AppId, "Brak wymaganego parametru certhash."},
+        {"http add sslcert ipport=localhost:8444 certhash=" + hash + " appid=" + AppId,
+         "Nieprawidłowy adres i port: localhost:8444."},
+        {"http add sslcert ipport=0.0.0.0:0 certhash=" + hash + " appid=" + AppId, ""},
+        {"http add sslcert ipport=0.0.0.0:8444 certhash=abc appid=" + AppId,
+         "Nieprawidłowy odcisk certyfikatu: ABC."},
+        {"http add sslcert ipport=0.0.0.0:8444 certhash=" + hash + " appid=6F1C2A7E", ""},
+        {"http add sslcert ipport=0.0.0.0:8444 certhash=" + hash + " appid=" + AppId + " certstorename=Root",
+         "Nieobsługiwany magazyn certyfikatów: Root"},
+        {"http add sslcert ipport=0.0.0.0:8444 certhash=" + hash + " appid=" + AppId,
+         "Dodawanie certyfikatu SSL"},
+        {"http delete sslcert ipport=0.0.0.0:8444 verbose=1", "Nieznany parametr: verbose=1."},
+        {"http delete sslcert ipport=[::1]:8444 ipport=[::1]:8445", "Parametr ipport podano więcej niż raz."},
+        {"http delete sslcert ipport=[::]:8444", "Usuwanie certyfikatu SSL nie powiodło się, błąd: 2"},
+        {"advfirewall firewall add rule name=x action=allow", "Brak wymaganego parametru dir."},
+        {"advfirewall firewall add rule name=x dir=sideways action=allow",
+         "Nieprawidłowa wartość parametru dir"},
+        {"advfirewall firewall add rule name=x dir=in action=allow protocol=TCP localport=80-abc", ""},
+        {"advfirewall firewall add rule name=x dir=in action=allow localport=80",
+         "Port można podać tylko dla protokołu TCP albo UDP."},
+        {"advfirewall firewall delete rule name=x", "Żadne reguły nie spełniają określonych kryteriów."},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(
+            netsh::RunNetsh(c.Line.empty() ? std::vector<std::string>{} : SplitString(c.Line, ' '), out, err),
+            1)
+            << c.Line;
+        EXPECT_EQ(out.str(), "") << c.Line;
+        EXPECT_TRUE(StartsText(c.Message, err.str())) << c.Line << " -> " << err.str();
+    }
+    EXPECT_FALSE(std::filesystem::exists(JoinPath(Root, "http")));
+    EXPECT_FALSE(std::filesystem::exists(JoinPath(Root, "firewall")));
+}
