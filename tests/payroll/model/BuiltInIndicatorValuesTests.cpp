@@ -5,22 +5,10 @@
 #include <string>
 
 #include "core/Format.h"
+#include "payroll/model/IndicatorTestSupport.h"
 #include "payroll/model/uIndicatorDefaults.h"
 
 namespace {
-
-TDate D(int y, int m, int d) {
-    return EncodeDate(y, m, d);
-}
-
-uint64_t Fnv1a(const std::string& text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
 
 // Code, day, amount (in ten-thousandths) and legal act of every entry, in order: the expected hash was
 // computed from the published tables, the derived interest entries included, by a separate script.

@@ -4,30 +4,10 @@
 #include <string>
 
 #include "core/Format.h"
+#include "payroll/model/IndicatorTestSupport.h"
 #include "payroll/model/uIndicators.h"
 
 namespace {
-
-TDate D(int y, int m, int d) {
-    return EncodeDate(y, m, d);
-}
-
-uint64_t Fnv1a(const std::string& text) {
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (unsigned char c : text) {
-        hash ^= c;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-TIndicatorValue Value(std::string code, TDate from, const char* amount) {
-    TIndicatorValue value;
-    value.Code = std::move(code);
-    value.ValidFrom = from;
-    value.Value = Money::Parse(amount);
-    return value;
-}
 
 // Every field of every definition, in order: a row that drifts changes the hash. The expected value was
 // computed from the published catalogue by a separate script.

@@ -4,34 +4,11 @@
 #include <string>
 
 #include "core/Format.h"
-#include "payroll/model/IndicatorTestDb.h"
+#include "payroll/model/IndicatorTestSupport.h"
 #include "payroll/model/uIndicatorDefaults.h"
 #include "payroll/model/uIndicatorRepository.h"
 
 namespace {
-
-TDate D(int y, int m, int d) {
-    return EncodeDate(y, m, d);
-}
-
-TIndicatorValue Value(const char* code, TDate from, const char* amount, const char* act = "") {
-    TIndicatorValue value;
-    value.Code = code;
-    value.ValidFrom = from;
-    value.Value = Money::Parse(amount);
-    value.LegalAct = act;
-    return value;
-}
-
-template <class E = EIndicatorError>
-std::string ErrorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const E& e) {
-        return e.Message();
-    }
-    return "no error";
-}
 
 class IndicatorStore : public ::testing::Test {
 protected:
