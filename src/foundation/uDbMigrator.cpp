@@ -58,6 +58,14 @@ void CreateLogTableV1(TUniConnection* AConnection) {
     ExecParamSQL(AConnection, "CREATE INDEX ix_dziennik_czas ON dziennik (czas)");
 }
 
+TDbMigration NewStep(std::string_view AModule, int AVersion, std::string_view ADescription) {
+    TDbMigration step;
+    step.Module = AModule;
+    step.Version = AVersion;
+    step.Description = ADescription;
+    return step;
+}
+
 }  // namespace
 
 std::string TDbMigration::Text() const {
@@ -126,7 +134,7 @@ void TDbMigrator::Add(std::string_view AModule, int AVersion, std::string_view A
 void TDbMigrator::Add(std::string_view AModule, int AVersion, std::string_view ADescription,
                       const std::vector<std::string>& ASqlServer, const std::vector<std::string>& ASQLite,
                       const std::vector<std::string>& ASqlServerCompact) {
-    TDbMigration step{std::string(AModule), AVersion, std::string(ADescription)};
+    TDbMigration step = NewStep(AModule, AVersion, ADescription);
     step.SqlServer = ToSqlStatements(ASqlServer);
     step.SQLite = ToSqlStatements(ASQLite);
     step.SqlServerCompact = ToSqlStatements(ASqlServerCompact);
@@ -135,14 +143,14 @@ void TDbMigrator::Add(std::string_view AModule, int AVersion, std::string_view A
 
 void TDbMigrator::AddCommon(std::string_view AModule, int AVersion, std::string_view ADescription,
                             const std::vector<std::string>& AStatements) {
-    TDbMigration step{std::string(AModule), AVersion, std::string(ADescription)};
+    TDbMigration step = NewStep(AModule, AVersion, ADescription);
     step.Common = ToSqlStatements(AStatements);
     AddStep(std::move(step));
 }
 
 void TDbMigrator::AddProc(std::string_view AModule, int AVersion, std::string_view ADescription,
                           TDbMigrationProc AProc) {
-    TDbMigration step{std::string(AModule), AVersion, std::string(ADescription)};
+    TDbMigration step = NewStep(AModule, AVersion, ADescription);
     step.Proc = std::move(AProc);
     AddStep(std::move(step));
 }

@@ -4,6 +4,7 @@
 
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
+#include "payroll/model/uIndicatorRepository.h"
 
 void RegisterAllModules() {
     static std::once_flag once;
@@ -11,5 +12,6 @@ void RegisterAllModules() {
         TDbMigrator& migrator = TDbMigrator::Global();
         RegisterLogMigrations(migrator);
         RegisterProgramParameterMigrations(migrator);
+        RegisterIndicatorMigrations(migrator);
     });
 }

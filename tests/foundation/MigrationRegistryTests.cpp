@@ -60,7 +60,10 @@ TEST(MigrationSteps, RegistrationErrors) {
 }
 
 TEST(MigrationSteps, StatementsPerProvider) {
-    TDbMigration step{"Log", 1, "Tabela logu programu"};
+    TDbMigration step;
+    step.Module = "Log";
+    step.Version = 1;
+    step.Description = "Tabela logu programu";
     EXPECT_EQ(step.Text(), "Log v1 - Tabela logu programu");
     step.SqlServer = {"mssql"};
     step.Common = {"common"};
