@@ -1,7 +1,6 @@
 #include "platform/db/DbDateText.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -43,9 +42,23 @@ bool ParseTime(std::string_view text, size_t pos, int64_t& msOfDay) {
     return true;
 }
 
+// The proleptic Gregorian date of a day count from 30.12.1899 (integer arithmetic only; the hot path of
+// every date bound).
+void CivilFromDays(int64_t days, int& year, int& month, int& day) {
+    int64_t z = days + 693899;  // days since 0000-03-01
+    int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    int64_t doe = z - era * 146097;
+    int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
 }  // namespace
 
-std::string StorageDateTimeText(TDateTime value) {
+size_t WriteStorageDateTimeText(TDateTime value, char* buffer) {
     int64_t ms = DateTimeToMSecs(value);
     int64_t days = ms / MSecsPerDayInt;
     int64_t rest = ms % MSecsPerDayInt;
@@ -54,15 +67,23 @@ std::string StorageDateTimeText(TDateTime value) {
         --days;
     }
     int y = 0, m = 0, d = 0;
-    DecodeDate(static_cast<double>(days), y, m, d);
+    CivilFromDays(days, y, m, d);
+    int secs = static_cast<int>(rest / 1000);
     int msec = static_cast<int>(rest % 1000);
-    int64_t secs = rest / 1000;
-    char buffer[40];
-    int len = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d,
-                            static_cast<int>(secs / 3600), static_cast<int>(secs / 60 % 60),
-                            static_cast<int>(secs % 60));
-    if (msec != 0) len += std::snprintf(buffer + len, sizeof buffer - len, ".%03d", msec);
-    return std::string(buffer, len);
+    char* p = buffer;
+    auto put = [&p](int v, int width) {
+        for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
+        p += width;
+    };
+    put(y, 4), *p++ = '-', put(m, 2), *p++ = '-', put(d, 2), *p++ = ' ';
+    put(secs / 3600, 2), *p++ = ':', put(secs / 60 % 60, 2), *p++ = ':', put(secs % 60, 2);
+    if (msec != 0) *p++ = '.', put(msec, 3);
+    return static_cast<size_t>(p - buffer);
+}
+
+std::string StorageDateTimeText(TDateTime value) {
+    char buffer[StorageDateTimeCapacity];
+    return std::string(buffer, WriteStorageDateTimeText(value, buffer));
 }
 
 bool TryParseStorageDateTime(std::string_view text, TDateTime& value) {

@@ -8,6 +8,9 @@
 #include "core/DateTime.h"
 
 std::string StorageDateTimeText(TDateTime value);
+// The same text written into a buffer of at least StorageDateTimeCapacity characters; returns its length.
+constexpr size_t StorageDateTimeCapacity = 32;
+size_t WriteStorageDateTimeText(TDateTime value, char* buffer);
 // Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.f...]]" with a blank or "T" between date and time; fractions
 // are rounded to milliseconds. False for anything else.
 bool TryParseStorageDateTime(std::string_view text, TDateTime& value);

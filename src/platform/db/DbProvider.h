@@ -9,30 +9,9 @@
 
 #include "platform/db/DbCell.h"
 #include "platform/db/DbOptions.h"
+#include "platform/db/DbParam.h"
 #include "platform/db/DbSqlParams.h"
 #include "platform/db/DbVariant.h"
-
-enum class TFieldType : uint8_t {
-    ftUnknown,
-    ftString,
-    ftWideString,
-    ftWideMemo,
-    ftSmallint,
-    ftInteger,
-    ftLargeint,
-    ftBoolean,
-    ftFloat,
-    ftCurrency,
-    ftBCD,
-    ftDate,
-    ftDateTime,
-};
-
-// A parameter value as it is bound: the value and the declared type (which matters for a NULL).
-struct TBindValue {
-    const TVariant* Value;
-    TFieldType DataType;
-};
 
 using TCollationFunc = std::function<int(std::string_view, std::string_view)>;
 using TScalarFunc = std::function<TVariant(const std::vector<TVariant>&)>;
@@ -54,9 +33,9 @@ class IProviderStatement {
 public:
     virtual ~IProviderStatement() = default;
     // Runs the statement to its end.
-    virtual void Execute(const std::vector<TBindValue>& values) = 0;
+    virtual void Execute(const std::vector<TUniParam>& values) = 0;
     // Runs it and stands on the first row; false when there is none.
-    virtual bool Open(const std::vector<TBindValue>& values) = 0;
+    virtual bool Open(const std::vector<TUniParam>& values) = 0;
     // Moves to the next row; false past the last one.
     virtual bool Next() = 0;
     virtual int ColumnCount() const = 0;

@@ -12,6 +12,8 @@ struct TStatementCacheEntry {
     std::shared_ptr<const TSqlParamScan> Scan;
     IProviderConnection* Provider = nullptr;  // cleared when the connection drops its statements
     std::vector<std::unique_ptr<IProviderStatement>> Idle;
+    // Parameter lists of finished queries, reset, for the next query of this text (saves building them).
+    std::vector<std::vector<TUniParam>> SpareParams;
 
     // An idle statement, or a newly prepared one; raises EDatabaseError when the connection is gone.
     std::unique_ptr<IProviderStatement> Acquire();

@@ -88,11 +88,11 @@ std::string Braced(std::string_view value) {
 
 }  // namespace
 
-TOdbcBind PlanOdbcBind(const TBindValue& value) {
-    const TVariant& v = *value.Value;
+TOdbcBind PlanOdbcBind(const TUniParam& param) {
+    const TVariant& v = param.Bound();
     switch (v.Type()) {
         case TVarType::Null:
-            return NullPlan(value.DataType);
+            return NullPlan(param.DataType());
         case TVarType::Boolean:
             return Plan(SQL_C_BIT, SQL_BIT, 1, 0, std::string(1, v.IntValue() ? 1 : 0));
         case TVarType::LongWord:

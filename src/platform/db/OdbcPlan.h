@@ -17,7 +17,7 @@ struct TOdbcBind {
     int64_t Indicator = 0;  // byte length of Data, or SQL_NULL_DATA
 };
 
-TOdbcBind PlanOdbcBind(const TBindValue& value);
+TOdbcBind PlanOdbcBind(const TUniParam& param);
 
 // "DRIVER=...;SERVER=...;..." for FreeTDS. Windows authentication ("auWindows") needs a Kerberos ticket
 // cache; without one it raises EDatabaseError saying so.

@@ -88,7 +88,7 @@ public:
     }
     ~TOdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, FStmt); }
 
-    void Execute(const std::vector<TBindValue>& values) override {
+    void Execute(const std::vector<TUniParam>& values) override {
         Run(values);
         SQLLEN rows = 0;
         SQLRowCount(FStmt, &rows);
@@ -98,7 +98,7 @@ public:
         SQLFreeStmt(FStmt, SQL_CLOSE);
     }
 
-    bool Open(const std::vector<TBindValue>& values) override {
+    bool Open(const std::vector<TUniParam>& values) override {
         Run(values);
         SQLSMALLINT columns = 0;
         SQLNumResultCols(FStmt, &columns);
@@ -128,7 +128,7 @@ public:
     }
 
 private:
-    void Run(const std::vector<TBindValue>& values) {
+    void Run(const std::vector<TUniParam>& values) {
         SQLFreeStmt(FStmt, SQL_RESET_PARAMS);
         FBinds.clear();
         FBinds.reserve(FPositions.size());

@@ -2,6 +2,7 @@
 // bound as their one storage text, money as REAL, Booleans as 0/1.
 #include <sqlite3.h>
 
+#include <array>
 #include <filesystem>
 #include <unordered_map>
 
@@ -26,7 +27,8 @@ using TSqliteDbPtr = std::shared_ptr<TSqliteDb>;
     throw EDatabaseError(sqlite3_errmsg(db));
 }
 
-void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v) {
+// dateText: room for a date-time text that stays valid until the statement is reset.
+void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v, char* dateText) {
     int rc = SQLITE_OK;
     switch (v.Type()) {
         case TVarType::Null:
@@ -39,8 +41,8 @@ void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v) {
             rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.IntValue()) / Money::Scale);
             break;
         case TVarType::DateTime: {
-            std::string text = StorageDateTimeText(v.DoubleValue());
-            rc = sqlite3_bind_text(stmt, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+            size_t length = WriteStorageDateTimeText(v.DoubleValue(), dateText);
+            rc = sqlite3_bind_text(stmt, index, dateText, static_cast<int>(length), SQLITE_STATIC);
             break;
         }
         case TVarType::String:
@@ -61,6 +63,7 @@ public:
         : FDb(std::move(db)), FStmt(stmt) {
         int count = sqlite3_bind_parameter_count(stmt);
         FParamMap.resize(count, -1);
+        FDateTexts.resize(count);
         for (int i = 1; i <= count; ++i) {
             const char* name = sqlite3_bind_parameter_name(stmt, i);
             if (name && *name == ':') FParamMap[i - 1] = scan.IndexOf(name + 1);
@@ -68,7 +71,7 @@ public:
     }
     ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
 
-    void Execute(const std::vector<TBindValue>& values) override {
+    void Execute(const std::vector<TUniParam>& values) override {
         Bind(values);
         sqlite3_int64 before = sqlite3_total_changes64(FDb->Handle);
         int rc;
@@ -79,7 +82,7 @@ public:
         sqlite3_reset(FStmt);
     }
 
-    bool Open(const std::vector<TBindValue>& values) override {
+    bool Open(const std::vector<TUniParam>& values) override {
         Bind(values);
         FRows = 0;
         return Step();
@@ -112,11 +115,11 @@ public:
     void Reset() override { sqlite3_reset(FStmt); }
 
 private:
-    void Bind(const std::vector<TBindValue>& values) {
+    void Bind(const std::vector<TUniParam>& values) {
         for (size_t i = 0; i < FParamMap.size(); ++i) {
             int index = FParamMap[i];
             if (index >= 0 && index < static_cast<int>(values.size()))
-                BindOne(FStmt, static_cast<int>(i) + 1, *values[index].Value);
+                BindOne(FStmt, static_cast<int>(i) + 1, values[index].Bound(), FDateTexts[i].data());
         }
     }
     bool Step() {
@@ -135,6 +138,7 @@ private:
     TSqliteDbPtr FDb;
     sqlite3_stmt* FStmt;
     std::vector<int> FParamMap;  // SQLite parameter index - 1 -> index in the scan's names, or -1
+    std::vector<std::array<char, StorageDateTimeCapacity>> FDateTexts;  // bound date texts, per parameter
     int64_t FRows = 0;
 };
 

@@ -155,6 +155,7 @@ IProviderConnection& TUniConnection::Provider() const {
 void TUniConnection::DropStatements() {
     for (auto& [sql, entry] : FStatements) {
         entry->Idle.clear();
+        entry->SpareParams.clear();
         entry->Provider = nullptr;
     }
     FStatements.clear();

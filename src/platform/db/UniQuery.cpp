@@ -4,6 +4,17 @@
 #include "core/Text.h"
 #include "platform/db/DbStatementCache.h"
 
+namespace {
+
+// Parameter and field names: mostly written in the same case, so try the exact match first.
+constexpr size_t MaxSpareParams = 4;
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a == b || SameText(a, b));
+}
+
+}  // namespace
+
 const TVariant& TUniParam::Bound() const {
     if (FValue.IsNull() || FValue.Type() == TVarType::String) return FValue;
     bool number = FValue.IsInteger() || FValue.Type() == TVarType::Double;
@@ -63,41 +74,64 @@ TVariant TUniField::Value() const {
 
 TUniQuery::~TUniQuery() {
     ReleaseStatement();
+    ReturnParams();
+}
+
+void TUniQuery::ReturnParams() {
+    if (FEntry && FEntry->Provider && !FParams.empty() && FEntry->SpareParams.size() < MaxSpareParams) {
+        for (TUniParam& param : FParams) param.Reset();
+        FEntry->SpareParams.push_back(std::move(FParams));
+    }
+    FParams.clear();
 }
 
 void TUniQuery::SetConnection(TUniConnection* connection) {
     Close();
+    FSql = SQL();
     FConnection = connection;
     FEntry.reset();
 }
 
+const std::string& TUniQuery::SQL() const {
+    return FEntry ? FEntry->Sql : FSql;
+}
+
 void TUniQuery::SetSQL(std::string_view sql) {
     Close();
-    FSql = sql;
-    FEntry.reset();
+    std::shared_ptr<TStatementCacheEntry> entry;
     std::shared_ptr<const TSqlParamScan> scan;
+    std::string ownSql;
     if (FConnection && FConnection->Connected()) {
-        FEntry = FConnection->StatementFor(FSql);
-        scan = FEntry->Scan;
+        entry = FConnection->StatementFor(sql);  // the entry keeps the text
+        scan = entry->Scan;
     } else {
-        scan = std::make_shared<const TSqlParamScan>(ScanSqlParams(FSql));
+        ownSql = sql;
+        scan = std::make_shared<const TSqlParamScan>(ScanSqlParams(ownSql));
     }
     std::vector<TUniParam> params;
-    params.reserve(scan->Names.size());
-    for (const std::string& name : scan->Names) {
-        params.emplace_back(name);
-        if (TUniParam* old = FindParam(name)) {
-            params.back().SetDataType(old->DataType());
-            params.back().SetValue(old->Value());
+    if (entry && !entry->SpareParams.empty()) {
+        params = std::move(entry->SpareParams.back());
+        entry->SpareParams.pop_back();
+    } else {
+        params.reserve(scan->Names.size());
+        for (const std::string& name : scan->Names) params.emplace_back(name);
+    }
+    for (TUniParam& param : params) {
+        if (TUniParam* old = FindParam(param.Name())) {
+            param.SetDataType(old->DataType());
+            param.SetValue(old->Value());
         }
     }
+    ReturnParams();
     FParams = std::move(params);
+    FEntry = std::move(entry);
+    FSql = std::move(ownSql);
     FScan = std::move(scan);
 }
 
 TUniParam* TUniQuery::FindParam(std::string_view name) {
     for (TUniParam& param : FParams)
-        if (SameText(param.Name(), name)) return &param;
+        if (SameName(param.Name(), name)) return &param;
     return nullptr;
 }
 
@@ -114,18 +148,12 @@ TUniConnection& TUniQuery::CheckedConnection() const {
 
 void TUniQuery::Take() {
     TUniConnection& connection = CheckedConnection();
-    if (!FEntry || !FEntry->Provider) FEntry = connection.StatementFor(FSql);
+    if (!FEntry || !FEntry->Provider) FEntry = connection.StatementFor(SQL());
     if (!FStatement) FStatement = FEntry->Acquire();
     if (!FRunningOn) {
         connection.QueryRunning(this);
         FRunningOn = &connection;
     }
-}
-
-const std::vector<TBindValue>& TUniQuery::BindValues() {
-    FBind.clear();
-    for (const TUniParam& param : FParams) FBind.push_back({&param.Bound(), param.DataType()});
-    return FBind;
 }
 
 void TUniQuery::ReleaseStatement() {
@@ -143,7 +171,7 @@ void TUniQuery::Open() {
     Close();
     Take();
     try {
-        FHadRow = FStatement->Open(BindValues());
+        FHadRow = FStatement->Open(FParams);
     } catch (...) {
         ReleaseStatement();
         throw;
@@ -164,7 +192,7 @@ void TUniQuery::ExecSQL() {
     Close();
     Take();
     try {
-        FStatement->Execute(BindValues());
+        FStatement->Execute(FParams);
         FRowsAffected = FStatement->RowsAffected();
     } catch (...) {
         ReleaseStatement();
@@ -196,7 +224,7 @@ TUniField TUniQuery::Fields(int index) const {
 int TUniQuery::FieldIndex(std::string_view name) const {
     int count = FieldCount();
     for (int i = 0; i < count; ++i)
-        if (SameText(FStatement->ColumnName(i), name)) return i;
+        if (SameName(FStatement->ColumnName(i), name)) return i;
     return -1;
 }
 

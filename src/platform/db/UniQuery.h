@@ -10,41 +10,6 @@
 #include "platform/db/DbProvider.h"
 #include "platform/db/UniConnection.h"
 
-class TUniParam {
-public:
-    explicit TUniParam(std::string_view name) : FName(name) {}
-    std::string_view Name() const { return FName; }
-    TFieldType DataType() const { return FDataType; }
-    void SetDataType(TFieldType value) { FDataType = value; }
-    const TVariant& Value() const { return FValue; }
-    bool IsNull() const { return FValue.IsNull(); }
-
-    // Sets the value as it stands (the declared type, when set, converts it on binding).
-    void SetValue(TVariant value) { FValue = std::move(value); }
-    void SetString(std::string_view value) { Set(TVariant(value), TFieldType::ftWideString); }
-    void SetInteger(int32_t value) { Set(TVariant(value), TFieldType::ftInteger); }
-    void SetLargeInt(int64_t value) { Set(TVariant(static_cast<long long>(value)), TFieldType::ftLargeint); }
-    void SetFloat(double value) { Set(TVariant::FromDouble(value), TFieldType::ftFloat); }
-    void SetCurrency(Money value) { Set(TVariant(value), TFieldType::ftCurrency); }
-    void SetDateTime(TDateTime value) { Set(TVariant::FromDateTime(value), TFieldType::ftDateTime); }
-    void SetBoolean(bool value) { Set(TVariant(value), TFieldType::ftBoolean); }
-    // NULL, keeping the declared type.
-    void Clear() { FValue = TVariant(); }
-
-    // The value as bound: a number given to a date, money or Boolean parameter becomes that kind.
-    const TVariant& Bound() const;
-
-private:
-    void Set(TVariant value, TFieldType type) {
-        FValue = std::move(value);
-        FDataType = type;
-    }
-    std::string_view FName;  // points into the query's parameter scan
-    TFieldType FDataType = TFieldType::ftUnknown;
-    TVariant FValue;
-    mutable TVariant FConverted;
-};
-
 class TUniQuery;
 
 // A field of the current row; a value when there is no current row reads as NULL.
@@ -77,7 +42,7 @@ public:
 
     TUniConnection* Connection() const { return FConnection; }
     void SetConnection(TUniConnection* connection);
-    const std::string& SQL() const { return FSql; }
+    const std::string& SQL() const;
     // Closes the query and finds the text's parameters; values of parameters that keep their name stay.
     void SetSQL(std::string_view sql);
     // The query's own provider options ("SQL Server.DescribeParams" ...).
@@ -115,8 +80,8 @@ private:
     TDbCell Cell(int index) const;
     TUniConnection& CheckedConnection() const;
     void Take();
-    const std::vector<TBindValue>& BindValues();
     void ReleaseStatement();
+    void ReturnParams();
 
     TUniConnection* FConnection;
     TUniConnection* FRunningOn = nullptr;  // the connection told that this query holds a statement
@@ -125,7 +90,6 @@ private:
     std::shared_ptr<TStatementCacheEntry> FEntry;
     std::unique_ptr<IProviderStatement> FStatement;
     std::vector<TUniParam> FParams;
-    std::vector<TBindValue> FBind;
     TNameValueList FOptions;
     bool FActive = false;
     bool FEof = true;

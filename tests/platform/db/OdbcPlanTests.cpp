@@ -11,7 +11,10 @@
 namespace {
 
 TOdbcBind PlanOf(const TVariant& value, TFieldType type = TFieldType::ftUnknown) {
-    return PlanOdbcBind({&value, type});
+    TUniParam param("p");
+    param.SetValue(value);
+    param.SetDataType(type);
+    return PlanOdbcBind(param);
 }
 
 TEST(OdbcPlan, BindsEachKindWithItsSqlType) {
