@@ -163,7 +163,10 @@ private:
         }
         FRequest.Responder = this->shared_from_this();
         auto queue = std::move(FQueue);
-        if (!queue->Push(std::move(FRequest))) AnswerUnavailable(*this);
+        if (!queue->Push(std::move(FRequest))) {
+            ResetQueuedRequest(FRequest);  // it holds this connection
+            AnswerUnavailable(*this);
+        }
     }
 
     void AnswerAndClose(uint16_t status, const char* reason, bool close = true) {

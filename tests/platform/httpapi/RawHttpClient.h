@@ -50,6 +50,7 @@ public:
     TRawConnection& operator=(const TRawConnection&) = delete;
 
     bool Connected() const { return FConnected; }
+    int Fd() const { return FFd; }
 
     bool Send(const std::string& bytes) {
         size_t sent = 0;
