@@ -22,15 +22,17 @@ TEST(PortalSessionRules, ExpirySlidesThirtyMinutesButEndsTwelveHoursAfterSignIn)
     EXPECT_EQ(Text(SessionExpiry(At(8, 0), At(12, 0))), "2026-03-14 12:30:00.000");
     EXPECT_EQ(Text(SessionExpiry(At(0, 5), At(12, 0))), "2026-03-14 12:05:00.000");
 
-    // Used every 25 minutes from 08:00 on: the last use at 19:45 cannot carry it past 20:00.
+    // Used every 20 minutes from 08:00 on: the last use at 19:45 cannot carry it past 20:00.
     TMervishPortalSession session;
     session.Id = 1;
     session.CreatedAt = At(8, 0);
     session.ExpiresAt = SessionExpiry(session.CreatedAt, session.CreatedAt);
-    for (TDateTime now = At(8, 25); now <= At(19, 45, 0, 1); now = IncMinute(now, 25)) {
+    TDateTime now = At(8, 25);
+    for (; now < At(19, 46); now = IncMinute(now, 20)) {
         ASSERT_TRUE(IsSessionValid(session, now)) << Text(now);
         session.ExpiresAt = SessionExpiry(session.CreatedAt, now);
     }
+    EXPECT_EQ(Text(now), "2026-03-14 20:05:00.000");  // the last use was at 19:45
     EXPECT_EQ(Text(session.ExpiresAt), "2026-03-14 20:00:00.000");
     EXPECT_TRUE(IsSessionValid(session, At(19, 59, 59, 999)));
     EXPECT_FALSE(IsSessionValid(session, At(20, 0)));

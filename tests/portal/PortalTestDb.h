@@ -1,0 +1,93 @@
+#pragma once
+// A temporary SQLite database for the session store's tests, with the store's schema module and a
+// minimal stand-in for the user module registered once per test program, and a clock the test sets.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "core/DateTime.h"
+#include "foundation/uDbMigrator.h"
+#include "foundation/uLogger.h"
+#include "platform/db/UniConnection.h"
+#include "platform/db/UniQuery.h"
+#include "portal/uMervishPortalRepository.h"
+#include "users/uUser.h"
+
+namespace PortalTest {
+
+// The user module's own steps live with the user store; the store only needs the module to exist and
+// to be migrated first, so a one-table stand-in takes its place.
+inline void RegisterModules() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TDbMigrator& migrator = TDbMigrator::Global();
+        migrator.AddCommon("Uzytkownicy", 1, "Użytkownicy (zastępstwo w testach)",
+                           {"CREATE TABLE uzytkownik (id INTEGER NOT NULL PRIMARY KEY, login VARCHAR(50))"});
+        RegisterMervishPortalMigrations(migrator);
+    });
+}
+
+class TPortalDb {
+public:
+    TPortalDb() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "quill-portal-XXXXXX").string();
+        FFolder = mkdtemp(pattern.data());
+        SetLogFolder(FFolder);  // the schema steps' log lines stay in the temporary folder
+        Connection.SetProviderName("SQLite");
+        Connection.SetDatabase(FFolder + "/portal.db");
+        Connection.SpecificOptions().SetValue("SQLite.ForceCreateDatabase", "True");
+        Connection.Connect();
+        RegisterModules();
+    }
+    ~TPortalDb() {
+        Connection.Disconnect();
+        std::error_code ignored;
+        std::filesystem::remove_all(FFolder, ignored);
+    }
+
+    // The first field of the first row as text ("" for NULL or no row).
+    std::string Text(const std::string& sql) {
+        TUniQuery query(&Connection);
+        query.SetSQL(sql);
+        query.Open();
+        return query.IsEmpty() ? "" : query.Fields(0).AsString();
+    }
+    int Count(const std::string& table) { return std::stoi(Text("SELECT COUNT(*) FROM " + table)); }
+
+    TUniConnection Connection;
+    TDateTime Now = EncodeDateTime(2026, 3, 14, 8, 0, 0, 0);
+    TClock Clock() {
+        return [this] { return Now; };
+    }
+
+private:
+    std::string FFolder;
+};
+
+// A store over a fresh database with its schema, and helpers to make users and read times.
+class TStoreTest : public ::testing::Test {
+protected:
+    TStoreTest() : Store(&Db.Connection, Db.Clock()) { Store.CreateSchema(); }
+
+    static TUser User(int32_t id, const std::string& login, const std::string& hash = "hash-1") {
+        TUser user;
+        user.Id = id;
+        user.Login = login;
+        user.PasswordHash = hash;
+        return user;
+    }
+    static TDateTime At(int day, int hour, int minute, int second = 0) {
+        return EncodeDateTime(2026, 3, day, hour, minute, second, 0);
+    }
+    static std::string Text(TDateTime value) { return FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", value); }
+
+    TPortalDb Db;
+    TMervishPortalRepository Store;
+};
+
+}  // namespace PortalTest
