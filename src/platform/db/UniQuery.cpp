@@ -39,6 +39,7 @@ const TVariant& TUniParam::Bound() const {
 }
 
 std::string_view TUniField::FieldName() const {
+    if (!FQuery->FActive) throw EDatabaseError("Zapytanie nie jest otwarte.");
     return FQuery->FStatement->ColumnName(FIndex);
 }
 TDbCell TUniField::Cell() const {
