@@ -29,6 +29,12 @@ std::string NotAvailableText(std::string_view provider) {
     return Format("Provider \"%s\" nie jest dostępny.", provider);
 }
 
+// The text of Connect and NewConnection: the sentence and a hint about the installation.
+std::string NotAvailableMessage(std::string_view provider) {
+    return NotAvailableText(provider) +
+           " Sprawdź, czy składniki dostępu do baz danych są poprawnie zainstalowane.";
+}
+
 std::string DefaultDatabaseOf(std::string_view provider) {
     if (SameText(provider, "SQL Server")) return "master";
     if (IsOneOf(provider, {"PostgreSQL", "Redshift"})) return "postgres";
@@ -115,13 +121,17 @@ bool TdmDatabase::Connect(const TDbConnectionParams& AParams) {
     Disconnect();
     InitializeCom();
     if (!IsProviderAvailable(AParams.Provider)) {
-        FLastError = NotAvailableText(AParams.Provider) +
-                     " Sprawdź, czy składniki dostępu do baz danych są poprawnie zainstalowane.";
+        FLastError = NotAvailableMessage(AParams.Provider);
         return false;
     }
     if (IsSqlCompactProvider(AParams.Provider) && !CheckSqlCompactDatabase(AParams)) return false;
     ApplyConnectionParams(*FConnection, AParams);
+    return ConnectGuarded([] {});
+}
+
+bool TdmDatabase::ConnectGuarded(const std::function<void()>& ABefore) {
     try {
+        ABefore();
         FConnection->Connect();
         if (FConnection->Connected()) RegisterSQLiteExtensions(*FConnection);
         return FConnection->Connected();
@@ -135,18 +145,12 @@ bool TdmDatabase::ConnectByString(std::string_view AConnectString) {
     FLastError.clear();
     Disconnect();
     InitializeCom();
-    try {
+    return ConnectGuarded([&] {
         FConnection->SetConnectString(AConnectString);
         std::string provider = FConnection->ProviderName();
         if (SupportsUnicodeOption(provider) && !ContainsText(AConnectString, "UseUnicode"))
             FConnection->SpecificOptions().SetValue(provider + ".UseUnicode", "True");
-        FConnection->Connect();
-        if (FConnection->Connected()) RegisterSQLiteExtensions(*FConnection);
-        return FConnection->Connected();
-    } catch (const std::exception& e) {
-        FLastError = e.what();
-        return false;
-    }
+    });
 }
 
 void TdmDatabase::Disconnect() {
@@ -264,9 +268,7 @@ TVariant TdmDatabase::GetValue(std::string_view ASQL, const std::vector<std::str
 std::unique_ptr<TUniConnection> TdmDatabase::NewConnection(const TDbConnectionParams& AParams) {
     if (IsSqlCompactProvider(AParams.Provider))
         throw EDatabaseError("Osobne połączenie w tle nie obsługuje bazy SQL Server Compact.");
-    if (!IsProviderAvailable(AParams.Provider))
-        throw EDatabaseError(NotAvailableText(AParams.Provider) +
-                             " Sprawdź, czy składniki dostępu do baz danych są poprawnie zainstalowane.");
+    if (!IsProviderAvailable(AParams.Provider)) throw EDatabaseError(NotAvailableMessage(AParams.Provider));
     auto connection = std::make_unique<TUniConnection>();
     connection->SetLoginPrompt(false);
     ApplyConnectionParams(*connection, AParams);
@@ -357,12 +359,7 @@ bool TdmDatabase::GetDatabaseList(const TDbConnectionParams& AParams, std::vecto
     try {
         TUniConnection connection;
         connection.SetLoginPrompt(false);
-        connection.SetProviderName(AParams.Provider);
-        connection.SetServer(AParams.Server);
-        connection.SetPort(AParams.Port);
-        connection.SetUsername(AParams.WindowsAuthentication ? std::string() : AParams.UserName);
-        connection.SetPassword(AParams.WindowsAuthentication ? std::string() : AParams.Password);
-        connection.SpecificOptions().SetText(BuildSpecificOptions(AParams));
+        ApplyConnectionParams(connection, AParams);  // never Compact here, so the name stays as written
         connection.SetDatabase(DefaultDatabaseOf(AParams.Provider));
         connection.Connect();
         AList = SortedUnique(connection.GetDatabaseNames());

@@ -3,6 +3,7 @@
 // the connections file, knows the providers and their option defaults, registers the Polish collations and
 // text functions on every SQLite connection, and offers thin transaction and query helpers and the server
 // and database lists used when a connection is set up. No locks: one thread at a time.
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +95,8 @@ private:
     static void BindParams(TUniQuery& AQuery, const std::vector<std::string>& ANames,
                            const std::vector<TVariant>& AValues);
     void InitializeCom();
+    // Runs ABefore, connects and registers the SQLite extensions; any exception becomes LastError.
+    bool ConnectGuarded(const std::function<void()>& ABefore);
 
     std::unique_ptr<TUniConnection> FConnection;
     std::string FLastError;
