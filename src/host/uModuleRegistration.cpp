@@ -5,12 +5,16 @@
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
 #include "payroll/model/uIndicatorRepository.h"
+#include "users/uCompanyRepository.h"
+#include "users/uUserRepository.h"
 
 void RegisterAllModules() {
     static std::once_flag once;
     std::call_once(once, [] {
         TDbMigrator& migrator = TDbMigrator::Global();
         RegisterLogMigrations(migrator);
+        RegisterCompanyMigrations(migrator);
+        RegisterUserMigrations(migrator);
         RegisterProgramParameterMigrations(migrator);
         RegisterIndicatorMigrations(migrator);
     });

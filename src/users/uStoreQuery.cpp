@@ -1,0 +1,95 @@
+#include "users/uStoreQuery.h"
+
+#include "core/Text.h"
+#include "foundation/uFileEncryption.h"
+#include "platform/crypto/Crypto.h"
+
+namespace StoreQuery {
+
+namespace {
+
+void Bind(TUniParam& param, const TParam& value) {
+    switch (value.Kind) {
+        case TParam::TKind::Text:
+            param.SetString(value.TextValue);
+            break;
+        case TParam::TKind::NullableText:
+            param.SetString(value.TextValue);
+            if (value.TextValue.empty()) param.Clear();
+            break;
+        case TParam::TKind::Integer:
+            if (value.IntValue >= INT32_MIN && value.IntValue <= INT32_MAX)
+                param.SetInteger(static_cast<int32_t>(value.IntValue));
+            else
+                param.SetLargeInt(value.IntValue);
+            break;
+        case TParam::TKind::DateTime:
+            param.SetDateTime(value.DateValue);
+            if (value.DateValue == 0) param.Clear();
+            break;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
+                                    std::initializer_list<TParam> params) {
+    auto query = std::make_unique<TUniQuery>(connection);
+    query->SetSQL(sql);
+    for (const TParam& p : params)
+        if (TUniParam* param = query->FindParam(p.Name)) Bind(*param, p);
+    return query;
+}
+
+void SetParams(TUniQuery& query, const std::vector<TParam>& params) {
+    for (const TParam& p : params)
+        if (TUniParam* param = query.FindParam(p.Name)) Bind(*param, p);
+}
+
+std::unique_ptr<TUniQuery> Open(TUniConnection* connection, std::string_view sql,
+                                std::initializer_list<TParam> params) {
+    auto query = NewQuery(connection, sql, params);
+    query->Open();
+    return query;
+}
+
+int64_t Exec(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params) {
+    auto query = NewQuery(connection, sql, params);
+    query->ExecSQL();
+    return query->RowsAffected();
+}
+
+int64_t Scalar(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params) {
+    auto query = Open(connection, sql, params);
+    if (query->Eof() || query->Fields(0).IsNull()) return 0;
+    return query->Fields(0).AsLargeInt();
+}
+
+std::string TextField(const TUniQuery& query, std::string_view name) {
+    const TUniField field = query.FieldByName(name);
+    return field.IsNull() ? std::string() : field.AsString();
+}
+
+int32_t IntField(const TUniQuery& query, std::string_view name) {
+    const TUniField field = query.FieldByName(name);
+    return field.IsNull() ? 0 : field.AsInteger();
+}
+
+bool FlagField(const TUniQuery& query, std::string_view name) {
+    return IntField(query, name) != 0;
+}
+
+TDateTime DateField(const TUniQuery& query, std::string_view name) {
+    const TUniField field = query.FieldByName(name);
+    return field.IsNull() ? 0 : field.AsDateTime();
+}
+
+std::string RandomHex(int count) {
+    return BytesToHex(TFileEncryption::RandomBytes(count));
+}
+
+std::string Sha256Hex(std::string_view text) {
+    return BytesToHex(Crypto::Sha256(text));
+}
+
+}  // namespace StoreQuery

@@ -1,0 +1,66 @@
+#pragma once
+// Statement helpers of the user, two-factor and company stores: a new query per statement, a parameter
+// set only when the text has one of that name, texts as text, integers and flags as integers, and a
+// date-time typed as such and bound as NULL when it is 0.
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/DateTime.h"
+#include "platform/db/UniQuery.h"
+
+namespace StoreQuery {
+
+struct TParam {
+    enum class TKind : uint8_t { Text, NullableText, Integer, DateTime };
+    std::string_view Name;
+    TKind Kind;
+    std::string TextValue;
+    int64_t IntValue = 0;
+    TDateTime DateValue = 0;
+};
+
+inline TParam Text(std::string_view name, std::string_view value) {
+    return {name, TParam::TKind::Text, std::string(value)};
+}
+// The empty text is written as NULL.
+inline TParam TextOrNull(std::string_view name, std::string_view value) {
+    return {name, TParam::TKind::NullableText, std::string(value)};
+}
+inline TParam Int(std::string_view name, int64_t value) {
+    return {name, TParam::TKind::Integer, {}, value};
+}
+inline TParam Flag(std::string_view name, bool value) {
+    return Int(name, value ? 1 : 0);
+}
+inline TParam Date(std::string_view name, TDateTime value) {
+    return {name, TParam::TKind::DateTime, {}, 0, value};
+}
+
+// A query over the connection with the text and the parameters; the caller opens or executes it.
+std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
+                                    std::initializer_list<TParam> params = {});
+// Gives each parameter of the query's text its value from the list; names the text lacks are skipped.
+void SetParams(TUniQuery& query, const std::vector<TParam>& params);
+// Opened and standing on its first row.
+std::unique_ptr<TUniQuery> Open(TUniConnection* connection, std::string_view sql,
+                                std::initializer_list<TParam> params = {});
+// Executed; the rows affected.
+int64_t Exec(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params = {});
+// The first field of the first row as an integer; 0 for no row or NULL.
+int64_t Scalar(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params = {});
+
+// Field readers: NULL gives the empty text, 0 or false.
+std::string TextField(const TUniQuery& query, std::string_view name);
+int32_t IntField(const TUniQuery& query, std::string_view name);
+bool FlagField(const TUniQuery& query, std::string_view name);  // true when not 0
+TDateTime DateField(const TUniQuery& query, std::string_view name);
+
+// Lower-case hexadecimal of `count` random bytes, and of the SHA-256 of a text's UTF-8 bytes.
+std::string RandomHex(int count);
+std::string Sha256Hex(std::string_view text);
+
+}  // namespace StoreQuery
