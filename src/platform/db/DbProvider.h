@@ -63,3 +63,6 @@ public:
 
 std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& settings);
 std::unique_ptr<IProviderConnection> OpenOdbcProvider(const TConnectSettings& settings);
+// The ODBC provider over any driver, from a complete ODBC connection string (tests drive it through
+// another driver, as no SQL Server runs here).
+std::unique_ptr<IProviderConnection> OpenOdbcDriver(const std::string& connectString);

@@ -282,7 +282,11 @@ private:
 }  // namespace
 
 std::unique_ptr<IProviderConnection> OpenOdbcProvider(const TConnectSettings& settings) {
-    std::string connect = OdbcConnectionString(settings);
+    return OpenOdbcDriver(OdbcConnectionString(settings));
+}
+
+std::unique_ptr<IProviderConnection> OpenOdbcDriver(const std::string& connectString) {
+    std::string connect = connectString;
     auto dbc = std::make_shared<TOdbcDbc>();
     if (SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &dbc->Env) != SQL_SUCCESS)
         throw EDatabaseError("Nie można zainicjować ODBC.");
