@@ -21,8 +21,8 @@ const char kDecimalSeparator = ',';
 const char kThousandSeparator = ' ';
 const char kCurrencySuffix[] = " zł";
 
-// value = 0.D1D2...Dn × 10^Exponent with D1 != 0 (Delphi's TFloatRec). Zero has no digits. A value
-// that rounds to zero keeps its sign, as Delphi's conversion does ("-0,00").
+// value = 0.D1D2...Dn × 10^Exponent with D1 != 0 (Delphi's TFloatRec). Zero has no digits and no sign,
+// also when a non-zero value rounds to it: a "-0,00" is never written.
 struct Decimal {
     bool Negative = false;
     std::string Digits;
@@ -68,10 +68,17 @@ void RoundAt(Decimal& d, int keep) {
     if (keep < 0) {
         d.Digits.clear();
         d.Exponent = 0;
+        d.Negative = false;
         return;
     }
     const bool up = d.Digits[keep] >= '5';
     d.Digits.resize(keep);
+    if (!up && d.Digits.find_first_not_of('0') == std::string::npos) {
+        d.Digits.clear();
+        d.Exponent = 0;
+        d.Negative = false;
+        return;
+    }
     if (up) {
         int i = keep - 1;
         while (i >= 0 && d.Digits[i] == '9') d.Digits[i--] = '0';
@@ -505,19 +512,28 @@ private:
     bool FFlushed = false;
 };
 
-// Delphi's FloatToTextFmt over a decimal value; `significant` caps the digits a double can give.
+// The section for a value: the first for a positive one, the second for a negative one, the third for
+// zero, each falling back to the first when absent or empty. `own` tells whether it was the value's own.
+Section ChooseSection(const std::vector<std::string_view>& sections, const Decimal& d, bool& own) {
+    const size_t chosen = d.Digits.empty() ? 2 : d.Negative ? 1 : 0;
+    own = chosen < sections.size() && !sections[chosen].empty();
+    return ScanSection(sections[own ? chosen : 0]);
+}
+
+// Delphi's FloatToTextFmt over a decimal value; `significant` caps the digits a double can give. A value
+// that rounds to zero is written through the zero section, without a sign.
 std::string FormatDecimal(std::string_view pattern, Decimal d, int significant) {
     const std::vector<std::string_view> sections = SplitSections(pattern);
-    const size_t chosen = d.Digits.empty() ? 2 : d.Negative ? 1 : 0;
-    const bool own = chosen < sections.size() && !sections[chosen].empty();
-    const Section section = ScanSection(sections[own ? chosen : 0]);
+    bool own = false;
+    Section section = ChooseSection(sections, d, own);
     int exponent = 0;
     if (section.Scientific) {
         RoundAt(d, std::min(std::max(section.IntegerDigits + section.FractionDigits, 1), significant));
         exponent = d.Digits.empty() ? 0 : d.Exponent - section.IntegerDigits;
         d.Exponent = d.Digits.empty() ? 0 : section.IntegerDigits;
-    } else {
+    } else if (!d.Digits.empty()) {
         RoundToDecimals(d, section.FractionDigits);
+        if (d.Digits.empty()) section = ChooseSection(sections, d, own);
     }
     const std::string text = SectionWriter(section, d, exponent).Write();
     return d.Negative && !own ? "-" + text : text;

@@ -50,7 +50,8 @@ private:
 // incompatible with argument" on a mismatch or a bad specifier and "No argument for format '<pattern>'"
 // when the arguments run out, quoting at most the first 31 characters of the pattern, as Delphi does.
 // %x and %u show a negative 32-bit value as its 32-bit two's complement; unsigned arguments stay
-// unsigned under %d. A floating value is taken at 15 significant digits before it is rounded.
+// unsigned under %d. A floating value is taken at 15 significant digits before it is rounded; a value
+// that rounds to zero has no minus ("%.2f" of -0.001 is "0,00").
 std::string FormatV(std::string_view pattern, std::initializer_list<FormatArg> args);
 
 template <class... A>
@@ -61,8 +62,8 @@ std::string Format(std::string_view pattern, const A&... args) {
 // Delphi's FormatFloat / FormatCurr with the section syntax of "#,##0.00", "0.##", "0.00;-0.00", "0%"...:
 // "0" a required digit, "#" an optional digit, "," grouping (written as a space), "." the decimal comma,
 // quoted text kept, "E+00" scientific. Halves round away from zero on the decimal digits (doubles are
-// taken at 15 significant digits first, as Delphi does). The section is chosen before rounding, so a
-// small negative value that rounds to zero keeps its minus ("-0,00"), as in Delphi. An empty pattern
+// taken at 15 significant digits first, as Delphi does). A value that rounds to zero is written through
+// the zero section (or the first) without a minus: -0.001 under "0.00" is "0,00". An empty pattern
 // gives FloatToStr / CurrToStr.
 std::string FormatFloat(std::string_view pattern, double value);
 std::string FormatCurr(std::string_view pattern, Money value);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/Exception.h"
+#include "core/Format.h"
 
 namespace {
 
@@ -216,18 +217,6 @@ Money MinMoney(Money a, Money b) {
 }
 
 std::string MoneyText(Money amount) {
-    // Two decimals, halves away from zero (as the "#,##0.00" formatter rounds); a value that rounds to
-    // zero is written without a sign.
-    const uint64_t grosze = (Magnitude(amount.Units()) + 50) / 100;
-    const std::string zloty = std::to_string(grosze / 100);
-    std::string text = grosze != 0 && amount.Units() < 0 ? "-" : "";
-    for (size_t i = 0; i < zloty.size(); ++i) {
-        if (i > 0 && (zloty.size() - i) % 3 == 0) text += ' ';
-        text += zloty[i];
-    }
-    const unsigned cents = unsigned(grosze % 100);
-    text += ',';
-    text += char('0' + cents / 10);
-    text += char('0' + cents % 10);
-    return text + " zł";
+    // Halves of a grosz go away from zero; an amount that rounds to zero is written without a sign.
+    return FormatCurr("#,##0.00", amount) + " zł";
 }

@@ -55,6 +55,8 @@ TEST(FormatTest, FormatsLikeDelphi) {
         {"f precision", [] { return Format("%.3f", 2.0 / 3); }, "0,667"},
         {"f zero precision", [] { return Format("%.0f", 2.5); }, "3"},
         {"f halves away from zero", [] { return Format("%.2f", -1.005); }, "-1,01"},
+        {"f rounding to zero has no minus", [] { return Format("%.2f", -0.001); }, "0,00"},
+        {"m rounding to zero has no minus", [] { return Format("%m", Units(-49)); }, "0,00 zł"},
         {"f money exact", [] { return Format("%.2f", Units(12345)); }, "1,23"},
         {"f money half", [] { return Format("%.2f", Units(12350)); }, "1,24"},
         {"f money large exact", [] { return Format("%.4f", Units(922337203685477580LL)); },
@@ -132,7 +134,9 @@ TEST(FormatFloatTest, PatternsOverDoubles) {
         {"0.00", 1.005, "1,01"},
         {"0.00", 2.675, "2,68"},
         {"0.00", -2.5, "-2,50"},
-        {"0.00", -0.001, "-0,00"},
+        {"0.00", -0.001, "0,00"},  // rounds to zero: no minus
+        {"#,##0.00", -0.004999, "0,00"},
+        {"0.00;(0.00)", -0.001, "0,00"},
         {"0", 0.5, "1"},
         {"0", -0.5, "-1"},
         {"0", 1e15, "1000000000000000"},
@@ -155,7 +159,8 @@ TEST(FormatFloatTest, PatternsOverDoubles) {
         {"0.00;(0.00)", -3.5, "(3,50)"},
         {"0.00;(0.00);'zero'", 0, "zero"},
         {"0.00;;'zero'", -1, "-1,00"},
-        {"0.00;(0.00);'zero'", -0.001, "(0,00)"},
+        {"0.00;(0.00);'zero'", -0.001, "zero"},
+        {"0.00;(0.00);'zero'", 0.001, "zero"},
         {"0.00E+00", 1234.5, "1,23E+03"},
         {"0.00E+00", 0.00012345, "1,23E-04"},
         {"0.00E-00", 1234.5, "1,23E03"},
@@ -185,6 +190,8 @@ TEST(FormatFloatTest, PatternsOverMoneyAreExact) {
         {"0.##", 800000, "80"},
         {"#,##0.00##", 12345, "1,2345"},
         {"0.00;-0.00;'-'", 0, "-"},
+        {"#,##0.00", -49, "0,00"},  // rounds to zero: no minus, as MoneyText
+        {"#,##0.00", -50, "-0,01"},
     };
     for (const MoneyCase& c : cases) {
         EXPECT_EQ(FormatCurr(c.Pattern, Units(c.Units)), c.Expected) << c.Pattern << " of " << c.Units;
