@@ -5,6 +5,7 @@
 
 #include "core/EnumCode.h"
 #include "core/Format.h"
+#include "core/IdentifierChecks.h"
 #include "core/Text.h"
 
 namespace {
@@ -141,10 +142,7 @@ bool TPayComponent::IsFixedAmount(bool hourlyContract) const {
 }
 
 void CheckArrayIndex(int32_t index, size_t count) {
-    const auto last = static_cast<int64_t>(count) - 1;
-    if (index < 0 || index > last)
-        throw ERangeError(
-            Format("Indeks %d poza zakresem tablicy (0..%d).", index, static_cast<long long>(last)));
+    CivilContract::CheckArrayIndex(index, static_cast<int64_t>(count) - 1);
 }
 
 void AddPayComponent(std::vector<TPayComponent>& components, const TPayComponent& component) {
