@@ -4,6 +4,7 @@
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uDbMigrator.h"
+#include "foundation/uTransactionGuard.h"
 #include "portal/uMervishPortalRepositorySql.h"
 
 using namespace MervishPortalSql;
@@ -13,35 +14,6 @@ namespace {
 const char* const ModuleName = "MervishPortal";
 const char* const UsersModuleName = "Uzytkownicy";
 constexpr int PurgeAfterHours = 168;
-
-// Joins the connection's open transaction, or opens one that is committed by Commit and rolled back when
-// the scope is left without it (the error then propagates).
-class TJoinedTransaction {
-public:
-    explicit TJoinedTransaction(TUniConnection* AConnection)
-        : FConnection(AConnection), FOwn(!AConnection->InTransaction()) {
-        if (FOwn) FConnection->StartTransaction();
-    }
-    ~TJoinedTransaction() {
-        if (!FOwn || FDone) return;
-        try {
-            FConnection->Rollback();
-        } catch (...) {
-            // The error that brought us here is the one to report.
-        }
-    }
-    TJoinedTransaction(const TJoinedTransaction&) = delete;
-    TJoinedTransaction& operator=(const TJoinedTransaction&) = delete;
-    void Commit() {
-        if (FOwn) FConnection->Commit();
-        FDone = true;
-    }
-
-private:
-    TUniConnection* FConnection;
-    bool FOwn;
-    bool FDone = false;
-};
 
 void RunSchemaStep(TUniConnection* AConnection, int AVersion) {
     for (const std::string& sql : SchemaStatements(AConnection, AVersion)) ExecParamSQL(AConnection, sql);
@@ -110,7 +82,7 @@ TMervishPortalLoginAttempts TMervishPortalRepository::RegisterFailure(std::strin
     result.Login = LoginKey(ALogin);
     if (result.Login.empty()) return result;
     const TDateTime now = Now();
-    TJoinedTransaction transaction(FConnection);
+    TTransactionGuard transaction(FConnection);
     int32_t count = 0;
     TDateTime lockEnd = 0;
     bool hasRow = false;
@@ -168,7 +140,7 @@ void TMervishPortalRepository::PurgeOld() {
         "zablokowane_do < :teraz)",
         "DELETE FROM mervish_portal_bilet WHERE wazny_do < :granica",
     };
-    TJoinedTransaction transaction(FConnection);
+    TTransactionGuard transaction(FConnection);
     for (const char* sql : statements)
         NewQuery(FConnection, sql, {DateParam("teraz", now), DateParam("granica", limit)})->ExecSQL();
     transaction.Commit();

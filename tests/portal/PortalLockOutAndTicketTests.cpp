@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <latch>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/Text.h"
 #include "platform/db/DbError.h"
@@ -86,6 +89,31 @@ TEST_F(PortalLockOut, FailureCountingJoinsAnOpenTransactionAndRollsBackItsOwn) {
     EXPECT_THROW(Store.RegisterFailure("ola"), EDatabaseError);
     EXPECT_FALSE(Db.Connection.InTransaction());
     EXPECT_EQ(Store.LoginAttempts("ola").FailedAttempts, 1);
+}
+
+// Each thread has a connection of its own to the same file, as two processes would.
+TEST_F(PortalLockOut, ConcurrentFailuresAreAllCounted) {
+    constexpr int Threads = 4;
+    std::latch start(Threads);
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(Threads);
+    for (int i = 0; i < Threads; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                TUniConnection connection;
+                connection.SetProviderName("SQLite");
+                connection.SetDatabase(Db.Connection.Database());
+                connection.Connect();
+                TMervishPortalRepository store(&connection, Db.Clock());
+                start.arrive_and_wait();
+                store.RegisterFailure("wspolny");
+            } catch (const std::exception& error) {
+                errors[i] = error.what();
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (const auto& error : errors) EXPECT_EQ(error, "");
+    EXPECT_EQ(Store.LoginAttempts("wspolny").FailedAttempts, Threads);
 }
 
 class PortalTickets : public TStoreTest {};
