@@ -159,6 +159,7 @@ void TUniConnection::DropStatements() {
         entry->Provider = nullptr;
     }
     FStatements.clear();
+    FLastEntry.reset();
 }
 
 void TUniConnection::StartTransaction() {
@@ -218,15 +219,16 @@ void TUniConnection::RemoveFreeNotification(TListenerId id) {
 
 std::shared_ptr<TStatementCacheEntry> TUniConnection::StatementFor(std::string_view sql) {
     IProviderConnection& provider = Provider();
+    if (FLastEntry && FLastEntry->Sql == sql) return FLastEntry;
     auto found = FStatements.find(sql);
-    if (found != FStatements.end()) return found->second;
+    if (found != FStatements.end()) return FLastEntry = found->second;
     if (FStatements.size() >= MaxCachedTexts) DropStatements();
     auto entry = std::make_shared<TStatementCacheEntry>();
     entry->Sql = sql;
     entry->Scan = std::make_shared<const TSqlParamScan>(ScanSqlParams(sql));
     entry->Provider = &provider;
     FStatements.emplace(entry->Sql, entry);
-    return entry;
+    return FLastEntry = entry;
 }
 
 void TUniConnection::QueryRunning(TUniQuery* query) {

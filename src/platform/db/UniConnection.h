@@ -106,6 +106,7 @@ private:
     std::unique_ptr<IProviderConnection> FProvider;
     std::unordered_map<std::string, std::shared_ptr<TStatementCacheEntry>, TTextHash, std::equal_to<>>
         FStatements;
+    std::shared_ptr<TStatementCacheEntry> FLastEntry;  // repositories often repeat the same text
     std::vector<TUniQuery*> FRunning;
     std::vector<TListener<std::function<void(bool)>>> FConnectHandlers;
     std::vector<TListener<std::function<void()>>> FFreeHandlers;
