@@ -30,6 +30,7 @@ protected:
     void SetUp() override {
         SetUpSqlite(Db, Folder.File("db.sqlite"));
         Db.Connect();
+        Db.ExecSQL("PRAGMA synchronous = OFF");  // a throw-away file needs no flush to disk
         RegisterCompanyMigrations(Migrator);
         RegisterUserMigrations(Migrator);
         std::string error;
