@@ -19,8 +19,10 @@ std::string Diagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     for (SQLSMALLINT i = 1;
          SQLGetDiagRec(type, handle, i, state, &native, message, sizeof message, &length) == SQL_SUCCESS;
          ++i) {
+        std::string line = reinterpret_cast<char*>(message);
+        if (text.find(line) != std::string::npos) continue;  // drivers repeat themselves
         if (!text.empty()) text += " ";
-        text += reinterpret_cast<char*>(message);
+        text += line;
     }
     return text.empty() ? "Błąd ODBC." : text;
 }
