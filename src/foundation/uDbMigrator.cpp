@@ -48,14 +48,7 @@ void SetSqliteForeignKeys(TUniConnection* AConnection, bool AOn) {
 
 void CreateLogTableV1(TUniConnection* AConnection) {
     if (TableExists(AConnection, "dziennik")) return;
-    const std::string sql =
-        "CREATE TABLE dziennik (id " + SqlIdentityPrimaryKey(AConnection, true) + ", " + "czas " +
-        SqlDateTimeType(AConnection) + " NOT NULL, " + "poziom " + SqlStringType(AConnection, 20) +
-        " NOT NULL, " + "program " + SqlStringType(AConnection, 100) + ", " + "komputer " +
-        SqlStringType(AConnection, 100) + ", " + "uzytkownik_windows " + SqlStringType(AConnection, 100) +
-        ", " + "tresc " + SqlTextType(AConnection) + ")";
-    ExecParamSQL(AConnection, sql);
-    ExecParamSQL(AConnection, "CREATE INDEX ix_dziennik_czas ON dziennik (czas)");
+    for (const std::string& sql : LogTableSql(AConnection)) ExecParamSQL(AConnection, sql);
 }
 
 TDbMigration NewStep(std::string_view AModule, int AVersion, std::string_view ADescription) {
@@ -78,6 +71,23 @@ const TSqlStatements& TDbMigration::StatementsFor(std::string_view AProviderName
     if (SameText(AProviderName, "SQL Server")) return FirstNonEmpty({&SqlServer, &Common});
     if (SameText(AProviderName, "SQLite")) return FirstNonEmpty({&SQLite, &Common});
     return Common;
+}
+
+std::string VersionTableSql(TUniConnection* AConnection) {
+    return "CREATE TABLE wersja_bazy (id " + SqlIdentityPrimaryKey(AConnection, false) + ", " + "modul " +
+           SqlStringType(AConnection, 50) + " NOT NULL, " + "wersja " + SqlIntegerType(AConnection) +
+           " NOT NULL, " + "opis " + SqlStringType(AConnection, 200) + ", " + "data_wykonania " +
+           SqlDateTimeType(AConnection) + " NOT NULL, " + "wykonal " + SqlStringType(AConnection, 100) +
+           ", " + "CONSTRAINT uq_wersja_bazy_modul_wersja UNIQUE (modul, wersja))";
+}
+
+TSqlStatements LogTableSql(TUniConnection* AConnection) {
+    return {"CREATE TABLE dziennik (id " + SqlIdentityPrimaryKey(AConnection, true) + ", " + "czas " +
+                SqlDateTimeType(AConnection) + " NOT NULL, " + "poziom " + SqlStringType(AConnection, 20) +
+                " NOT NULL, " + "program " + SqlStringType(AConnection, 100) + ", " + "komputer " +
+                SqlStringType(AConnection, 100) + ", " + "uzytkownik_windows " +
+                SqlStringType(AConnection, 100) + ", " + "tresc " + SqlTextType(AConnection) + ")",
+            "CREATE INDEX ix_dziennik_czas ON dziennik (czas)"};
 }
 
 std::string MigrationKey(std::string_view AModule, int AVersion) {
@@ -169,14 +179,7 @@ bool TDbMigrator::HasModule(std::string_view AModule) const {
 }
 
 void TDbMigrator::EnsureVersionTable(TUniConnection* AConnection) {
-    if (TableExists(AConnection, "wersja_bazy")) return;
-    const std::string sql =
-        "CREATE TABLE wersja_bazy (id " + SqlIdentityPrimaryKey(AConnection, false) + ", " + "modul " +
-        SqlStringType(AConnection, 50) + " NOT NULL, " + "wersja " + SqlIntegerType(AConnection) +
-        " NOT NULL, " + "opis " + SqlStringType(AConnection, 200) + ", " + "data_wykonania " +
-        SqlDateTimeType(AConnection) + " NOT NULL, " + "wykonal " + SqlStringType(AConnection, 100) + ", " +
-        "CONSTRAINT uq_wersja_bazy_modul_wersja UNIQUE (modul, wersja))";
-    ExecParamSQL(AConnection, sql);
+    if (!TableExists(AConnection, "wersja_bazy")) ExecParamSQL(AConnection, VersionTableSql(AConnection));
 }
 
 std::vector<std::string> TDbMigrator::AppliedKeys(TUniConnection* AConnection) {

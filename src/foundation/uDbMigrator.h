@@ -90,6 +90,11 @@ private:
     bool FIsGlobal = false;
 };
 
+// The CREATE statements of the version table wersja_bazy and of the log table dziennik (with its index)
+// for the connection's kind; the connection need not be connected.
+std::string VersionTableSql(TUniConnection* AConnection);
+TSqlStatements LogTableSql(TUniConnection* AConnection);
+
 // Registers the module "Log" (version 1, table dziennik). Called once, first, by the process-wide
 // registration of all modules.
 void RegisterLogMigrations(TDbMigrator& AMigrator);

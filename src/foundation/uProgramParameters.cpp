@@ -12,11 +12,7 @@ constexpr int MaxNameLength = 100;
 constexpr int MaxValueLength = 4000;
 
 void CreateProgramParameterTableV1(TUniConnection* AConnection) {
-    ExecParamSQL(AConnection, "CREATE TABLE parametr_programu (nazwa " +
-                                  SqlStringType(AConnection, MaxNameLength) + " NOT NULL, " + "wartosc " +
-                                  SqlStringType(AConnection, MaxValueLength) + ", " + "data_modyfikacji " +
-                                  SqlDateTimeType(AConnection) + ", " +
-                                  "CONSTRAINT pk_parametr_programu PRIMARY KEY (nazwa))");
+    ExecParamSQL(AConnection, ProgramParameterTableSql(AConnection));
 }
 
 }  // namespace
@@ -117,6 +113,13 @@ std::vector<std::string> TProgramParameters::Names(const std::string& APrefix) {
         if (name.compare(0, APrefix.size(), APrefix) == 0) names.push_back(std::move(name));
     }
     return names;
+}
+
+std::string ProgramParameterTableSql(TUniConnection* AConnection) {
+    return "CREATE TABLE parametr_programu (nazwa " + SqlStringType(AConnection, MaxNameLength) +
+           " NOT NULL, " + "wartosc " + SqlStringType(AConnection, MaxValueLength) + ", " +
+           "data_modyfikacji " + SqlDateTimeType(AConnection) + ", " +
+           "CONSTRAINT pk_parametr_programu PRIMARY KEY (nazwa))";
 }
 
 void RegisterProgramParameterMigrations(TDbMigrator& AMigrator) {

@@ -36,5 +36,7 @@ private:
     TUniConnection* FConnection;
 };
 
+// The CREATE statement of parametr_programu for the connection's kind (it need not be connected).
+std::string ProgramParameterTableSql(TUniConnection* AConnection);
 // Registers the module "ParametryProgramu" (table parametr_programu).
 void RegisterProgramParameterMigrations(TDbMigrator& AMigrator);

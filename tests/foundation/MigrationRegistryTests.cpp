@@ -192,3 +192,45 @@ TEST_F(MigrationRegistry, LogStepOnAnExistingTableOnlyRecords) {
                "type = 'TIMESTAMP'"),
         1);
 }
+
+TEST(MigrationSteps, VersionAndLogTablesInEveryDialect) {
+    struct Case {
+        const char* Provider;
+        const char* Options;
+        const char* VersionTable;
+        const char* LogTable;
+    };
+    const Case cases[] = {
+        {"SQL Server", "",
+         "CREATE TABLE wersja_bazy (id INT IDENTITY(1,1) NOT NULL PRIMARY KEY, modul NVARCHAR(50) NOT NULL, "
+         "wersja INTEGER NOT NULL, opis NVARCHAR(200), data_wykonania DATETIME2 NOT NULL, wykonal "
+         "NVARCHAR(100), CONSTRAINT uq_wersja_bazy_modul_wersja UNIQUE (modul, wersja))",
+         "CREATE TABLE dziennik (id BIGINT IDENTITY(1,1) NOT NULL PRIMARY KEY, czas DATETIME2 NOT NULL, "
+         "poziom NVARCHAR(20) NOT NULL, program NVARCHAR(100), komputer NVARCHAR(100), uzytkownik_windows "
+         "NVARCHAR(100), tresc NVARCHAR(MAX))"},
+        {"SQL Server", "SQL Server.Provider=prCompact",
+         "CREATE TABLE wersja_bazy (id INT IDENTITY(1,1) NOT NULL PRIMARY KEY, modul NVARCHAR(50) NOT NULL, "
+         "wersja INTEGER NOT NULL, opis NVARCHAR(200), data_wykonania DATETIME NOT NULL, wykonal "
+         "NVARCHAR(100), CONSTRAINT uq_wersja_bazy_modul_wersja UNIQUE (modul, wersja))",
+         "CREATE TABLE dziennik (id BIGINT IDENTITY(1,1) NOT NULL PRIMARY KEY, czas DATETIME NOT NULL, "
+         "poziom NVARCHAR(20) NOT NULL, program NVARCHAR(100), komputer NVARCHAR(100), uzytkownik_windows "
+         "NVARCHAR(100), tresc NTEXT)"},
+        {"SQLite", "",
+         "CREATE TABLE wersja_bazy (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, modul VARCHAR(50) NOT "
+         "NULL, "
+         "wersja INTEGER NOT NULL, opis VARCHAR(200), data_wykonania TIMESTAMP NOT NULL, wykonal "
+         "VARCHAR(100), CONSTRAINT uq_wersja_bazy_modul_wersja UNIQUE (modul, wersja))",
+         "CREATE TABLE dziennik (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, czas TIMESTAMP NOT NULL, "
+         "poziom VARCHAR(20) NOT NULL, program VARCHAR(100), komputer VARCHAR(100), uzytkownik_windows "
+         "VARCHAR(100), tresc TEXT)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Provider) + " " + c.Options);
+        TUniConnection db;
+        db.SetProviderName(c.Provider);
+        db.SpecificOptions().SetText(c.Options);
+        EXPECT_EQ(VersionTableSql(&db), c.VersionTable);
+        EXPECT_EQ(LogTableSql(&db),
+                  (TSqlStatements{c.LogTable, "CREATE INDEX ix_dziennik_czas ON dziennik (czas)"}));
+    }
+}

@@ -85,3 +85,27 @@ TEST_F(ProgramParameters, LengthAndNameErrors) {
     EXPECT_EQ(RaisedBy([] { TProgramParameters none(nullptr); }),
               "Parametry programu: brak połączenia z bazą danych.");
 }
+
+TEST(ProgramParameterSchema, TableInEveryDialect) {
+    const struct {
+        const char* Provider;
+        const char* Options;
+        const char* Sql;
+    } cases[] = {
+        {"SQL Server", "",
+         "CREATE TABLE parametr_programu (nazwa NVARCHAR(100) NOT NULL, wartosc NVARCHAR(4000), "
+         "data_modyfikacji DATETIME2, CONSTRAINT pk_parametr_programu PRIMARY KEY (nazwa))"},
+        {"SQL Server", "SQL Server.Provider=prCompact",
+         "CREATE TABLE parametr_programu (nazwa NVARCHAR(100) NOT NULL, wartosc NVARCHAR(4000), "
+         "data_modyfikacji DATETIME, CONSTRAINT pk_parametr_programu PRIMARY KEY (nazwa))"},
+        {"SQLite", "",
+         "CREATE TABLE parametr_programu (nazwa VARCHAR(100) NOT NULL, wartosc VARCHAR(4000), "
+         "data_modyfikacji TIMESTAMP, CONSTRAINT pk_parametr_programu PRIMARY KEY (nazwa))"},
+    };
+    for (const auto& c : cases) {
+        TUniConnection db;
+        db.SetProviderName(c.Provider);
+        db.SpecificOptions().SetText(c.Options);
+        EXPECT_EQ(ProgramParameterTableSql(&db), c.Sql) << c.Provider << " " << c.Options;
+    }
+}
