@@ -25,12 +25,13 @@ TEST(PortalStoreSchema, CreatesTheUserModuleThenItsOwnDeferredModule) {
     store.CreateSchema();
     EXPECT_TRUE(store.SchemaExists());
     store.CreateSchema();  // up to date: nothing runs again
-    EXPECT_EQ(db.Text("SELECT group_concat(modul || ' ' || wersja || ' ' || opis, '; ') FROM "
-                      "(SELECT * FROM wersja_bazy ORDER BY id)"),
-              "Uzytkownicy 1 Użytkownicy (zastępstwo w testach); "
-              "MervishPortal 1 Velmora: sesje i blokada logowania po błędnych hasłach; "
-              "MervishPortal 2 Velmora: bilety logowania dwuetapowego");
-
+    EXPECT_EQ(db.Text("SELECT group_concat(wersja || ' ' || opis, '; ') FROM "
+                      "(SELECT * FROM wersja_bazy WHERE modul = 'MervishPortal' ORDER BY id)"),
+              "1 Velmora: sesje i blokada logowania po błędnych hasłach; "
+              "2 Velmora: bilety logowania dwuetapowego");
+    // The user module comes first.
+    EXPECT_EQ(db.Text("SELECT modul FROM wersja_bazy ORDER BY id"), "Uzytkownicy");
+    EXPECT_EQ(db.Text("SELECT COUNT(*) FROM sqlite_master WHERE name = 'uzytkownik'"), "1");
     for (const char* name : {"mervish_portal_sesja", "mervish_portal_logowanie", "mervish_portal_bilet",
                              "ix_mervish_portal_sesja_uzytkownik", "ix_mervish_portal_bilet_uzytkownik"})
         EXPECT_EQ(db.Text(std::string("SELECT COUNT(*) FROM sqlite_master WHERE name = '") + name + "'"), "1")

@@ -17,18 +17,17 @@
 #include "platform/db/UniQuery.h"
 #include "portal/uMervishPortalRepository.h"
 #include "users/uUser.h"
+#include "users/uUserRepository.h"
 
 namespace PortalTest {
 
-// The user module's own steps live with the user store; the store only needs the module to exist and
-// to be migrated first, so a one-table stand-in takes its place.
+// The program registers every module once at start; so does each test program, for the two modules the
+// store migrates.
 inline void RegisterModules() {
     static std::once_flag once;
     std::call_once(once, [] {
-        TDbMigrator& migrator = TDbMigrator::Global();
-        migrator.AddCommon("Uzytkownicy", 1, "Użytkownicy (zastępstwo w testach)",
-                           {"CREATE TABLE uzytkownik (id INTEGER NOT NULL PRIMARY KEY, login VARCHAR(50))"});
-        RegisterMervishPortalMigrations(migrator);
+        RegisterUserMigrations(TDbMigrator::Global());
+        RegisterMervishPortalMigrations(TDbMigrator::Global());
     });
 }
 
