@@ -29,8 +29,6 @@ public:
     void ServiceStart(bool& AStarted) override;
     void ServiceStop(bool& AStopped) override;
 
-    bool Running() const { return FRuntime != nullptr; }
-
 private:
     TQuillmereRuntimeFactory FNewRuntime;
     std::unique_ptr<IQuillmereRuntime> FRuntime;

@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <sstream>
 
 #include "core/FileUtils.h"
@@ -17,6 +13,7 @@
 #include "host/QuillmereTestKit.h"
 #include "host/uQuillmereService.h"
 #include "platform/service/EventLog.h"
+#include "platform/service/NotifySocketForTests.h"
 
 namespace {
 
@@ -39,28 +36,6 @@ protected:
     TTempProgramData Data;
     TRuntimeLog Runtimes;
     Strings Events;
-};
-
-// The manager's end of the readiness socket.
-class TNotifySocket {
-public:
-    explicit TNotifySocket(const std::string& path) {
-        FFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~TNotifySocket() { close(FFd); }
-    std::string Receive(int timeoutMs) {
-        pollfd p{FFd, POLLIN, 0};
-        char buffer[256];
-        const ssize_t n = poll(&p, 1, timeoutMs) == 1 ? recv(FFd, buffer, sizeof buffer, 0) : 0;
-        return n > 0 ? std::string(buffer, size_t(n)) : "";
-    }
-
-private:
-    int FFd = -1;
 };
 
 }  // namespace
@@ -123,7 +98,7 @@ TEST_F(QuillmereServiceRun, ServiceModeRunsUntilTermAndFailsWithANonZeroCode) {
     for (const bool startFails : {false, true}) {
         const std::string socketPath = JoinPath(Data.Path, "notify");
         const std::string eventsFile = JoinPath(Data.Path, "events");
-        TNotifySocket manager(socketPath);
+        TNotifySocketForTests manager(socketPath);
         const pid_t pid = fork();
         if (pid == 0) {
             setenv("NOTIFY_SOCKET", socketPath.c_str(), 1);

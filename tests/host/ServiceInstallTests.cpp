@@ -8,7 +8,7 @@
 #include "host/QuillmereTestKit.h"
 #include "host/uQuillmereService.h"
 #include "platform/httpapi/MachineStore.h"
-#include "platform/service/ChildProcess.h"
+#include "platform/netsh/TestCertificate.h"
 
 using service::TServiceResult;
 
@@ -215,22 +215,14 @@ protected:
         return UninstallService(Config, Message, Manager,
                                 [this](const std::string& c) { return Command(c); });
     }
-    std::string StoreCertificate() {
-        const std::string key = JoinPath(Data.Path, "key.pem"), cert = JoinPath(Data.Path, "cert.pem");
-        EXPECT_EQ(service::RunChildProcess({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
-                                            "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out",
-                                            cert, "-subj", "/CN=komputer1", "-days", "2"},
-                                           60000),
-                  0);
-        return machinestore::AddCertificate(ReadFileBytes(cert) + ReadFileBytes(key));
-    }
     static size_t RuleCount() { return machinestore::FirewallRules().size(); }
 
     std::string Root;
 };
 
 TEST_F(ServiceInstallWithHelper, InstallTwiceThenUninstallLeavesTheStoreClean) {
-    Config.CertificateHash = AsciiLowerCase(StoreCertificate());
+    Config.CertificateHash = AsciiLowerCase(StoreTestCertificate(Data.Path, "komputer1"));
+    ASSERT_EQ(Config.CertificateHash.size(), 40u);
     machinestore::TSslBinding binding;
     for (int run = 0; run < 2; ++run) {
         EXPECT_TRUE(Install()) << Message;

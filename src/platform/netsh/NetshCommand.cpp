@@ -85,7 +85,7 @@ bool IsGuidInBraces(std::string_view s) {
 
 std::string SystemFailure(const char* what, int code) {
     std::string text = SysErrorMessage(code);
-    return Format("%s nie powiodło się, błąd: %d\r\n%s", what, code, text);
+    return Format("%s nie powiodło się, błąd: %d\n%s", what, code, text);
 }
 
 void AddSslCert(const TParams& p) {

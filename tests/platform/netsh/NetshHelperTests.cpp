@@ -8,6 +8,7 @@
 #include "core/Text.h"
 #include "platform/httpapi/MachineStore.h"
 #include "platform/netsh/NetshCommand.h"
+#include "platform/netsh/TestCertificate.h"
 #include "platform/service/ChildProcess.h"
 
 namespace {
@@ -27,17 +28,6 @@ protected:
         std::filesystem::remove_all(Root);
     }
 
-    // A self-signed certificate made by openssl, stored in the machine store; its thumbprint.
-    std::string StoreCertificate() {
-        const std::string key = JoinPath(Root, "key.pem"), cert = JoinPath(Root, "cert.pem");
-        const int rc = service::RunChildProcess(
-            {"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-             "-nodes", "-keyout", key, "-out", cert, "-subj", "/CN=quill-test", "-days", "2"},
-            60000);
-        EXPECT_EQ(rc, 0);
-        return machinestore::AddCertificate(ReadFileBytes(cert) + ReadFileBytes(key));
-    }
-
     static int Run(const std::string& commandLine) {
         std::vector<std::string> args = SplitString(commandLine, ' ');
         args.insert(args.begin(), Helper);
@@ -54,7 +44,8 @@ bool HasBinding(const std::string& ipPort, machinestore::TSslBinding& binding) {
 }  // namespace
 
 TEST_F(NetshHelper, BindsOnlyACertificateTheStoreHolds) {
-    const std::string thumbprint = StoreCertificate();
+    const std::string thumbprint = StoreTestCertificate(Root, "quill-test");
+    ASSERT_FALSE(thumbprint.empty());
     const std::string lower = AsciiLowerCase(thumbprint);
     EXPECT_EQ(Run("HTTP ADD SSLCERT IPPORT=0.0.0.0:8444 certhash=" + lower + " appid=" + AppId +
                   " certstorename=my"),

@@ -1,20 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <thread>
 
 #include "core/FileUtils.h"
+#include "platform/service/NotifySocketForTests.h"
 #include "platform/service/ServiceApplication.h"
 
 namespace {
@@ -26,31 +23,6 @@ struct TempDir {
         Path = mkdtemp(tmpl);
     }
     ~TempDir() { std::filesystem::remove_all(Path); }
-};
-
-// Plays the manager's side of the notification protocol.
-class TNotifySocket {
-public:
-    explicit TNotifySocket(const std::string& path) : FPath(path) {
-        FFd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        bind(FFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    }
-    ~TNotifySocket() { close(FFd); }
-    // The next message, or "" when none arrives in time.
-    std::string Receive(int timeoutMs = 10000) {
-        pollfd p{FFd, POLLIN, 0};
-        if (poll(&p, 1, timeoutMs) != 1) return "";
-        char buffer[512];
-        const ssize_t n = recv(FFd, buffer, sizeof buffer, 0);
-        return n > 0 ? std::string(buffer, size_t(n)) : "";
-    }
-
-private:
-    std::string FPath;
-    int FFd = -1;
 };
 
 // Starts a worker thread, as the server does, and marks its stop in a file.
@@ -107,7 +79,7 @@ int ExitStatus(pid_t pid) {
 TEST(ServiceApplication, ReportsReadyAndStopsCleanlyOnTermOrInterrupt) {
     for (int signal : {SIGTERM, SIGINT}) {
         TempDir dir;
-        TNotifySocket manager(JoinPath(dir.Path, "notify"));
+        TNotifySocketForTests manager(JoinPath(dir.Path, "notify"));
         const std::string marker = JoinPath(dir.Path, "stopped");
         const pid_t pid = RunInChild(JoinPath(dir.Path, "notify"), true, marker);
         ASSERT_GT(pid, 0);
@@ -121,7 +93,7 @@ TEST(ServiceApplication, ReportsReadyAndStopsCleanlyOnTermOrInterrupt) {
 
 TEST(ServiceApplication, FailedStartEndsWithNonZeroCodeAndNoReadiness) {
     TempDir dir;
-    TNotifySocket manager(JoinPath(dir.Path, "notify"));
+    TNotifySocketForTests manager(JoinPath(dir.Path, "notify"));
     const pid_t pid = RunInChild(JoinPath(dir.Path, "notify"), false, JoinPath(dir.Path, "stopped"));
     ASSERT_GT(pid, 0);
     EXPECT_EQ(ExitStatus(pid), 1);
@@ -131,7 +103,7 @@ TEST(ServiceApplication, FailedStartEndsWithNonZeroCodeAndNoReadiness) {
 
 TEST(ServiceApplication, NotifiesOnlyThroughAUsableSocket) {
     TempDir dir;
-    TNotifySocket manager(JoinPath(dir.Path, "n"));
+    TNotifySocketForTests manager(JoinPath(dir.Path, "n"));
     unsetenv("NOTIFY_SOCKET");
     EXPECT_FALSE(service::NotifyServiceManager("READY=1"));
     setenv("NOTIFY_SOCKET", "relative/path", 1);
