@@ -138,8 +138,8 @@ TSecuritySettings LoadSecuritySettings(const std::string& AFileName) {
     const TIniFile ini = ReadIni(AFileName);
     const std::string password = ini.ReadString(SecuritySection, "HasloDomyslne", "");
     if (!password.empty()) settings.DefaultPassword = password;
-    if (ini.ValueExists(SecuritySection, "KluczPlikow")) {
-        const std::string key = ini.ReadString(SecuritySection, "KluczPlikow", "");
+    const std::string key = ini.ReadString(SecuritySection, "KluczPlikow", "");
+    if (!key.empty()) {
         if (key.size() != 64 || !IsHexText(key))
             throw EQuillmereConfigError(
                 Format("Klucz plików w sekcji [%s] pliku \"%s\" musi mieć 64 znaki szesnastkowe.",

@@ -131,6 +131,12 @@ TEST(ServerConfig, SecuritySettings) {
     EXPECT_EQ(s.FileKey, std::vector<uint8_t>(32, 0xAA));
     WriteFileAtomic(file, "[Bezpieczenstwo]\nKluczPlikow=abc\n");
     EXPECT_THROW(LoadSecuritySettings(file), EQuillmereConfigError);
+    WriteFileAtomic(file, "[Bezpieczenstwo]\nKluczPlikow=" + std::string(63, 'a') + "g\n");
+    EXPECT_THROW(LoadSecuritySettings(file), EQuillmereConfigError);
+    WriteFileAtomic(file, "[Bezpieczenstwo]\nKluczPlikow=\nHasloDomyslne=\n");  // empty: as if absent
+    s = LoadSecuritySettings(file);
+    EXPECT_FALSE(s.HasFileKey);
+    EXPECT_EQ(s.DefaultPassword, "KLPOwner");
 }
 
 TEST(ServerConfig, DataFolderFollowsProgramData) {
