@@ -101,6 +101,11 @@ TEST_F(UserStore, FirstStepKeepsTablesTheDesktopProgramsMadeAndTheSchemaOperatio
     EXPECT_EQ(old.Id, 4);
 }
 
+TEST(UserStoreSetUp, NeedsAConnection) {
+    EXPECT_EQ(ErrorOf<EArgumentNilException>([] { TUserRepository(nullptr); }),
+              "Repozytorium użytkowników wymaga połączenia z bazą danych.");
+}
+
 TEST(UserSchemaText, SqlServerDefinitions) {
     TUniConnection mssql;
     mssql.SetProviderName("SQL Server");
