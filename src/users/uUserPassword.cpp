@@ -17,16 +17,6 @@ constexpr size_t MinSaltSize = 8;
 constexpr int32_t KeySize = 32;
 constexpr size_t LegacyHashLength = 32;
 
-// Splits at every "$", keeping empty pieces.
-std::vector<std::string_view> SplitPieces(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (size_t pos; (pos = text.find('$', start)) != std::string_view::npos; start = pos + 1)
-        pieces.push_back(text.substr(start, pos - start));
-    pieces.push_back(text.substr(start));
-    return pieces;
-}
-
 bool IsIterationCount(int64_t count) {
     return count >= MinPasswordIterations && count <= MaxPasswordIterations;
 }
@@ -57,8 +47,8 @@ std::string HashPassword(std::string_view password) {
 
 bool TryParsePasswordHash(std::string_view text, TPasswordHashParts& parts) {
     parts = TPasswordHashParts{};
-    const std::string trimmed = Trim(text);
-    const std::vector<std::string_view> pieces = SplitPieces(trimmed);
+    // Empty pieces count: "a$$b" has three.
+    const std::vector<std::string> pieces = SplitString(Trim(text), '$');
     if (pieces.size() != 4 || pieces[0] != HashScheme) return false;
     int64_t iterations = 0;
     if (!TryStrToInt64(pieces[1], iterations) || !IsIterationCount(iterations)) return false;
