@@ -9,12 +9,11 @@
 
 namespace service {
 
+// A service runs in its own process, starts with the system and cannot be paused: what a unit of the
+// systemd manager always is.
 struct TServiceSettings {
     std::string Name;         // the unit's name without ".service"; also the system-log identifier
     std::string DisplayName;  // shown in the unit file's heading
-    bool AutoStart = true;    // started with the system (enabled for multi-user start)
-    bool AllowPause = false;  // no pause on this platform; kept for the settings' completeness
-    bool Interactive = false;
 };
 
 // A service object: its settings and the two handlers, run on the application's thread.
