@@ -115,6 +115,17 @@ TEST_F(ServerTest, PathArrivesDecodedWithoutBasePath) {
     }
 }
 
+TEST_F(ServerTest, BasePathIsCutOnlyAtASegmentBoundary) {
+    const std::string port = std::to_string(rawhttp::FreePort());
+    StartServer({"http://+:" + port + "/", "http://+:" + port + "/portal/"});
+    const std::pair<const char*, const char*> cases[] = {
+        {"/portalx/a", "/portalx/a"}, {"/portal/a", "/a"}, {"/Portal", "/"}, {"/app.js", "/app.js"}};
+    for (const auto& [sent, received] : cases) {
+        EXPECT_EQ(CurlRequest(Url(FPort, sent)).Status, 200) << sent;
+        EXPECT_EQ(FRecorder.Last().Path, received) << sent;
+    }
+}
+
 TEST_F(ServerTest, RootPrefixKeepsPathsAndQueryStaysRaw) {
     StartServer({"http://+:0/"});
     EXPECT_EQ(CurlRequest(Url(FPort, "/portal/a%C4%85?a=%C4%85&b=x+y&c")).Status, 200);

@@ -62,7 +62,7 @@ private:
 
 uint32_t TEngine::Initialize() {
     std::lock_guard lock(FMutex);
-    if (FUsers++ > 0) return NoError;
+    if (FUsers++ > 0 || FIo) return NoError;  // FIo: a Terminate is still winding down; it keeps running
     FIo = std::make_unique<boost::asio::io_context>();
     FWork.emplace(FIo->get_executor());
     for (int i = 0; i < std::max(1, Limits().IoThreads); ++i)
