@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/DateTime.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -175,12 +176,6 @@ bool ReadPolishDate(std::string_view text, size_t& i, TDate& result) {
     return TryEncodeDate(y, m, d, result);
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
-}
-
 }  // namespace
 
 std::string FormatDateTime(std::string_view pattern, TDateTime value) {
@@ -217,8 +212,8 @@ bool TryIsoDateToDate(std::string_view text, TDate& result) {
     return TryEncodeDate(y, m, d, result);
 }
 
-bool TryStrToDate(std::string_view text, TDate& result) {
-    text = TrimBlanks(text);
+bool TryStrToDate(std::string_view untrimmed, TDate& result) {
+    const std::string text = Trim(untrimmed);
     size_t i = 0;
     TDate date;
     if (!ReadPolishDate(text, i, date) || i != text.size()) return false;
@@ -226,8 +221,8 @@ bool TryStrToDate(std::string_view text, TDate& result) {
     return true;
 }
 
-bool TryStrToDateTime(std::string_view text, TDateTime& result) {
-    text = TrimBlanks(text);
+bool TryStrToDateTime(std::string_view untrimmed, TDateTime& result) {
+    const std::string text = Trim(untrimmed);
     size_t i = 0;
     TDate date;
     if (!ReadPolishDate(text, i, date)) return false;

@@ -132,6 +132,12 @@ std::string JoinPath(std::string_view a, std::string_view b) {
     return std::string(a) + "/" + std::string(b);
 }
 
+std::string ExcludeTrailingPathDelimiter(std::string_view path) {
+    const size_t end = path.find_last_not_of('/');
+    if (end == std::string_view::npos) return path.empty() ? "" : "/";
+    return std::string(path.substr(0, end + 1));
+}
+
 std::string ExpandFileName(std::string_view path) {
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(std::string(path)), ec);

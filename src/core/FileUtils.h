@@ -40,6 +40,8 @@ std::string ExtractFileExt(std::string_view path);   // ".txt" ("" without one)
 std::string ChangeFileExt(std::string_view path, std::string_view ext);
 // a + "/" + b, with no second "/" when a already ends with one; a alone when b is empty; b when a is.
 std::string JoinPath(std::string_view a, std::string_view b);
+// The path without trailing "/" ("/" itself stays).
+std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // An absolute, normalised path (no "." or ".." parts); the file need not exist.
 std::string ExpandFileName(std::string_view path);
 // The running executable's full path (/proc/self/exe).

@@ -7,6 +7,7 @@
 
 #include "core/Exception.h"
 #include "core/Format.h"
+#include "core/Text.h"
 
 namespace {
 
@@ -53,13 +54,6 @@ std::string FourDecimals(uint64_t fraction) {
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-// Bytes up to U+0020 (blanks and control characters) are always single ASCII bytes in UTF-8.
-std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-    return text;
 }
 
 // A group separator inside the integer digits: a space or a no-break space (U+00A0).
@@ -153,7 +147,7 @@ Money Money::FromDouble(double value) {
 bool Money::TryParse(std::string_view text, Money& result) {
     DecimalText decimal;
     int64_t units = 0;
-    if (!ReadDecimalText(TrimBlanks(text), decimal) || !DecimalToUnits(decimal, units)) return false;
+    if (!ReadDecimalText(Trim(text), decimal) || !DecimalToUnits(decimal, units)) return false;
     result = FromUnits(units);
     return true;
 }

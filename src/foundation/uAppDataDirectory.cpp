@@ -21,13 +21,6 @@ namespace {
 enum TDecision { dUnknown, dPortable, dInstalled };
 std::atomic<int> GRunningProgramDecision{dUnknown};
 
-// The path rules of this platform: "/" separates, case matters.
-std::string ExcludeTrailingPathDelimiter(const std::string& APath) {
-    size_t end = APath.find_last_not_of('/');
-    if (end == std::string::npos) return APath.empty() ? APath : "/";
-    return APath.substr(0, end + 1);
-}
-
 // A second part that is a full path stands alone.
 std::string CombinePath(const std::string& A, const std::string& B) {
     return !B.empty() && B.front() == '/' ? B : JoinPath(A, B);

@@ -61,5 +61,8 @@ TEST(FileUtils, PathParts) {
     EXPECT_EQ(JoinPath("/var/lib/", "ZEQ Software"), "/var/lib/ZEQ Software");
     EXPECT_EQ(JoinPath("/var/lib", "ZEQ Software"), "/var/lib/ZEQ Software");
     EXPECT_EQ(ExpandFileName("/a/./b/../c"), "/a/c");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/opt/zeq//"), "/opt/zeq");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/"), "/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter(""), "");
     EXPECT_FALSE(ExeFileName().empty());
 }
