@@ -28,7 +28,7 @@ TIniFile TIniFile::FromText(std::string_view text) {
             continue;
         }
         if (line.front() == '[' && line.back() == ']') {
-            ini.FSections.push_back({line.substr(1, line.size() - 2), {}});
+            ini.FSections.push_back({Trim(line.substr(1, line.size() - 2)), {}});
             current = &ini.FSections.back();
         } else if (current) {
             const size_t eq = line.find('=');

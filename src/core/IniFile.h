@@ -1,6 +1,7 @@
 #pragma once
-// An in-memory ini text: sections and keys compared ignoring ASCII case, keys and values trimmed,
-// sections, keys and unknown lines kept in their order when the text is written back.
+// An in-memory ini text: sections and keys compared ignoring ASCII case, section names, keys and values
+// trimmed; sections and keys kept in their order when the text is written back (comments and lines that
+// are not "key=value" are not kept).
 #include <string>
 #include <string_view>
 #include <utility>

@@ -5,7 +5,7 @@
 TEST(IniFile, ReadsCaseInsensitivelyWithTrimmedValues) {
     const TIniFile ini = TIniFile::FromText(
         "\xEF\xBB\xBF; comment\r\n[Serwer]\r\n Port = 0x20FC \r\nHttps=nie\nProgram=zeq_mervish\n"
-        "garbage line\n[serwer]\nPort=1\n[Inna]\nKlucz=a=b\n");
+        "garbage line\n[serwer]\nPort=1\n[ Inna ]\nKlucz=a=b\n");
     EXPECT_EQ(ini.ReadInteger("SERWER", "port", 1), 8444);  // the first section of a name is read
     EXPECT_TRUE(ini.ReadBool("Serwer", "Https", true));     // not a number: the default
     EXPECT_FALSE(ini.ReadBool("Serwer", "Https", false));
