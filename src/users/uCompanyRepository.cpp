@@ -12,36 +12,17 @@ using namespace StoreQuery;
 
 namespace {
 
-constexpr const char* SelectCompanies =
-    "SELECT id, rodzaj, nazwa_skrocona, nazwa, nip, email, imie, nazwisko, data_urodzenia, telefon, "
-    "adres_linia1, "
+// The columns of firma after id, in table order: the select list and the insert list.
+constexpr const char* CompanyColumnList =
+    "rodzaj, nazwa_skrocona, nazwa, nip, email, imie, nazwisko, data_urodzenia, telefon, adres_linia1, "
     "adres_linia2, data_utworzenia, data_modyfikacji, regon, data_rozpoczecia, bdo, koresp_adres_linia1, "
-    "koresp_adres_linia2, wojewodztwo, powiat, gmina, nazwa_skrocona_zus FROM firma";
+    "koresp_adres_linia2, wojewodztwo, powiat, gmina, nazwa_skrocona_zus";
 
-// The written columns in the order of the insert; data_utworzenia is left out of an update.
-const std::vector<std::string>& WrittenColumns() {
-    static const std::vector<std::string> columns{"rodzaj",
-                                                  "nazwa_skrocona",
-                                                  "nazwa",
-                                                  "nip",
-                                                  "email",
-                                                  "imie",
-                                                  "nazwisko",
-                                                  "data_urodzenia",
-                                                  "telefon",
-                                                  "adres_linia1",
-                                                  "adres_linia2",
-                                                  "data_utworzenia",
-                                                  "data_modyfikacji",
-                                                  "regon",
-                                                  "data_rozpoczecia",
-                                                  "bdo",
-                                                  "koresp_adres_linia1",
-                                                  "koresp_adres_linia2",
-                                                  "wojewodztwo",
-                                                  "powiat",
-                                                  "gmina",
-                                                  "nazwa_skrocona_zus"};
+const std::string SelectCompanies = std::string("SELECT id, ") + CompanyColumnList + " FROM firma";
+
+std::vector<std::string> WrittenColumns() {
+    std::vector<std::string> columns;
+    for (const std::string& part : SplitString(CompanyColumnList, ',')) columns.push_back(Trim(part));
     return columns;
 }
 
@@ -49,10 +30,6 @@ std::string ParamList(const std::vector<std::string>& AColumns) {
     std::vector<std::string> params;
     for (const std::string& c : AColumns) params.push_back(":" + c);
     return JoinStrings(params, ", ");
-}
-
-std::string UnsupportedProviderMessage(std::string_view AProvider) {
-    return Format("Firmy są obsługiwane w bazach SQL Server i SQLite (wybrano: %s).", AProvider);
 }
 
 TCompany CompanyFromRow(const TUniQuery& q) {
@@ -124,96 +101,16 @@ std::string UpdateSql() {
     return "UPDATE firma SET " + JoinStrings(sets, ", ") + " WHERE id = :id";
 }
 
-// ---- schema -------------------------------------------------------------------------------------------
-
-struct TCompanyColumn {
-    const char* Name;
-    int Length;  // 0 = date-time
-    int Step;
-};
-
-// The columns after nazwa, in table order, with the step that adds them.
-const TCompanyColumn CompanyColumns[] = {{"nip", 10, 1},
-                                         {"email", 255, 1},
-                                         {"imie", 100, 1},
-                                         {"nazwisko", 100, 1},
-                                         {"data_urodzenia", 0, 1},
-                                         {"telefon", 16, 1},
-                                         {"adres_linia1", 512, 1},
-                                         {"adres_linia2", 512, 1},
-                                         {"data_utworzenia", 0, 1},
-                                         {"data_modyfikacji", 0, 1},
-                                         {"regon", 14, 2},
-                                         {"data_rozpoczecia", 0, 3},
-                                         {"bdo", 9, 4},
-                                         {"koresp_adres_linia1", 512, 5},
-                                         {"koresp_adres_linia2", 512, 5},
-                                         {"wojewodztwo", 36, 6},
-                                         {"powiat", 36, 6},
-                                         {"gmina", 36, 6},
-                                         {"nazwa_skrocona_zus", 31, 7}};
-
-std::string ColumnType(const TUniConnection* AConnection, const TCompanyColumn& AColumn) {
-    return AColumn.Length == 0 ? SqlDateTimeType(AConnection) : SqlStringType(AConnection, AColumn.Length);
-}
-
-std::vector<std::string> CreateFirmaStatements(const TUniConnection* AConnection) {
-    const std::string provider = AConnection ? AConnection->ProviderName() : std::string();
-    if (!TCompanyRepository::IsSupportedProvider(provider))
-        throw ECompanyError(UnsupportedProviderMessage(provider));
-    std::string sql = "CREATE TABLE firma (id " + SqlIdentityPrimaryKey(AConnection, false) + ", " +
-                      "rodzaj SMALLINT DEFAULT 1 NOT NULL, " + "nazwa_skrocona " +
-                      SqlStringType(AConnection, 100) + " NOT NULL, " + "nazwa " +
-                      SqlStringType(AConnection, 512) + " NOT NULL, ";
-    for (const TCompanyColumn& column : CompanyColumns)
-        if (column.Step == 1) sql += std::string(column.Name) + " " + ColumnType(AConnection, column) + ", ";
-    sql += "CONSTRAINT ck_firma_rodzaj CHECK (rodzaj BETWEEN 1 AND 2), ";
-    sql += "CONSTRAINT ck_firma_identyfikator CHECK ((rodzaj = 1 AND nip IS NOT NULL) OR ";
-    sql += "(rodzaj = 2 AND email IS NOT NULL)))";
-    return {sql, "CREATE UNIQUE INDEX uq_firma_nip ON firma (nip) WHERE nip IS NOT NULL",
-            "CREATE UNIQUE INDEX uq_firma_email ON firma (email) WHERE rodzaj = 2"};
-}
-
-std::vector<std::string> AddColumnStatements(const TUniConnection* AConnection, int AVersion) {
-    std::vector<std::string> statements;
-    const std::string add =
-        std::string("ALTER TABLE firma ADD ") + (IsSqlServerConnection(AConnection) ? "" : "COLUMN ");
-    for (const TCompanyColumn& column : CompanyColumns)
-        if (column.Step == AVersion)
-            statements.push_back(add + column.Name + " " + ColumnType(AConnection, column));
-    return statements;
-}
-
-TDbMigrationProc RunStepSql(int AVersion) {
-    return [AVersion](TUniConnection* AConnection) {
-        for (const std::string& sql : CompanySchemaStepSql(AConnection, AVersion))
-            ExecParamSQL(AConnection, sql);
-    };
-}
-
 }  // namespace
 
-std::vector<std::string> CompanySchemaStepSql(const TUniConnection* AConnection, int AVersion) {
-    if (AVersion == 1) return CreateFirmaStatements(AConnection);
-    return AddColumnStatements(AConnection, AVersion);
-}
-
 std::string CompanyInsertSql(TCompanySqlDialect ADialect) {
-    std::vector<std::string> columns = WrittenColumns();
-    return "INSERT INTO firma (" + JoinStrings(columns, ", ") + ")" +
-           (ADialect == cpdSqlServer ? " OUTPUT INSERTED.id" : "") + " VALUES (" + ParamList(columns) + ")";
+    return std::string("INSERT INTO firma (") + CompanyColumnList + ")" +
+           (ADialect == cpdSqlServer ? " OUTPUT INSERTED.id" : "") + " VALUES (" +
+           ParamList(WrittenColumns()) + ")";
 }
 
-void RegisterCompanyMigrations(TDbMigrator& AMigrator) {
-    const char* descriptions[] = {"Tabela firm",
-                                  "REGON firmy",
-                                  "Data rozpoczęcia działalności firmy",
-                                  "Numer rejestrowy BDO firmy",
-                                  "Adres do korespondencji firmy",
-                                  "Województwo, powiat i gmina firmy",
-                                  "Nazwa skrócona płatnika w ZUS"};
-    for (int version = 1; version <= 7; ++version)
-        AMigrator.AddProc("Firmy", version, descriptions[version - 1], RunStepSql(version));
+std::string CompanyProviderRefusal(std::string_view AProviderName) {
+    return Format("Firmy są obsługiwane w bazach SQL Server i SQLite (wybrano: %s).", AProviderName);
 }
 
 // ---- the repository -----------------------------------------------------------------------------------
@@ -221,7 +118,7 @@ void RegisterCompanyMigrations(TDbMigrator& AMigrator) {
 TCompanyRepository::TCompanyRepository(TUniConnection* AConnection) : FConnection(AConnection) {
     if (!AConnection) throw EArgumentNilException("Repozytorium firm wymaga połączenia z bazą danych.");
     if (!IsSupportedProvider(AConnection->ProviderName()))
-        throw ECompanyError(UnsupportedProviderMessage(AConnection->ProviderName()));
+        throw ECompanyError(CompanyProviderRefusal(AConnection->ProviderName()));
     FDialect = SameText(AConnection->ProviderName(), "SQL Server") ? cpdSqlServer : cpdSQLite;
 }
 
@@ -252,7 +149,7 @@ TCompanyList TCompanyRepository::GetCompanies() {
 }
 
 bool TCompanyRepository::FindById(int32_t AId, TCompany& ACompany) {
-    auto q = Open(FConnection, std::string(SelectCompanies) + " WHERE id = :id", {Int("id", AId)});
+    auto q = Open(FConnection, SelectCompanies + " WHERE id = :id", {Int("id", AId)});
     return FirstCompany(*q, ACompany);
 }
 
@@ -262,7 +159,7 @@ bool TCompanyRepository::FindByNip(std::string_view ANip, TCompany& ACompany) {
         ACompany = TCompany{};
         return false;
     }
-    auto q = Open(FConnection, std::string(SelectCompanies) + " WHERE nip = :nip", {Text("nip", digits)});
+    auto q = Open(FConnection, SelectCompanies + " WHERE nip = :nip", {Text("nip", digits)});
     return FirstCompany(*q, ACompany);
 }
 
@@ -291,8 +188,7 @@ void TCompanyRepository::CheckUnique(const TCompany& ACompany) {
 }
 
 int32_t TCompanyRepository::Insert(const TCompany& ACompany) {
-    auto q = NewQuery(FConnection, CompanyInsertSql(FDialect));
-    SetParams(*q, CompanyParams(ACompany));
+    auto q = NewQuery(FConnection, CompanyInsertSql(FDialect), CompanyParams(ACompany));
     if (FDialect == cpdSqlServer) {
         q->Open();
         return q->Fields(0).AsInteger();
@@ -304,10 +200,7 @@ int32_t TCompanyRepository::Insert(const TCompany& ACompany) {
 }
 
 void TCompanyRepository::Update(const TCompany& ACompany) {
-    auto q = NewQuery(FConnection, UpdateSql());
-    SetParams(*q, CompanyParams(ACompany));
-    q->ExecSQL();
-    if (q->RowsAffected() == 0)
+    if (Exec(FConnection, UpdateSql(), CompanyParams(ACompany)) == 0)
         throw ECompanyError(
             Format("Firma o identyfikatorze %d nie istnieje - mogła zostać usunięta.", ACompany.Id));
 }

@@ -56,5 +56,7 @@ void RegisterCompanyMigrations(TDbMigrator& AMigrator);
 // The statements of a step (1 to 7) for the connection's provider; step 1 on a provider other than SQL
 // Server or SQLite raises the constructor's ECompanyError.
 std::vector<std::string> CompanySchemaStepSql(const TUniConnection* AConnection, int AVersion);
+// "Firmy są obsługiwane w bazach SQL Server i SQLite (wybrano: <provider>)."
+std::string CompanyProviderRefusal(std::string_view AProviderName);
 // The insert of a new company in the dialect.
 std::string CompanyInsertSql(TCompanySqlDialect ADialect);

@@ -33,7 +33,7 @@ void Bind(TUniParam& param, const TParam& value) {
 }  // namespace
 
 std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
-                                    std::initializer_list<TParam> params) {
+                                    const std::vector<TParam>& params) {
     auto query = std::make_unique<TUniQuery>(connection);
     query->SetSQL(sql);
     for (const TParam& p : params)
@@ -41,25 +41,20 @@ std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view
     return query;
 }
 
-void SetParams(TUniQuery& query, const std::vector<TParam>& params) {
-    for (const TParam& p : params)
-        if (TUniParam* param = query.FindParam(p.Name)) Bind(*param, p);
-}
-
 std::unique_ptr<TUniQuery> Open(TUniConnection* connection, std::string_view sql,
-                                std::initializer_list<TParam> params) {
+                                const std::vector<TParam>& params) {
     auto query = NewQuery(connection, sql, params);
     query->Open();
     return query;
 }
 
-int64_t Exec(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params) {
+int64_t Exec(TUniConnection* connection, std::string_view sql, const std::vector<TParam>& params) {
     auto query = NewQuery(connection, sql, params);
     query->ExecSQL();
     return query->RowsAffected();
 }
 
-int64_t Scalar(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params) {
+int64_t Scalar(TUniConnection* connection, std::string_view sql, const std::vector<TParam>& params) {
     auto query = Open(connection, sql, params);
     if (query->Eof() || query->Fields(0).IsNull()) return 0;
     return query->Fields(0).AsLargeInt();

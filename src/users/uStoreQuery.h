@@ -3,7 +3,6 @@
 // set only when the text has one of that name, texts as text, integers and flags as integers, and a
 // date-time typed as such and bound as NULL when it is 0.
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,16 +41,14 @@ inline TParam Date(std::string_view name, TDateTime value) {
 
 // A query over the connection with the text and the parameters; the caller opens or executes it.
 std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
-                                    std::initializer_list<TParam> params = {});
-// Gives each parameter of the query's text its value from the list; names the text lacks are skipped.
-void SetParams(TUniQuery& query, const std::vector<TParam>& params);
+                                    const std::vector<TParam>& params = {});
 // Opened and standing on its first row.
 std::unique_ptr<TUniQuery> Open(TUniConnection* connection, std::string_view sql,
-                                std::initializer_list<TParam> params = {});
+                                const std::vector<TParam>& params = {});
 // Executed; the rows affected.
-int64_t Exec(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params = {});
+int64_t Exec(TUniConnection* connection, std::string_view sql, const std::vector<TParam>& params = {});
 // The first field of the first row as an integer; 0 for no row or NULL.
-int64_t Scalar(TUniConnection* connection, std::string_view sql, std::initializer_list<TParam> params = {});
+int64_t Scalar(TUniConnection* connection, std::string_view sql, const std::vector<TParam>& params = {});
 
 // Field readers: NULL gives the empty text, 0 or false.
 std::string TextField(const TUniQuery& query, std::string_view name);

@@ -127,7 +127,7 @@ TFunctionPermissions TUserRepository::ReadPermissions(std::string_view ATable, s
 }
 
 void TUserRepository::ReadLinks(TUser& AUser) {
-    const std::initializer_list<TParam> byUser{Int("id_uzytkownik", AUser.Id)};
+    const std::vector<TParam> byUser{Int("id_uzytkownik", AUser.Id)};
     auto roles = Open(
         FConnection,
         "SELECT id_rola FROM uzytkownik_rola WHERE id_uzytkownik = :id_uzytkownik ORDER BY id_rola", byUser);
@@ -237,38 +237,44 @@ void TUserRepository::WritePermissions(std::string_view ATable, std::string_view
 }
 
 void TUserRepository::WriteUserRow(TUser& AUser) {
-    if (AUser.Id != 0) {
-        const int64_t changed = Exec(
-            FConnection,
-            "UPDATE uzytkownik SET login = :login, imie_nazwisko = :imie_nazwisko, email = :email, "
-            "skrot_hasla = "
-            ":skrot_hasla, administrator = :administrator, aktywny = :aktywny, wymagana_zmiana_hasla = "
-            ":wymagana_zmiana_hasla, uwagi = :uwagi, data_modyfikacji = :data_modyfikacji, skala_okien = "
-            ":skala_okien WHERE id = :id",
-            {Text("login", AUser.Login), Text("imie_nazwisko", AUser.FullName), Text("email", AUser.Email),
-             Text("skrot_hasla", AUser.PasswordHash), Flag("administrator", AUser.IsAdmin),
-             Flag("aktywny", AUser.IsActive), Flag("wymagana_zmiana_hasla", AUser.MustChangePassword),
-             Text("uwagi", AUser.Notes), Date("data_modyfikacji", AUser.ModifiedAt),
-             Int("skala_okien", AUser.WindowScale), Int("id", AUser.Id)});
-        if (changed == 0)
-            throw EUserError(
-                Format("Użytkownik o identyfikatorze %d nie istnieje - mógł zostać usunięty.", AUser.Id));
+    const bool update = AUser.Id != 0;
+    if (!update) AUser.Id = static_cast<int32_t>(Scalar(FConnection, "SELECT MAX(id) FROM uzytkownik")) + 1;
+    const std::vector<TParam> row{Int("id", AUser.Id),
+                                  Text("login", AUser.Login),
+                                  Text("imie_nazwisko", AUser.FullName),
+                                  Text("email", AUser.Email),
+                                  Text("skrot_hasla", AUser.PasswordHash),
+                                  Flag("administrator", AUser.IsAdmin),
+                                  Flag("aktywny", AUser.IsActive),
+                                  Flag("wymagana_zmiana_hasla", AUser.MustChangePassword),
+                                  Text("uwagi", AUser.Notes),
+                                  Date("data_utworzenia", AUser.CreatedAt),
+                                  Date("data_modyfikacji", AUser.ModifiedAt),
+                                  Date("data_ostatniego_logowania", AUser.LastLoginAt),
+                                  Int("skala_okien", AUser.WindowScale)};
+    if (!update) {
+        Exec(FConnection,
+             "INSERT INTO uzytkownik (id, login, imie_nazwisko, email, skrot_hasla, administrator, aktywny, "
+             "wymagana_zmiana_hasla, uwagi, data_utworzenia, data_modyfikacji, data_ostatniego_logowania, "
+             "skala_okien) VALUES (:id, :login, :imie_nazwisko, :email, :skrot_hasla, :administrator, "
+             ":aktywny, "
+             ":wymagana_zmiana_hasla, :uwagi, :data_utworzenia, :data_modyfikacji, "
+             ":data_ostatniego_logowania, "
+             ":skala_okien)",
+             row);
         return;
     }
-    AUser.Id = static_cast<int32_t>(Scalar(FConnection, "SELECT MAX(id) FROM uzytkownik")) + 1;
-    Exec(FConnection,
-         "INSERT INTO uzytkownik (id, login, imie_nazwisko, email, skrot_hasla, administrator, aktywny, "
-         "wymagana_zmiana_hasla, uwagi, data_utworzenia, data_modyfikacji, data_ostatniego_logowania, "
-         "skala_okien) "
-         "VALUES (:id, :login, :imie_nazwisko, :email, :skrot_hasla, :administrator, :aktywny, "
-         ":wymagana_zmiana_hasla, :uwagi, :data_utworzenia, :data_modyfikacji, :data_ostatniego_logowania, "
-         ":skala_okien)",
-         {Int("id", AUser.Id), Text("login", AUser.Login), Text("imie_nazwisko", AUser.FullName),
-          Text("email", AUser.Email), Text("skrot_hasla", AUser.PasswordHash),
-          Flag("administrator", AUser.IsAdmin), Flag("aktywny", AUser.IsActive),
-          Flag("wymagana_zmiana_hasla", AUser.MustChangePassword), Text("uwagi", AUser.Notes),
-          Date("data_utworzenia", AUser.CreatedAt), Date("data_modyfikacji", AUser.ModifiedAt),
-          Date("data_ostatniego_logowania", AUser.LastLoginAt), Int("skala_okien", AUser.WindowScale)});
+    // Neither the creation time nor the last sign-in is written by an update.
+    const int64_t changed =
+        Exec(FConnection,
+             "UPDATE uzytkownik SET login = :login, imie_nazwisko = :imie_nazwisko, email = "
+             ":email, skrot_hasla = :skrot_hasla, administrator = :administrator, aktywny = "
+             ":aktywny, wymagana_zmiana_hasla = :wymagana_zmiana_hasla, uwagi = :uwagi, "
+             "data_modyfikacji = :data_modyfikacji, skala_okien = :skala_okien WHERE id = :id",
+             row);
+    if (changed == 0)
+        throw EUserError(
+            Format("Użytkownik o identyfikatorze %d nie istnieje - mógł zostać usunięty.", AUser.Id));
 }
 
 void TUserRepository::WriteUserLinks(const TUser& AUser) {
