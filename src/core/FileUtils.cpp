@@ -79,7 +79,8 @@ void SyncFolderOf(const std::string& path) {
 
 int TryWriteFileAtomic(const std::string& path, std::string_view data, unsigned mode) {
     const std::string temp = path + ".tmp";
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A planted link in place of the temporary file must not redirect the write.
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0) return errno;
     int error = WriteAll(fd, data);
     if (!error && fchmod(fd, mode) != 0) error = errno;

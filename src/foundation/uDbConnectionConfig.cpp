@@ -51,8 +51,9 @@ std::string ShortSystemText(int error) {
 void WriteConnectionsText(const std::string& AFileName, const std::string& AText) {
     const TBytes plain(AText.begin(), AText.end());
     const TBytes sealed = TFileEncryption::Encrypt(plain);
+    // Owner-only: the container's key ships with the programs, so the passwords inside need the mode.
     const int error = TryWriteFileAtomic(
-        AFileName, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()));
+        AFileName, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()), 0600);
     if (error)
         throw EDbConnectionConfig(
             Format("Nie można zapisać pliku \"%s\": %s", AFileName, ShortSystemText(error)));

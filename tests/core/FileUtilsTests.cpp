@@ -49,6 +49,13 @@ TEST(FileUtils, FailedWriteKeepsTheOldFileAndNamesIt) {
     }
     EXPECT_EQ(ReadFileBytes(file), "old");
     EXPECT_THROW(ReadFileBytes(JoinPath(dir.Path, "none")), EInOutError);
+    // A link planted where the temporary file goes is not followed.
+    const std::string victim = JoinPath(dir.Path, "victim");
+    WriteFileAtomic(victim, "keep");
+    std::filesystem::create_symlink(victim, file + ".tmp");
+    EXPECT_NE(TryWriteFileAtomic(file, "x"), 0);
+    EXPECT_EQ(ReadFileBytes(victim), "keep");
+    EXPECT_EQ(ReadFileBytes(file), "old");
 }
 
 TEST(FileUtils, PathParts) {

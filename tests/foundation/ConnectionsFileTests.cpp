@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -72,6 +74,9 @@ TEST(ConnectionsFile, SavesEncryptedAndReloadsUnchanged) {
     const std::string stored = ReadFileBytes(file);
     EXPECT_TRUE(TFileEncryption::IsEncrypted(TBytes(stored.begin(), stored.end())));
     EXPECT_FALSE(FileExists(file + ".tmp"));
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // passwords inside: owner only
     TDbConnectionConfig again;
     again.LoadFromFile(file);
     EXPECT_EQ(again.DefaultName(), "Lokalna");
