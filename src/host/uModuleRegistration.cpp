@@ -5,6 +5,7 @@
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
 #include "payroll/model/uIndicatorRepository.h"
+#include "portal/uMervishPortalRepository.h"
 #include "users/uCompanyRepository.h"
 #include "users/uUserRepository.h"
 
@@ -17,5 +18,6 @@ void RegisterAllModules() {
         RegisterUserMigrations(migrator);
         RegisterProgramParameterMigrations(migrator);
         RegisterIndicatorMigrations(migrator);
+        RegisterMervishPortalMigrations(migrator);
     });
 }

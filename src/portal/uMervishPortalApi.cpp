@@ -1,0 +1,210 @@
+#include "portal/uMervishPortalApi.h"
+
+#include "core/Format.h"
+#include "core/Text.h"
+#include "foundation/uLogger.h"
+#include "payroll/model/uPayroll.h"
+#include "portal/uMervishPortalWebContent.h"
+#include "users/uUser.h"
+
+namespace {
+
+constexpr size_t MaxBodyBytes = 65536;
+constexpr const char* ServerErrorMessage =
+    "Błąd serwera portalu - spróbuj ponownie za chwilę. Szczegóły są w dzienniku serwera.";
+
+std::vector<std::string_view> SplitPieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = text.find('/', start);
+        if (slash == std::string_view::npos) {
+            pieces.push_back(text.substr(start));
+            return pieces;
+        }
+        pieces.push_back(text.substr(start, slash - start));
+        start = slash + 1;
+    }
+}
+
+bool IsApiPath(std::string_view path) {
+    return StartsText("/api/", path) || SameText(path, "/api");
+}
+
+void LogServerError(const std::string& AMethod, const std::string& APath, const char* AClass,
+                    const std::string& AMessage) {
+    LogErrorFmt("Velmora: %s %s - %s: %s", AMethod, APath, AClass, AMessage);
+}
+
+}  // namespace
+
+void TMervishPortalContext::AddResponseHeader(std::string AName, std::string AValue) {
+    AddHeader(FResponseHeaders, std::move(AName), std::move(AValue));
+}
+
+std::string TMervishPortalContext::Str(std::string_view AName) const {
+    return JsonString(FBody, AName, "");
+}
+
+std::string TMervishPortalContext::Text(std::string_view AName, int AMaxLength,
+                                        std::string_view ACaption) const {
+    std::string value = Trim(Str(AName));
+    if (Utf16Length(value) > AMaxLength)
+        throw EMervishPortalApiError(400, "dane",
+                                     Format("%s może mieć najwyżej %d znaków.", ACaption, AMaxLength));
+    return value;
+}
+
+THuxHttpResponse TMervishPortalApi::ErrorResponse(int32_t AStatus, std::string_view ACode,
+                                                  std::string_view AMessage) {
+    TJson envelope;
+    envelope["ok"] = false;
+    envelope["blad"] = {{"kod", ACode}, {"komunikat", AMessage}};
+    return JsonResponse(AStatus, JsonText(envelope));
+}
+
+void TMervishPortalApi::AddSecurityHeaders(THuxHttpResponse& AResponse) {
+    static const std::pair<const char*, const char*> headers[] = {
+        {"Content-Security-Policy", "default-src 'self'; frame-ancestors 'none'"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Referrer-Policy", "no-referrer"},
+    };
+    for (const auto& [name, value] : headers)
+        if (FindHeader(AResponse.Headers, name).empty()) AddHeader(AResponse.Headers, name, value);
+}
+
+bool TMervishPortalApi::MatchRoute(std::string_view APattern, std::string_view APath, int32_t& AId) {
+    AId = 0;
+    const auto pattern = SplitPieces(APattern), path = SplitPieces(APath);
+    if (pattern.size() != path.size()) return false;
+    int32_t id = 0;
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == "{id}") {
+            const std::string_view piece = path[i];
+            if (piece.empty() || piece.size() > 9) return false;
+            int32_t value = 0;
+            for (char c : piece) {
+                if (c < '0' || c > '9') return false;
+                value = value * 10 + (c - '0');
+            }
+            if (value <= 0) return false;
+            id = value;
+        } else if (!SameText(pattern[i], path[i])) {
+            return false;
+        }
+    }
+    AId = id;
+    return true;
+}
+
+void TMervishPortalApi::AddRoute(std::string_view AMethod, std::string_view APath, TMervishPortalAuth AAuth,
+                                 TMervishPortalHandler AHandler, bool APasswordChange) {
+    FRoutes.push_back(
+        {AsciiUpperCase(AMethod), std::string(APath), AAuth, APasswordChange, std::move(AHandler)});
+}
+
+std::vector<std::string> TMervishPortalApi::Routes() const {
+    std::vector<std::string> result;
+    for (const TMervishPortalRoute& r : FRoutes) result.push_back(r.Method + " " + r.Path);
+    return result;
+}
+
+void TMervishPortalApi::Authorize(TMervishPortalContext&, const TMervishPortalRoute& ARoute) {
+    if (ARoute.Auth == mpaPublic) return;
+    throw EMervishPortalApiError(401, "sesja", "Zaloguj się do portalu.");
+}
+
+THuxHttpResponse TMervishPortalApi::MapException(const THuxHttpRequest& ARequest, const std::string& APath) {
+    try {
+        throw;
+    } catch (const EMervishPortalApiError& e) {
+        THuxHttpResponse response = ErrorResponse(e.Status(), e.Code(), e.Message());
+        if (e.RetryAfter() > 0) AddHeader(response.Headers, "Retry-After", std::to_string(e.RetryAfter()));
+        return response;
+    } catch (const EPayrollError& e) {
+        return ErrorResponse(400, "blad", e.Message());
+    } catch (const EUserError& e) {
+        return ErrorResponse(400, "blad", e.Message());
+    } catch (const Exception& e) {
+        LogServerError(ARequest.Method, APath, e.ClassName(), e.Message());
+    } catch (const std::exception& e) {
+        LogServerError(ARequest.Method, APath, "Exception", e.what());
+    }
+    return ErrorResponse(500, "serwer", ServerErrorMessage);
+}
+
+THuxHttpResponse TMervishPortalApi::Dispatch(const THuxHttpRequest& ARequest) {
+    std::string path = ARequest.Path;
+    if (path.size() > 1 && path.back() == '/') path.pop_back();
+
+    const TMervishPortalRoute* route = nullptr;
+    int32_t id = 0;
+    std::vector<std::string> allowed;
+    for (const TMervishPortalRoute& r : FRoutes) {
+        int32_t matchedId;
+        if (!MatchRoute(r.Path, path, matchedId)) continue;
+        if (SameText(r.Method, ARequest.Method)) {
+            route = &r;
+            id = matchedId;
+            break;
+        }
+        allowed.push_back(r.Method);
+    }
+    if (!route) {
+        if (allowed.empty()) return ErrorResponse(404, "brak", "Nieznana ścieżka API.");
+        THuxHttpResponse response =
+            ErrorResponse(405, "metoda", "Niedozwolona metoda " + ARequest.Method + " dla tej ścieżki API.");
+        AddHeader(response.Headers, "Allow", JoinStrings(allowed, ", "));
+        return response;
+    }
+
+    if (ARequest.Body.size() > MaxBodyBytes) return ErrorResponse(413, "dane", "Za duża treść żądania.");
+    std::string text;
+    try {
+        text = Trim(ARequest.BodyText());
+    } catch (const EEncodingError&) {
+        return ErrorResponse(400, "dane", "Nieprawidłowa treść żądania (oczekiwano tekstu UTF-8).");
+    }
+    TJson body;
+    if (!text.empty() && (!TryParseClientJson(text, body) || !body.is_object()))
+        return ErrorResponse(400, "dane", "Nieprawidłowa treść żądania (oczekiwano obiektu JSON).");
+
+    TMervishPortalContext context(ARequest, std::move(body), id);
+    try {
+        Authorize(context, *route);
+        TJson envelope;
+        envelope["ok"] = true;
+        envelope["dane"] = route->Handler(context);
+        THuxHttpResponse response = JsonResponse(200, JsonText(envelope));
+        for (const THuxHttpHeader& h : context.ResponseHeaders())
+            AddHeader(response.Headers, h.Name, h.Value);
+        return response;
+    } catch (...) {
+        return MapException(ARequest, path);
+    }
+}
+
+THuxHttpResponse TMervishPortalApi::Handle(const THuxHttpRequest& ARequest) {
+    THuxHttpResponse response;
+    try {
+        if (IsApiPath(ARequest.Path)) {
+            response = Dispatch(ARequest);
+        } else if (!SameText(ARequest.Method, "GET") && !SameText(ARequest.Method, "HEAD")) {
+            response = ErrorResponse(405, "metoda", "Niedozwolona metoda.");
+            AddHeader(response.Headers, "Allow", "GET, HEAD");
+        } else if (ServeWebFile(ARequest.Path, response)) {
+            if (SameText(ARequest.Method, "HEAD")) response.Body.clear();
+        } else {
+            response = ErrorResponse(404, "brak", "Nie ma takiej strony portalu.");
+        }
+    } catch (const Exception& e) {
+        LogServerError(ARequest.Method, ARequest.Path, e.ClassName(), e.Message());
+        response = ErrorResponse(500, "serwer", ServerErrorMessage);
+    } catch (const std::exception& e) {
+        LogServerError(ARequest.Method, ARequest.Path, "Exception", e.what());
+        response = ErrorResponse(500, "serwer", ServerErrorMessage);
+    }
+    AddSecurityHeaders(response);
+    return response;
+}
