@@ -149,3 +149,37 @@ TEST(ConnectionsFile, NamesAndTheDesktopProgramsFiles) {
     if (created) std::filesystem::remove(beside);
     unsetenv("ProgramData");
 }
+
+TEST(ConnectionsFile, DesktopProgramsFilesAreFoundInTheirInstalledCopiesOnce) {
+    TempDir dir;
+    setenv("ProgramData", (dir.Path + "/common").c_str(), 1);
+    setenv("ZEQ_MACHINE_ROOT", (dir.Path + "/machine").c_str(), 1);
+    // An installed accounting program (it left an uninstaller) with its working copy in its data folder.
+    const std::string program = JoinPath(dir.Path, "Brantoll");
+    const std::string original = JoinPath(program, "Brantoll_Polaczenia.dat");
+    const std::string copy = JoinPath(dir.Path, "common/ZEQ Software/Brantoll/Brantoll_Polaczenia.dat");
+    ForceDirectories(program);
+    ForceDirectories(ExtractFileDir(copy));
+    WriteFileAtomic(JoinPath(program, "unins000.exe"), "MZ");
+    WriteFileAtomic(original, SampleText);
+    EXPECT_EQ(TDbConnectionConfig::LocateFile(original), original);  // no copy yet
+    WriteFileAtomic(copy, SampleText);
+    EXPECT_EQ(TDbConnectionConfig::LocateFile(original), copy);
+    EXPECT_EQ(TDbConnectionConfig::LocateFile(JoinPath(program, "Inny.dat")), JoinPath(program, "Inny.dat"));
+
+    // The install folders of its uninstall entries: the program's folder and the server's own, where a
+    // second file sits. Each file found through two routes is listed once, in the order of the routes.
+    const std::string uninstall = std::string("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\") +
+                                  AccountingInstallerId + "_is1]\n";
+    ForceDirectories(JoinPath(dir.Path, "machine"));
+    WriteFileAtomic(JoinPath(dir.Path, "machine/registry.ini"),
+                    "[HKEY_LOCAL_MACHINE" + uninstall + "InstallLocation=" + program + "\n" +
+                        "[HKEY_CURRENT_USER" + uninstall + "InstallLocation=" + ExeFolder() + "\n");
+    const std::string beside = JoinPath(ExeFolder(), "Brantoll_Polaczenia.dat");
+    const bool created = !FileExists(beside);
+    if (created) WriteFileAtomic(beside, SampleText);
+    EXPECT_EQ(AccountingConnectionFiles(""), (std::vector<std::string>{ExpandFileName(beside), copy}));
+    if (created) std::filesystem::remove(beside);
+    unsetenv("ZEQ_MACHINE_ROOT");
+    unsetenv("ProgramData");
+}
