@@ -43,7 +43,8 @@ struct TStamp {
 
 TStamp ToStamp(TDateTime value) {
     const int64_t total = std::llround(value * MSecsPerDay);
-    return {total / MSecsPerDayI, std::llabs(total) % MSecsPerDayI};
+    const int64_t time = total % MSecsPerDayI;  // no llabs: a garbage value may round to INT64_MIN
+    return {total / MSecsPerDayI, time < 0 ? -time : time};
 }
 
 TDateTime FromStamp(int64_t day, int64_t time) {
