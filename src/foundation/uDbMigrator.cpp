@@ -51,6 +51,30 @@ void CreateLogTableV1(TUniConnection* AConnection) {
     for (const std::string& sql : LogTableSql(AConnection)) ExecParamSQL(AConnection, sql);
 }
 
+// The step's statements or procedure and its row in wersja_bazy, in one transaction that is rolled back
+// on any failure.
+void ApplyInTransaction(TUniConnection* AConnection, const TDbMigration& AStep,
+                        const TSqlStatements& AStatements) {
+    AConnection->StartTransaction();
+    try {
+        if (AStep.Proc)
+            AStep.Proc(AConnection);
+        else
+            for (const std::string& sql : AStatements) ExecParamSQL(AConnection, sql);
+        ExecParamSQL(
+            AConnection,
+            "INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) VALUES (:modul, "
+            ":wersja, :opis, :data_wykonania, :wykonal)",
+            {"modul", "wersja", "opis", "data_wykonania", "wykonal"},
+            {TVariant(AStep.Module), TVariant(int32_t(AStep.Version)), TVariant(AStep.Description),
+             TVariant::FromDateTime(Now()), TVariant(EnvValue("USERDOMAIN") + "\\" + EnvValue("USERNAME"))});
+        AConnection->Commit();
+    } catch (...) {
+        if (AConnection->InTransaction()) AConnection->Rollback();
+        throw;
+    }
+}
+
 TDbMigration NewStep(std::string_view AModule, int AVersion, std::string_view ADescription) {
     TDbMigration step;
     step.Module = AModule;
@@ -214,33 +238,23 @@ void TDbMigrator::RunStep(TUniConnection* AConnection, const TDbMigration& AStep
     if (!AStep.Proc && statements.empty())
         throw EDbMigration(Format("Brak instrukcji dla typu bazy \"%s\".", provider));
     BeginSchemaChange(AConnection);
-    SetSqliteForeignKeys(AConnection, false);
     try {
-        AConnection->StartTransaction();
+        SetSqliteForeignKeys(AConnection, false);
         try {
-            if (AStep.Proc)
-                AStep.Proc(AConnection);
-            else
-                for (const std::string& sql : statements) ExecParamSQL(AConnection, sql);
-            ExecParamSQL(
-                AConnection,
-                "INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) VALUES (:modul, "
-                ":wersja, :opis, :data_wykonania, :wykonal)",
-                {"modul", "wersja", "opis", "data_wykonania", "wykonal"},
-                {TVariant(AStep.Module), TVariant(int32_t(AStep.Version)), TVariant(AStep.Description),
-                 TVariant::FromDateTime(Now()),
-                 TVariant(EnvValue("USERDOMAIN") + "\\" + EnvValue("USERNAME"))});
-            AConnection->Commit();
+            ApplyInTransaction(AConnection, AStep, statements);
         } catch (...) {
-            if (AConnection->InTransaction()) AConnection->Rollback();
+            try {
+                SetSqliteForeignKeys(AConnection, true);
+            } catch (...) {
+                // the step's own failure is the one to report
+            }
             throw;
         }
-    } catch (...) {
         SetSqliteForeignKeys(AConnection, true);
+    } catch (...) {
         EndSchemaChange(AConnection);
         throw;
     }
-    SetSqliteForeignKeys(AConnection, true);
     EndSchemaChange(AConnection);
     LogInfo("Zaktualizowano strukturę bazy danych: " + AStep.Text());
 }

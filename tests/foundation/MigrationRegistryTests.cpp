@@ -83,6 +83,8 @@ TEST_F(MigrationRegistry, AppliesPendingStepsOnceInModuleOrder) {
     m.Add("Firmy", 1, "pierwsza", {"ms"}, {"CREATE TABLE f1 (x INTEGER PRIMARY KEY)"});
     m.AddCommon("Odroczony", 1, "później", {"CREATE TABLE o1 (x INTEGER)"});
     m.DeferModule("odroczony");
+    setenv("USERDOMAIN", "FIRMA", 1);
+    setenv("USERNAME", "jan", 1);
     std::vector<std::string> pending;
     m.GetPending(&Db, pending);
     EXPECT_EQ(pending, (std::vector<std::string>{"Log v1 - Tabela logu programu", "Firmy v1 - pierwsza",
@@ -98,6 +100,7 @@ TEST_F(MigrationRegistry, AppliesPendingStepsOnceInModuleOrder) {
         recorded.push_back(rows.Fields(0).AsString() + "|" + rows.Fields(1).AsString() + "|" +
                            rows.Fields(2).AsString());
         EXPECT_GT(rows.Fields(3).AsDateTime(), 40000);
+        EXPECT_EQ(rows.Fields(4).AsString(), "FIRMA\\jan");
     }
     EXPECT_EQ(recorded, (std::vector<std::string>{"Log|1|Tabela logu programu", "Firmy|1|pierwsza",
                                                   "Firmy|2|druga", "Inny|1|inny"}));
