@@ -106,7 +106,12 @@ bool IsQuietError(const beast::error_code& error) {
 
 TListener::TListener(asio::io_context& io, std::shared_ptr<asio::ssl::context> tls, TLimits limits,
                      std::atomic<int>& liveConnections)
-    : FIo(io), FAcceptor(io), FRetry(io), FTls(std::move(tls)), FLimits(limits), FLive(liveConnections) {}
+    : FIo(io),
+      FAcceptor(asio::make_strand(io)),  // accepting and closing never run at once
+      FRetry(FAcceptor.get_executor()),
+      FTls(std::move(tls)),
+      FLimits(limits),
+      FLive(liveConnections) {}
 
 uint32_t TListener::Open(uint16_t port) {
     boost::system::error_code error;

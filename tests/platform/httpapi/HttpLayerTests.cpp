@@ -51,16 +51,23 @@ protected:
     int FPort = 0;
 };
 
+// Three requests for a queue of two: the one answered at once was refused, so the other two wait. Returns
+// the index of the refused one.
+int FillQueue(rawhttp::TRawConnection* (&clients)[3]) {
+    for (auto* client : clients) client->Send("GET /api/x HTTP/1.1\r\nHost: h\r\n\r\n");
+    pollfd fds[3];
+    for (int i = 0; i < 3; ++i) fds[i] = {clients[i]->Fd(), POLLIN, 0};
+    EXPECT_EQ(poll(fds, 3, 30000), 1);  // only the refused one hears anything before a receive
+    int refused = fds[0].revents ? 0 : fds[1].revents ? 1 : 2;
+    EXPECT_EQ(clients[refused]->ReadAnswer().Status, 503);
+    EXPECT_TRUE(clients[refused]->ClosedByServer());
+    return refused;
+}
+
 TEST_F(HttpLayerTest, FullQueueIsAnsweredUnavailable) {
     TRawConnection a(FPort), b(FPort), c(FPort);
-    for (TRawConnection* client : {&a, &b, &c}) client->Send("GET /api/x HTTP/1.1\r\nHost: h\r\n\r\n");
-    pollfd fds[] = {{a.Fd(), POLLIN, 0}, {b.Fd(), POLLIN, 0}, {c.Fd(), POLLIN, 0}};
-    ASSERT_EQ(poll(fds, 3, 30000), 1);  // only the refused one hears anything before a receive
-    int refused = fds[0].revents ? 0 : fds[1].revents ? 1 : 2;
     TRawConnection* clients[] = {&a, &b, &c};
-    rawhttp::TAnswer answer = clients[refused]->ReadAnswer();
-    EXPECT_EQ(answer.Status, 503);
-    EXPECT_TRUE(clients[refused]->ClosedByServer());
+    int refused = FillQueue(clients);
     for (int i = 0; i < 2; ++i) {
         TReceivedRequest request;
         ASSERT_EQ(FApi->ReceiveRequest(FQueue, request), NoError);
@@ -70,15 +77,15 @@ TEST_F(HttpLayerTest, FullQueueIsAnsweredUnavailable) {
         if (i != refused) EXPECT_EQ(clients[i]->ReadAnswer().Body, "served");
 }
 
-TEST_F(HttpLayerTest, ClosingTheQueueAnswersWhatWaits) {
-    TRawConnection waiting(FPort), taken(FPort);
-    taken.Send("GET /api/taken HTTP/1.1\r\nHost: h\r\n\r\n");
+TEST_F(HttpLayerTest, ClosingTheQueueAnswersWhatWaitsAndWhatIsInProgress) {
+    TRawConnection a(FPort), b(FPort), c(FPort);
+    TRawConnection* clients[] = {&a, &b, &c};
+    int refused = FillQueue(clients);
     TReceivedRequest request;
-    ASSERT_EQ(FApi->ReceiveRequest(FQueue, request), NoError);
-    waiting.Send("GET /api/waiting HTTP/1.1\r\nHost: h\r\n\r\n");
+    ASSERT_EQ(FApi->ReceiveRequest(FQueue, request), NoError);  // one in progress, one waiting
     FApi->CloseRequestQueue(FQueue);
-    EXPECT_EQ(waiting.ReadAnswer().Status, 503);
-    EXPECT_EQ(taken.ReadAnswer().Status, 503);
+    for (int i = 0; i < 3; ++i)
+        if (i != refused) EXPECT_EQ(clients[i]->ReadAnswer().Status, 503);
     EXPECT_EQ(FApi->SendResponse(FQueue, request.Id, Ok("late")), ErrorInvalidHandle);
     EXPECT_EQ(FApi->ReceiveRequest(FQueue, request), ErrorInvalidHandle);
 }
