@@ -1,0 +1,163 @@
+#include "host/uQuillmereApp.h"
+
+#include "core/Format.h"
+#include "foundation/uDatabase.h"
+#include "foundation/uDbConnectionConfig.h"
+#include "foundation/uDbMigrator.h"
+#include "foundation/uFileEncryption.h"
+#include "foundation/uLogger.h"
+#include "foundation/uProgramParameters.h"
+#include "host/uModuleRegistration.h"
+#include "http/uHuxHttpSys.h"
+#include "payroll/model/uIndicatorRepository.h"
+#include "payroll/model/uIndicatorService.h"
+#include "portal/uMervishPortalApi.h"
+#include "portal/uMervishPortalRepository.h"
+#include "users/uUserRepository.h"
+
+namespace {
+
+// Settings that replace built-in secrets apply to the whole process; a malformed one stops the start.
+void ApplySecuritySettings() {
+    TSecuritySettings settings;
+    try {
+        settings = LoadSecuritySettings(ConfigFileName());
+    } catch (const EQuillmereConfigError& e) {
+        throw EQuillmereError(e.Message());
+    } catch (const Exception&) {
+        return;  // an unreadable ini file keeps the built-in values, as the other settings do
+    }
+    if (settings.HasFileKey)
+        TFileEncryption::SetBuiltInSecret(settings.FileKey);
+    else
+        TFileEncryption::ResetBuiltInSecret();
+}
+
+TDbConnectionParams ReadDefaultConnection(const std::string& AFile) {
+    TDbConnectionConfig connections;
+    try {
+        connections.LoadFromFile(AFile);
+    } catch (const Exception& e) {
+        throw EQuillmereError("Nie można odczytać pliku połączeń z bazą " + AFile + ": " + e.Message());
+    }
+    TDbConnectionParams params;
+    if (!connections.GetDefault(params))
+        throw EQuillmereError("Brak połączenia z bazą danych w pliku " + AFile + " - skopiuj plik " +
+                              "połączeń programu (Brantoll albo Mervish) obok serwera albo podaj go opcją " +
+                              "/polaczenia=<plik>.");
+    return params;
+}
+
+}  // namespace
+
+std::unique_ptr<IQuillmereRuntime> NewQuillmereRuntime(const TQuillmereConfig& AConfig) {
+    return std::make_unique<TQuillmereRuntime>(AConfig);
+}
+
+TQuillmereRuntime::TQuillmereRuntime(const TQuillmereConfig& AConfig) : FConfig(AConfig) {}
+
+TQuillmereRuntime::~TQuillmereRuntime() {
+    Stop();
+}
+
+bool TQuillmereRuntime::Active() const {
+    return FServer && FServer->Active();
+}
+
+int TQuillmereRuntime::BoundPort() const {
+    return Active() ? FServer->BoundPort() : 0;
+}
+
+void TQuillmereRuntime::Start() {
+    if (Active()) return;
+    const std::string error = ValidateConfig(FConfig);
+    if (!error.empty()) throw EQuillmereError(error);
+    ApplySecuritySettings();
+    const TDbConnectionParams params = ReadDefaultConnection(ResolveConnectionFile(FConfig));
+    try {
+        StartGuarded(params);
+    } catch (const Exception& e) {
+        LogError("Velmora nie uruchomił się: " + e.Message());
+        Stop();
+        if (dynamic_cast<const EQuillmereError*>(&e)) throw;
+        throw EQuillmereError(e.Message());
+    }
+}
+
+void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
+    FDatabase = std::make_unique<TdmDatabase>();
+    if (!FDatabase->Connect(AParams))
+        throw EQuillmereError(
+            Format("Nie można połączyć się z bazą danych \"%s\": %s", AParams.Name, FDatabase->LastError()));
+    TUniConnection* connection = FDatabase->UniConnection();
+    const std::string provider = connection->ProviderName();
+    if (!TMervishPortalRepository::IsSupportedProvider(provider))
+        throw EQuillmereError(
+            Format("Velmora działa na bazach SQL Server i SQLite (wybrano: %s).", provider));
+
+    RegisterAllModules();
+    TDbMigrator& migrator = TDbMigrator::Global();
+    for (const char* module : {"Firmy", "Uzytkownicy", "ParametryProgramu", "Wskazniki"}) {
+        std::string migrationError;
+        if (migrator.HasModule(module) && !migrator.MigrateModule(connection, module, migrationError))
+            throw EQuillmereError("Aktualizacja struktury bazy: " + migrationError);
+    }
+
+    FIndicatorRepository = std::make_unique<TIndicatorRepository>(connection);
+    FIndicators = std::make_unique<TIndicatorService>(FIndicatorRepository.get());
+    FUsers = std::make_unique<TUserRepository>(connection);
+    FParameters = std::make_unique<TProgramParameters>(connection);
+    FPortal = std::make_unique<TMervishPortalRepository>(connection);
+    FPortal->CreateSchema();
+    FApi = std::make_unique<TMervishPortalApi>();
+    StorePortalAddress();
+
+    FServer = std::make_unique<THuxHttpSysServer>(
+        std::vector<std::string>{ListenPrefix(FConfig)},
+        [this](const THuxHttpRequest& ARequest) { return HandleRequest(ARequest); });
+    try {
+        FServer->Start();
+    } catch (const EHuxHttpSysError& e) {
+        std::string message = e.Message();
+        if (FConfig.Https)
+            message +=
+                " Sprawdź powiązanie certyfikatu HTTPS z portem (Quillmere.exe /instaluj "
+                "/certyfikat=<odcisk> jako "
+                "administrator).";
+        throw EQuillmereError(message);
+    }
+    LogInfoFmt("Velmora uruchomiony: %s (adres dla pracowników %s), baza \"%s\".", ListenPrefix(FConfig),
+               PortalAddress(FConfig), AParams.Name);
+}
+
+void TQuillmereRuntime::StorePortalAddress() {
+    FParameters->SetString("mervish_portal_adres", PortalAddress(FConfig));
+}
+
+THuxHttpResponse TQuillmereRuntime::HandleRequest(const THuxHttpRequest& ARequest) {
+    try {
+        const TDateTime now = FClock();
+        if (HoursBetween(now, FPurgedAt) >= 24) {
+            FPurgedAt = now;
+            FPortal->PurgeOld();
+        }
+    } catch (const Exception& e) {
+        LogError("Velmora - czyszczenie starych logowań portalu nie powiodło się: " + e.Message());
+    }
+    return FApi->Handle(ARequest);
+}
+
+void TQuillmereRuntime::Stop() {
+    if (FServer) {
+        FServer->Stop();
+        FServer.reset();
+        LogInfo("Velmora zatrzymany.");
+    }
+    FApi.reset();
+    FPortal.reset();
+    FParameters.reset();
+    FUsers.reset();
+    FIndicators.reset();
+    FIndicatorRepository.reset();
+    FDatabase.reset();
+}

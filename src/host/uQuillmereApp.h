@@ -1,0 +1,56 @@
+#pragma once
+// TQuillmereRuntime: turns a configuration into a running server (connections file, database, schema,
+// repositories, API, HTTP server) and back. Start, Stop and the destructor run on the controlling
+// thread; HandleRequest runs on the HTTP server's one receive thread.
+#include <memory>
+
+#include "core/DateTime.h"
+#include "host/IQuillmereRuntime.h"
+#include "host/uQuillmereConfig.h"
+#include "http/uHuxHttp.h"
+
+class TdmDatabase;
+class TProgramParameters;
+class TIndicatorRepository;
+class TIndicatorService;
+class TUserRepository;
+class TMervishPortalRepository;
+class TMervishPortalApi;
+class THuxHttpSysServer;
+
+class TQuillmereRuntime : public IQuillmereRuntime {
+public:
+    explicit TQuillmereRuntime(const TQuillmereConfig& AConfig);
+    ~TQuillmereRuntime() override;
+    TQuillmereRuntime(const TQuillmereRuntime&) = delete;
+    TQuillmereRuntime& operator=(const TQuillmereRuntime&) = delete;
+
+    void Start() override;
+    void Stop() override;
+    bool Active() const;
+
+    const TQuillmereConfig& Config() const { return FConfig; }
+    TdmDatabase* Database() const { return FDatabase.get(); }
+    TMervishPortalApi* Api() const { return FApi.get(); }
+    // The port the HTTP server listens on (the free port taken for port 0 in a prefix); 0 when stopped.
+    int BoundPort() const;
+    // The clock of the purge decision; tests replace it.
+    void SetClock(TClock AClock) { FClock = std::move(AClock); }
+
+private:
+    void StartGuarded(const struct TDbConnectionParams& AParams);
+    void StorePortalAddress();
+    THuxHttpResponse HandleRequest(const THuxHttpRequest& ARequest);
+
+    TQuillmereConfig FConfig;
+    std::unique_ptr<TdmDatabase> FDatabase;
+    std::unique_ptr<TProgramParameters> FParameters;
+    std::unique_ptr<TIndicatorRepository> FIndicatorRepository;
+    std::unique_ptr<TIndicatorService> FIndicators;
+    std::unique_ptr<TUserRepository> FUsers;
+    std::unique_ptr<TMervishPortalRepository> FPortal;
+    std::unique_ptr<TMervishPortalApi> FApi;
+    std::unique_ptr<THuxHttpSysServer> FServer;
+    TDateTime FPurgedAt = 0;
+    TClock FClock = SystemClock();
+};
