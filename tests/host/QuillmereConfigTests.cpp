@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/FileUtils.h"
+#include "foundation/uAppDataDirectory.h"
 #include "host/uQuillmereConfig.h"
 
 namespace {
@@ -145,4 +146,40 @@ TEST(ServerConfig, DataFolderFollowsProgramData) {
     EXPECT_EQ(ConfigFileName(), "/srv/dane/ZEQ Software/Quillmere/Quillmere.ini");
     unsetenv("ProgramData");
     EXPECT_EQ(ServerDataFolder(), "/var/lib/ZEQ Software/Quillmere");
+}
+
+TEST(ServerConfig, ConnectionsFileIsChosenInOrder) {
+    TempDir dir;
+    setenv("ProgramData", (dir.Path + "/common").c_str(), 1);
+    setenv("ZEQ_MACHINE_ROOT", (dir.Path + "/machine").c_str(), 1);
+    const std::string own = JoinPath(ExeFolder(), ExeBaseName() + "_Polaczenia.dat");
+    const std::string accounting = dir.Path + "/common/ZEQ Software/Brantoll/Brantoll_Polaczenia.dat";
+    const std::string hr = dir.Path + "/common/ZEQ Software/Mervish/Mervish_Polaczenia.dat";
+    // An installed accounting program with a working copy in its data folder.
+    const std::string program = dir.Path + "/Brantoll";
+    ForceDirectories(program);
+    WriteFileAtomic(program + "/unins000.exe", "MZ");
+    WriteFileAtomic(program + "/Brantoll_Polaczenia.dat", "x");
+    auto resolved = [](const char* product, const std::string& file) {
+        TQuillmereConfig c;
+        c.Product = product;
+        c.ConnectionFile = file;
+        return ResolveConnectionFile(c);
+    };
+    // Nothing of the desktop programs: the server's own file, for any program code.
+    EXPECT_EQ(resolved("BRANTOLL", ""), own);
+    EXPECT_EQ(resolved("ZEQ_MERVISH", ""), own);
+    ForceDirectories(ExtractFileDir(hr));
+    WriteFileAtomic(hr, "x");
+    EXPECT_EQ(resolved("zeq_mervish", ""), hr);
+    EXPECT_EQ(resolved("BRANTOLL", ""), own);  // the HR program's file serves only its code
+    ForceDirectories(ExtractFileDir(accounting));
+    WriteFileAtomic(accounting, "x");
+    EXPECT_EQ(resolved("BRANTOLL", ""), accounting);
+    EXPECT_EQ(resolved("INNY", ""), accounting);
+    // A named file wins; a desktop program's file in its program folder goes to the working copy.
+    EXPECT_EQ(resolved("ZEQ_MERVISH", "/srv/moje.dat"), "/srv/moje.dat");
+    EXPECT_EQ(resolved("BRANTOLL", program + "/Brantoll_Polaczenia.dat"), accounting);
+    unsetenv("ZEQ_MACHINE_ROOT");
+    unsetenv("ProgramData");
 }
