@@ -75,6 +75,9 @@ TEST_F(ProgramParameters, NamesAreMatchedByPrefixExactly) {
 TEST_F(ProgramParameters, LengthAndNameErrors) {
     TProgramParameters p(&Db);
     EXPECT_EQ(RaisedBy([&] { p.SetString(std::string(100, 'x'), "v"); }), "");
+    std::string polish;  // characters, not bytes, count
+    for (int i = 0; i < 100; ++i) polish += "ą";
+    EXPECT_EQ(RaisedBy([&] { p.SetString(polish, polish + polish); }), "");
     EXPECT_EQ(RaisedBy([&] { p.SetString(std::string(100, 'x') + " ", "v"); }),
               "Parametry programu: nazwa parametru dłuższa niż 100 znaków.");
     EXPECT_EQ(RaisedBy([&] { p.GetString("   ", ""); }), "Parametry programu: podaj nazwę parametru.");
