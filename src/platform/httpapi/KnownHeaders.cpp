@@ -1,5 +1,6 @@
 #include <string_view>
 
+#include "core/Text.h"
 #include "platform/httpapi/HttpApi.h"
 
 namespace httpapi {
@@ -47,18 +48,8 @@ const std::array<const char*, KnownHeaderCount> KnownHeaderNames = {"Cache-Contr
                                                                     "User-Agent"};
 
 int KnownHeaderSlot(std::string_view name) {
-    for (size_t slot = 0; slot < KnownHeaderCount; ++slot) {
-        std::string_view known = KnownHeaderNames[slot];
-        if (known.size() != name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) {
-            char a = name[i], b = known[i];
-            if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
-            if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
-            same = a == b;
-        }
-        if (same) return int(slot);
-    }
+    for (size_t slot = 0; slot < KnownHeaderCount; ++slot)
+        if (SameText(KnownHeaderNames[slot], name)) return int(slot);
     return -1;
 }
 

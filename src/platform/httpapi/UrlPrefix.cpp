@@ -2,14 +2,10 @@
 
 #include <cctype>
 
+#include "core/Text.h"
+
 namespace httpapi {
 namespace {
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 bool IsHostChar(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
@@ -37,13 +33,13 @@ bool ParseHost(std::string_view host, TUrlPrefix& prefix) {
         std::string_view inner = host.substr(1, host.size() - 2);
         for (char c : inner)
             if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
-        prefix.Host = Lower(inner);
+        prefix.Host = AsciiLowerCase(inner);
         return true;
     }
     if (host.empty()) return false;
     for (char c : host)
         if (!IsHostChar(c)) return false;
-    prefix.Host = Lower(host);
+    prefix.Host = AsciiLowerCase(host);
     return true;
 }
 
@@ -51,12 +47,13 @@ bool ParseHost(std::string_view host, TUrlPrefix& prefix) {
 
 std::string TUrlPrefix::Key() const {
     std::string host = HostKind == THostKind::Strong ? "+" : HostKind == THostKind::Weak ? "*" : Host;
-    return std::string(Https ? "https" : "http") + "://" + host + ":" + std::to_string(Port) + Lower(Path);
+    return std::string(Https ? "https" : "http") + "://" + host + ":" + std::to_string(Port) +
+           AsciiLowerCase(Path);
 }
 
 bool ParseUrlPrefix(std::string_view text, TUrlPrefix& prefix) {
     prefix = TUrlPrefix{};
-    std::string lower = Lower(text);
+    std::string lower = AsciiLowerCase(text);
     size_t rest;
     if (lower.rfind("http://", 0) == 0) {
         rest = 7;
@@ -85,26 +82,17 @@ bool ParseUrlPrefix(std::string_view text, TUrlPrefix& prefix) {
 }
 
 bool PathMatches(std::string_view prefixPath, std::string_view path) {
-    auto sameText = [](std::string_view a, std::string_view b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(a[i])) !=
-                std::tolower(static_cast<unsigned char>(b[i])))
-                return false;
-        return true;
-    };
-    if (path.size() >= prefixPath.size() && sameText(path.substr(0, prefixPath.size()), prefixPath))
-        return true;
-    return path.size() + 1 == prefixPath.size() && sameText(path, prefixPath.substr(0, path.size()));
+    if (StartsText(prefixPath, path)) return true;
+    return path.size() + 1 == prefixPath.size() && StartsText(path, prefixPath);
 }
 
 std::string HostOnly(std::string_view authority) {
     if (!authority.empty() && authority.front() == '[') {
         size_t close = authority.find(']');
-        return Lower(
+        return AsciiLowerCase(
             authority.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     }
-    return Lower(authority.substr(0, authority.find(':')));
+    return AsciiLowerCase(authority.substr(0, authority.find(':')));
 }
 
 }  // namespace httpapi
