@@ -118,7 +118,13 @@ TEST(ConnectionsFile, EditingRules) {
                                                  "\". Nazwa nie może być pusta ani zawierać znaków [ ].");
         }
     }
-    TDbConnectionParams a{.Name = "A", .Provider = "SQLite"}, b{.Name = "B"}, a2{.Name = "a", .Server = "s"};
+    auto named = [](const char* name, const char* server) {
+        TDbConnectionParams p;
+        p.Name = name;
+        p.Server = server;
+        return p;
+    };
+    const TDbConnectionParams a = named("A", ""), b = named("B", ""), a2 = named("a", "s");
     config.AddOrUpdate(a);
     config.AddOrUpdate(b);
     config.AddOrUpdate(a2);  // replaces A in its place
