@@ -78,7 +78,7 @@ bool CookUrl(std::string_view target, TCookedUrl& url) {
         rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
         if (rest.empty() || rest.front() == '?') {
             url.Query = std::string(rest);
-            url.Path = "/";
+            url.Path.assign(1, '/');  // not = "/": GCC 12 warns falsely (-Wrestrict)
             return true;
         }
     }

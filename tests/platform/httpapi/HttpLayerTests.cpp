@@ -73,8 +73,10 @@ TEST_F(HttpLayerTest, FullQueueIsAnsweredUnavailable) {
         ASSERT_EQ(FApi->ReceiveRequest(FQueue, request), NoError);
         EXPECT_EQ(FApi->SendResponse(FQueue, request.Id, Ok("served")), NoError);
     }
-    for (int i = 0; i < 3; ++i)
-        if (i != refused) EXPECT_EQ(clients[i]->ReadAnswer().Body, "served");
+    for (int i = 0; i < 3; ++i) {
+        if (i == refused) continue;
+        EXPECT_EQ(clients[i]->ReadAnswer().Body, "served");
+    }
 }
 
 TEST_F(HttpLayerTest, ClosingTheQueueAnswersWhatWaitsAndWhatIsInProgress) {
@@ -84,8 +86,10 @@ TEST_F(HttpLayerTest, ClosingTheQueueAnswersWhatWaitsAndWhatIsInProgress) {
     TReceivedRequest request;
     ASSERT_EQ(FApi->ReceiveRequest(FQueue, request), NoError);  // one in progress, one waiting
     FApi->CloseRequestQueue(FQueue);
-    for (int i = 0; i < 3; ++i)
-        if (i != refused) EXPECT_EQ(clients[i]->ReadAnswer().Status, 503);
+    for (int i = 0; i < 3; ++i) {
+        if (i == refused) continue;
+        EXPECT_EQ(clients[i]->ReadAnswer().Status, 503);
+    }
     EXPECT_EQ(FApi->SendResponse(FQueue, request.Id, Ok("late")), ErrorInvalidHandle);
     EXPECT_EQ(FApi->ReceiveRequest(FQueue, request), ErrorInvalidHandle);
 }
