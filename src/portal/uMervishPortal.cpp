@@ -4,6 +4,7 @@
 
 #include "core/Text.h"
 #include "foundation/uFileEncryption.h"
+#include "foundation/uStoreQuery.h"
 #include "platform/crypto/Crypto.h"
 #include "portal/uMervishPortalTrustedBrowser.h"
 
@@ -96,7 +97,7 @@ std::string NewPortalToken() {
 }
 
 std::string Sha256Hex(std::string_view text) {
-    return BytesToHex(Crypto::Sha256(text));
+    return StoreQuery::Sha256Hex(text);
 }
 
 bool IsPortalTokenForm(std::string_view text) {

@@ -4,10 +4,15 @@
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uDbMigrator.h"
+#include "foundation/uStoreQuery.h"
 #include "foundation/uTransactionGuard.h"
 #include "portal/uMervishPortalRepositorySql.h"
 
 using namespace MervishPortalSql;
+using StoreQuery::Date;
+using StoreQuery::Exec;
+using StoreQuery::Int;
+using StoreQuery::TextOrNull;
 
 namespace {
 
@@ -64,11 +69,10 @@ TMervishPortalLoginAttempts TMervishPortalRepository::LoginAttempts(std::string_
     TMervishPortalLoginAttempts result;
     result.Login = LoginKey(ALogin);
     if (result.Login.empty()) return result;
-    const auto query = NewQuery(FConnection,
-                                "SELECT nieudane_proby, zablokowane_do, ostatnia_proba FROM "
-                                "mervish_portal_logowanie WHERE login = :login",
-                                {TextParam("login", result.Login)});
-    query->Open();
+    const auto query = StoreQuery::Open(FConnection,
+                                        "SELECT nieudane_proby, zablokowane_do, ostatnia_proba FROM "
+                                        "mervish_portal_logowanie WHERE login = :login",
+                                        {TextOrNull("login", result.Login)});
     if (!query->IsEmpty()) {
         result.FailedAttempts = query->Fields(0).AsInteger();
         result.LockedUntil = query->Fields(1).AsDateTime();
@@ -87,9 +91,8 @@ TMervishPortalLoginAttempts TMervishPortalRepository::RegisterFailure(std::strin
     TDateTime lockEnd = 0;
     bool hasRow = false;
     {
-        const auto query = NewQuery(FConnection, SelectAttemptsForUpdateSql(FIsSqlServer),
-                                    {TextParam("login", result.Login)});
-        query->Open();
+        const auto query = StoreQuery::Open(FConnection, SelectAttemptsForUpdateSql(FIsSqlServer),
+                                            {TextOrNull("login", result.Login)});
         hasRow = !query->IsEmpty();
         if (hasRow) {
             count = query->Fields(0).AsInteger();
@@ -111,10 +114,9 @@ TMervishPortalLoginAttempts TMervishPortalRepository::RegisterFailure(std::strin
                : "INSERT INTO mervish_portal_logowanie (login, nieudane_proby, zablokowane_do, "
                  "ostatnia_proba) VALUES (:login, :nieudane_proby, :zablokowane_do, "
                  ":ostatnia_proba)";
-    NewQuery(FConnection, sql,
-             {TextParam("login", result.Login), IntParam("nieudane_proby", count),
-              DateParam("zablokowane_do", lockEnd), DateParam("ostatnia_proba", now)})
-        ->ExecSQL();
+    Exec(FConnection, sql,
+         {TextOrNull("login", result.Login), Int("nieudane_proby", count), Date("zablokowane_do", lockEnd),
+          Date("ostatnia_proba", now)});
     transaction.Commit();
     result.FailedAttempts = count;
     result.LockedUntil = lockEnd;
@@ -125,9 +127,8 @@ TMervishPortalLoginAttempts TMervishPortalRepository::RegisterFailure(std::strin
 void TMervishPortalRepository::ResetFailures(std::string_view ALogin) {
     const std::string key = LoginKey(ALogin);
     if (key.empty()) return;
-    NewQuery(FConnection, "DELETE FROM mervish_portal_logowanie WHERE login = :login",
-             {TextParam("login", key)})
-        ->ExecSQL();
+    Exec(FConnection, "DELETE FROM mervish_portal_logowanie WHERE login = :login",
+         {TextOrNull("login", key)});
 }
 
 void TMervishPortalRepository::PurgeOld() {
@@ -141,7 +142,6 @@ void TMervishPortalRepository::PurgeOld() {
         "DELETE FROM mervish_portal_bilet WHERE wazny_do < :granica",
     };
     TTransactionGuard transaction(FConnection);
-    for (const char* sql : statements)
-        NewQuery(FConnection, sql, {DateParam("teraz", now), DateParam("granica", limit)})->ExecSQL();
+    for (const char* sql : statements) Exec(FConnection, sql, {Date("teraz", now), Date("granica", limit)});
     transaction.Commit();
 }

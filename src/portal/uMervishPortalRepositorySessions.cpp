@@ -1,11 +1,17 @@
 // The session and ticket operations of TMervishPortalRepository.
 #include "core/Text.h"
-#include "platform/db/UniQuery.h"
+#include "foundation/uStoreQuery.h"
 #include "portal/uMervishPortalRepository.h"
 #include "portal/uMervishPortalRepositorySql.h"
 #include "users/uUser.h"
 
 using namespace MervishPortalSql;
+using StoreQuery::Date;
+using StoreQuery::Exec;
+using StoreQuery::Int;
+using StoreQuery::IntOrNull;
+using StoreQuery::TextOrNull;
+using StoreQuery::TParam;
 
 namespace {
 
@@ -33,11 +39,11 @@ std::string StoredAddress(std::string_view AAddress) {
 
 // Reads one session by `id` or `skrot_tokenu` (the parameter the text names); false without a row, the
 // record then being empty.
-bool ReadSession(TUniConnection* AConnection, std::string_view AWhere, std::initializer_list<TParam> AParams,
+bool ReadSession(TUniConnection* AConnection, std::string_view AWhere, const std::vector<TParam>& AParams,
                  TMervishPortalSession& ASession) {
     ASession = {};
-    const auto query = NewQuery(AConnection, std::string(SessionColumns) + std::string(AWhere), AParams);
-    query->Open();
+    const auto query =
+        StoreQuery::Open(AConnection, std::string(SessionColumns) + std::string(AWhere), AParams);
     if (query->IsEmpty()) return false;
     ASession.Id = query->Fields(0).AsInteger();
     ASession.UserId = query->Fields(1).AsInteger();
@@ -52,11 +58,11 @@ bool ReadSession(TUniConnection* AConnection, std::string_view AWhere, std::init
     return true;
 }
 
-bool ReadTicket(TUniConnection* AConnection, std::string_view AWhere, std::initializer_list<TParam> AParams,
+bool ReadTicket(TUniConnection* AConnection, std::string_view AWhere, const std::vector<TParam>& AParams,
                 TMervishPortalTicket& ATicket) {
     ATicket = {};
-    const auto query = NewQuery(AConnection, std::string(TicketColumns) + std::string(AWhere), AParams);
-    query->Open();
+    const auto query =
+        StoreQuery::Open(AConnection, std::string(TicketColumns) + std::string(AWhere), AParams);
     if (query->IsEmpty()) return false;
     ATicket.Id = query->Fields(0).AsInteger();
     ATicket.UserId = query->Fields(1).AsInteger();
@@ -72,10 +78,6 @@ bool ReadTicket(TUniConnection* AConnection, std::string_view AWhere, std::initi
     return true;
 }
 
-void Exec(TUniConnection* AConnection, std::string_view ASql, std::initializer_list<TParam> AParams) {
-    NewQuery(AConnection, ASql, AParams)->ExecSQL();
-}
-
 }  // namespace
 
 std::string TMervishPortalRepository::CreateSession(const TUser& AUser, std::string_view AAddress,
@@ -83,14 +85,14 @@ std::string TMervishPortalRepository::CreateSession(const TUser& AUser, std::str
     if (AUser.Id <= 0) throw EMervishPortalError("Sesja portalu wymaga zapisanego użytkownika.");
     std::string token = NewPortalToken();
     const TDateTime now = Now();
-    const int32_t id =
-        InsertReturningId(FConnection, FIsSqlServer, InsertSessionSql(FIsSqlServer),
-                          {TextParam("skrot_tokenu", Sha256Hex(token)), IntParam("id_uzytkownik", AUser.Id),
-                           TextParam("login", StoredLogin(AUser)),
-                           TextParam("znacznik_hasla", PasswordStampOf(AUser.PasswordHash)),
-                           TextParam("adres", StoredAddress(AAddress)), DateParam("utworzona", now),
-                           DateParam("wygasa", SessionExpiry(now, now))});
-    if (!ReadSession(FConnection, "id = :id", {IntParam("id", id)}, ASession))
+    const int32_t id = StoreQuery::InsertReturningId(
+        FConnection, FIsSqlServer, InsertSessionSql(FIsSqlServer),
+        {TextOrNull("skrot_tokenu", Sha256Hex(token)), Int("id_uzytkownik", AUser.Id),
+         TextOrNull("login", StoredLogin(AUser)),
+         TextOrNull("znacznik_hasla", PasswordStampOf(AUser.PasswordHash)),
+         TextOrNull("adres", StoredAddress(AAddress)), Date("utworzona", now),
+         Date("wygasa", SessionExpiry(now, now))});
+    if (!ReadSession(FConnection, "id = :id", {Int("id", id)}, ASession))
         throw EMervishPortalError("Nie odczytano zapisanej sesji portalu.");
     return token;
 }
@@ -99,7 +101,7 @@ bool TMervishPortalRepository::FindSession(std::string_view AToken, TMervishPort
     ASession = {};
     const std::string digest = TokenDigest(AToken);
     if (digest.empty()) return false;
-    if (!ReadSession(FConnection, "skrot_tokenu = :skrot_tokenu", {TextParam("skrot_tokenu", digest)},
+    if (!ReadSession(FConnection, "skrot_tokenu = :skrot_tokenu", {TextOrNull("skrot_tokenu", digest)},
                      ASession))
         return false;
     const TDateTime now = Now();
@@ -109,7 +111,7 @@ bool TMervishPortalRepository::FindSession(std::string_view AToken, TMervishPort
     Exec(FConnection,
          "UPDATE mervish_portal_sesja SET ostatnia_aktywnosc = :ostatnia_aktywnosc, wygasa = :wygasa WHERE "
          "id = :id",
-         {DateParam("ostatnia_aktywnosc", now), DateParam("wygasa", expires), IntParam("id", ASession.Id)});
+         {Date("ostatnia_aktywnosc", now), Date("wygasa", expires), Int("id", ASession.Id)});
     ASession.LastActivityAt = now;
     ASession.ExpiresAt = expires;
     return true;
@@ -117,17 +119,17 @@ bool TMervishPortalRepository::FindSession(std::string_view AToken, TMervishPort
 
 void TMervishPortalRepository::SetSessionCompany(int32_t ASessionId, int32_t ACompanyId) {
     Exec(FConnection, "UPDATE mervish_portal_sesja SET id_firma = :id_firma WHERE id = :id",
-         {NullableIntParam("id_firma", ACompanyId), IntParam("id", ASessionId)});
+         {IntOrNull("id_firma", ACompanyId), Int("id", ASessionId)});
 }
 
 void TMervishPortalRepository::SetPasswordStamp(int32_t ASessionId, std::string_view AStamp) {
     Exec(FConnection, "UPDATE mervish_portal_sesja SET znacznik_hasla = :znacznik_hasla WHERE id = :id",
-         {TextParam("znacznik_hasla", AStamp), IntParam("id", ASessionId)});
+         {TextOrNull("znacznik_hasla", AStamp), Int("id", ASessionId)});
 }
 
 void TMervishPortalRepository::EndSession(int32_t ASessionId) {
     Exec(FConnection, "UPDATE mervish_portal_sesja SET zakonczona = 1 WHERE id = :id",
-         {IntParam("id", ASessionId)});
+         {Int("id", ASessionId)});
 }
 
 void TMervishPortalRepository::EndUserSessions(int32_t AUserId, int32_t AKeepSessionId) {
@@ -135,16 +137,14 @@ void TMervishPortalRepository::EndUserSessions(int32_t AUserId, int32_t AKeepSes
          "UPDATE mervish_portal_sesja SET zakonczona = 1 WHERE id_uzytkownik = :id_uzytkownik AND zakonczona "
          "= 0 "
          "AND id <> :id",
-         {IntParam("id_uzytkownik", AUserId), IntParam("id", AKeepSessionId)});
+         {Int("id_uzytkownik", AUserId), Int("id", AKeepSessionId)});
 }
 
 int TMervishPortalRepository::ActiveSessionCount(int32_t AUserId) {
     std::string sql = "SELECT COUNT(*) FROM mervish_portal_sesja WHERE zakonczona = 0 AND wygasa > :teraz";
     if (AUserId > 0) sql += " AND id_uzytkownik = :id_uzytkownik";
-    const auto query =
-        NewQuery(FConnection, sql, {DateParam("teraz", Now()), IntParam("id_uzytkownik", AUserId)});
-    query->Open();
-    return query->Fields(0).AsInteger();
+    return static_cast<int>(
+        StoreQuery::Scalar(FConnection, sql, {Date("teraz", Now()), Int("id_uzytkownik", AUserId)}));
 }
 
 std::string TMervishPortalRepository::CreateTicket(const TUser& AUser, TMervishPortalTicketKind AKind,
@@ -152,15 +152,14 @@ std::string TMervishPortalRepository::CreateTicket(const TUser& AUser, TMervishP
     if (AUser.Id <= 0) throw EMervishPortalError("Bilet logowania wymaga zapisanego użytkownika.");
     std::string token = NewPortalToken();
     const TDateTime now = Now();
-    const int32_t id =
-        InsertReturningId(FConnection, FIsSqlServer, InsertTicketSql(FIsSqlServer),
-                          {TextParam("skrot_biletu", Sha256Hex(token)), IntParam("id_uzytkownik", AUser.Id),
-                           TextParam("login", StoredLogin(AUser)),
-                           TextParam("znacznik_hasla", PasswordStampOf(AUser.PasswordHash)),
-                           IntParam("rodzaj", MervishPortalTicketKindCode(AKind)),
-                           TextParam("adres", StoredAddress(AAddress)), DateParam("utworzony", now),
-                           DateParam("wazny_do", IncSecond(now, TicketLifetimeMinutes(AKind) * 60))});
-    if (!ReadTicket(FConnection, "id = :id", {IntParam("id", id)}, ATicket))
+    const int32_t id = StoreQuery::InsertReturningId(
+        FConnection, FIsSqlServer, InsertTicketSql(FIsSqlServer),
+        {TextOrNull("skrot_biletu", Sha256Hex(token)), Int("id_uzytkownik", AUser.Id),
+         TextOrNull("login", StoredLogin(AUser)),
+         TextOrNull("znacznik_hasla", PasswordStampOf(AUser.PasswordHash)),
+         Int("rodzaj", MervishPortalTicketKindCode(AKind)), TextOrNull("adres", StoredAddress(AAddress)),
+         Date("utworzony", now), Date("wazny_do", IncSecond(now, TicketLifetimeMinutes(AKind) * 60))});
+    if (!ReadTicket(FConnection, "id = :id", {Int("id", id)}, ATicket))
         throw EMervishPortalError("Nie odczytano zapisanego biletu logowania.");
     return token;
 }
@@ -169,7 +168,7 @@ bool TMervishPortalRepository::FindTicket(std::string_view AToken, TMervishPorta
     ATicket = {};
     const std::string digest = TokenDigest(AToken);
     if (digest.empty()) return false;
-    if (!ReadTicket(FConnection, "skrot_biletu = :skrot_biletu", {TextParam("skrot_biletu", digest)},
+    if (!ReadTicket(FConnection, "skrot_biletu = :skrot_biletu", {TextOrNull("skrot_biletu", digest)},
                     ATicket))
         return false;
     return IsTicketValid(ATicket, Now());
@@ -177,18 +176,15 @@ bool TMervishPortalRepository::FindTicket(std::string_view AToken, TMervishPorta
 
 TMervishPortalTicket TMervishPortalRepository::RegisterTicketFailure(int32_t ATicketId) {
     Exec(FConnection, "UPDATE mervish_portal_bilet SET bledy = bledy + 1 WHERE id = :id",
-         {IntParam("id", ATicketId)});
+         {Int("id", ATicketId)});
     TMervishPortalTicket ticket;
-    if (ReadTicket(FConnection, "id = :id", {IntParam("id", ATicketId)}, ticket) && !ticket.Used &&
+    if (ReadTicket(FConnection, "id = :id", {Int("id", ATicketId)}, ticket) && !ticket.Used &&
         ticket.FailedAttempts >= TicketMaxFailures(ticket.Kind) && UseTicket(ATicketId))
         ticket.Used = true;
     return ticket;
 }
 
 bool TMervishPortalRepository::UseTicket(int32_t ATicketId) {
-    const auto query =
-        NewQuery(FConnection, "UPDATE mervish_portal_bilet SET zuzyty = 1 WHERE id = :id AND zuzyty = 0",
-                 {IntParam("id", ATicketId)});
-    query->ExecSQL();
-    return query->RowsAffected() > 0;
+    return Exec(FConnection, "UPDATE mervish_portal_bilet SET zuzyty = 1 WHERE id = :id AND zuzyty = 0",
+                {Int("id", ATicketId)}) > 0;
 }

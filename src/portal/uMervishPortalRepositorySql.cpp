@@ -112,46 +112,4 @@ std::string SelectAttemptsForUpdateSql(bool sqlServer) {
            (sqlServer ? " WITH (UPDLOCK, HOLDLOCK)" : "") + " WHERE login = :login";
 }
 
-TParam IntParam(std::string_view name, int32_t value) {
-    return {name, TVariant(value), TFieldType::ftInteger};
-}
-
-TParam NullableIntParam(std::string_view name, int32_t value) {
-    return {name, value == 0 ? TVariant() : TVariant(value), TFieldType::ftInteger};
-}
-
-TParam TextParam(std::string_view name, std::string_view value) {
-    return {name, value.empty() ? TVariant() : TVariant(value), TFieldType::ftWideString};
-}
-
-TParam DateParam(std::string_view name, TDateTime value) {
-    return {name, value == 0 ? TVariant() : TVariant::FromDateTime(value), TFieldType::ftDateTime};
-}
-
-std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
-                                    std::initializer_list<TParam> params) {
-    auto query = std::make_unique<TUniQuery>(connection);
-    query->SetSQL(sql);
-    for (const TParam& param : params) {
-        TUniParam* target = query->FindParam(param.Name);
-        if (!target) continue;
-        target->SetDataType(param.Type);
-        target->SetValue(param.Value);
-    }
-    return query;
-}
-
-int32_t InsertReturningId(TUniConnection* connection, bool sqlServer, std::string_view sql,
-                          std::initializer_list<TParam> params) {
-    const auto query = NewQuery(connection, sql, params);
-    if (sqlServer) {
-        query->Open();
-    } else {
-        query->ExecSQL();
-        query->SetSQL("SELECT last_insert_rowid()");
-        query->Open();
-    }
-    return query->Fields(0).AsInteger();
-}
-
 }  // namespace MervishPortalSql

@@ -5,8 +5,8 @@
 #include "core/Format.h"
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
+#include "foundation/uStoreQuery.h"
 #include "platform/db/DbError.h"
-#include "users/uStoreQuery.h"
 
 using namespace StoreQuery;
 
@@ -188,15 +188,8 @@ void TCompanyRepository::CheckUnique(const TCompany& ACompany) {
 }
 
 int32_t TCompanyRepository::Insert(const TCompany& ACompany) {
-    auto q = NewQuery(FConnection, CompanyInsertSql(FDialect), CompanyParams(ACompany));
-    if (FDialect == cpdSqlServer) {
-        q->Open();
-        return q->Fields(0).AsInteger();
-    }
-    q->ExecSQL();
-    q->SetSQL("SELECT last_insert_rowid()");
-    q->Open();
-    return q->Fields(0).AsInteger();
+    return InsertReturningId(FConnection, FDialect == cpdSqlServer, CompanyInsertSql(FDialect),
+                             CompanyParams(ACompany));
 }
 
 void TCompanyRepository::Update(const TCompany& ACompany) {

@@ -3,7 +3,7 @@
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uTransactionGuard.h"
-#include "users/uStoreQuery.h"
+#include "foundation/uStoreQuery.h"
 #include "users/uTotp.h"
 #include "users/uUserRepository.h"
 

@@ -4,7 +4,7 @@
 #include "core/Format.h"
 #include "core/Text.h"
 #include "foundation/uTransactionGuard.h"
-#include "users/uStoreQuery.h"
+#include "foundation/uStoreQuery.h"
 #include "users/uUserRepository.h"
 
 using namespace StoreQuery;

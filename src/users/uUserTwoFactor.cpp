@@ -6,7 +6,7 @@
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uTransactionGuard.h"
-#include "users/uStoreQuery.h"
+#include "foundation/uStoreQuery.h"
 #include "users/uTotp.h"
 
 using namespace StoreQuery;

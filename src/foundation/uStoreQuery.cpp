@@ -1,4 +1,4 @@
-#include "users/uStoreQuery.h"
+#include "foundation/uStoreQuery.h"
 
 #include "core/Text.h"
 #include "foundation/uFileEncryption.h"
@@ -18,10 +18,12 @@ void Bind(TUniParam& param, const TParam& value) {
             if (value.TextValue.empty()) param.Clear();
             break;
         case TParam::TKind::Integer:
+        case TParam::TKind::NullableInteger:
             if (value.IntValue >= INT32_MIN && value.IntValue <= INT32_MAX)
                 param.SetInteger(static_cast<int32_t>(value.IntValue));
             else
                 param.SetLargeInt(value.IntValue);
+            if (value.Kind == TParam::TKind::NullableInteger && value.IntValue == 0) param.Clear();
             break;
         case TParam::TKind::DateTime:
             param.SetDateTime(value.DateValue);
@@ -58,6 +60,19 @@ int64_t Scalar(TUniConnection* connection, std::string_view sql, const std::vect
     auto query = Open(connection, sql, params);
     if (query->Eof() || query->Fields(0).IsNull()) return 0;
     return query->Fields(0).AsLargeInt();
+}
+
+int32_t InsertReturningId(TUniConnection* connection, bool sqlServer, std::string_view sql,
+                          const std::vector<TParam>& params) {
+    auto query = NewQuery(connection, sql, params);
+    if (sqlServer) {
+        query->Open();
+    } else {
+        query->ExecSQL();
+        query->SetSQL("SELECT last_insert_rowid()");
+        query->Open();
+    }
+    return query->Fields(0).AsInteger();
 }
 
 std::string TextField(const TUniQuery& query, std::string_view name) {

@@ -1,7 +1,8 @@
 #pragma once
-// Statement helpers of the user, two-factor and company stores: a new query per statement, a parameter
-// set only when the text has one of that name, texts as text, integers and flags as integers, and a
-// date-time typed as such and bound as NULL when it is 0.
+// Statement helpers of the repositories: a new query per statement, a parameter set only when the text
+// has one of that name, texts as text, integers and flags as integers, and a date-time typed as such and
+// bound as NULL when it is 0; the ...OrNull forms also send an empty text or an integer 0 as NULL. Field
+// readers give the empty text, 0 or false for NULL.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@
 namespace StoreQuery {
 
 struct TParam {
-    enum class TKind : uint8_t { Text, NullableText, Integer, DateTime };
+    enum class TKind : uint8_t { Text, NullableText, Integer, NullableInteger, DateTime };
     std::string_view Name;
     TKind Kind;
     std::string TextValue;
@@ -31,6 +32,10 @@ inline TParam TextOrNull(std::string_view name, std::string_view value) {
 }
 inline TParam Int(std::string_view name, int64_t value) {
     return {name, TParam::TKind::Integer, {}, value};
+}
+// 0 is written as NULL.
+inline TParam IntOrNull(std::string_view name, int64_t value) {
+    return {name, TParam::TKind::NullableInteger, {}, value};
 }
 inline TParam Flag(std::string_view name, bool value) {
     return Int(name, value ? 1 : 0);
@@ -49,6 +54,10 @@ std::unique_ptr<TUniQuery> Open(TUniConnection* connection, std::string_view sql
 int64_t Exec(TUniConnection* connection, std::string_view sql, const std::vector<TParam>& params = {});
 // The first field of the first row as an integer; 0 for no row or NULL.
 int64_t Scalar(TUniConnection* connection, std::string_view sql, const std::vector<TParam>& params = {});
+// Runs an insert and answers the new row's id: on SQL Server the statement carries " OUTPUT INSERTED.id"
+// and its row gives the id; elsewhere "SELECT last_insert_rowid()" runs on the same query object.
+int32_t InsertReturningId(TUniConnection* connection, bool sqlServer, std::string_view sql,
+                          const std::vector<TParam>& params = {});
 
 // Field readers: NULL gives the empty text, 0 or false.
 std::string TextField(const TUniQuery& query, std::string_view name);
