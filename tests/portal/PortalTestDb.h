@@ -2,17 +2,14 @@
 // A temporary SQLite database for the session store's tests, with the store's schema module and a
 // minimal stand-in for the user module registered once per test program, and a clock the test sets.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <mutex>
 #include <string>
 
 #include "core/DateTime.h"
 #include "foundation/uDbMigrator.h"
 #include "foundation/uLogger.h"
+#include "platform/db/TempDb.h"
 #include "platform/db/UniConnection.h"
 #include "platform/db/UniQuery.h"
 #include "portal/uMervishPortalRepository.h"
@@ -34,20 +31,12 @@ inline void RegisterModules() {
 class TPortalDb {
 public:
     TPortalDb() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill-portal-XXXXXX").string();
-        FFolder = mkdtemp(pattern.data());
-        SetLogFolder(FFolder);  // the schema steps' log lines stay in the temporary folder
-        Connection.SetProviderName("SQLite");
-        Connection.SetDatabase(FFolder + "/portal.db");
-        Connection.SpecificOptions().SetValue("SQLite.ForceCreateDatabase", "True");
+        SetLogFolder(FFolder.Path);  // the schema steps' log lines stay in the temporary folder
+        SetUpSqlite(Connection, FFolder.File("portal.db"));
         Connection.Connect();
         RegisterModules();
     }
-    ~TPortalDb() {
-        Connection.Disconnect();
-        std::error_code ignored;
-        std::filesystem::remove_all(FFolder, ignored);
-    }
+    ~TPortalDb() { Connection.Disconnect(); }
 
     // The first field of the first row as text ("" for NULL or no row).
     std::string Text(const std::string& sql) {
@@ -65,7 +54,7 @@ public:
     }
 
 private:
-    std::string FFolder;
+    TTempFolder FFolder;  // removed after the destructor has closed the connection
 };
 
 // A store over a fresh database with its schema, and helpers to make users and read times.
