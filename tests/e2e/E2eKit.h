@@ -1,0 +1,325 @@
+#pragma once
+// What the end-to-end tests share: the built executables, a child process with its standard input held
+// open and its output collected, a hermetic data folder (ProgramData and the machine store in a
+// temporary folder), free ports, an HTTP(S) client and direct access to the SQLite file.
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+constexpr auto MaxWait = 60s;  // bound of every wait for the server; never reached when things work
+
+inline std::string BuiltFile(const std::string& relative) {
+    return std::string(QUILL_BUILD_DIR) + "/" + relative;
+}
+inline std::string ServerExe() {
+    return BuiltFile("src/host/Quillmere");
+}
+inline std::string NetshExe() {
+    return BuiltFile("src/host/netsh");
+}
+inline std::string DemoDbExe() {
+    return BuiltFile("tools/demo-db/quill-demo-db");
+}
+
+inline std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+inline void WriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// A port nobody listens on right now (the kernel's choice for port 0).
+inline int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        close(fd);
+        throw std::runtime_error("no free port");
+    }
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// A running program: standard input is a pipe kept open until CloseInput, standard output and error
+// are collected together. The destructor kills a program still running.
+class TProgram {
+public:
+    explicit TProgram(const std::vector<std::string>& args) {
+        signal(SIGPIPE, SIG_IGN);  // writing to a program that ended must fail, not end the test
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&FPid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        FInput = in[1];
+        if (rc != 0) {
+            close(out[0]);
+            throw std::runtime_error("cannot start " + args[0]);
+        }
+        FReader = std::thread([this, fd = out[0]] { ReadAll(fd); });
+    }
+    ~TProgram() {
+        if (FExitCode == NotEnded) {
+            kill(FPid, SIGKILL);
+            Reap(0);
+        }
+        CloseInput();
+        FReader.join();
+    }
+    TProgram(const TProgram&) = delete;
+    TProgram& operator=(const TProgram&) = delete;
+
+    pid_t Pid() const { return FPid; }
+    std::string Output() {
+        std::lock_guard lock(FMutex);
+        return FOutput;
+    }
+    // True once the output holds the text; false when the program ended or the wait ran out first.
+    bool WaitForOutput(const std::string& text) {
+        std::unique_lock lock(FMutex);
+        return FChanged.wait_for(lock, MaxWait, [&] {
+            return FOutput.find(text) != std::string::npos || FOutputClosed;
+        }) && FOutput.find(text) != std::string::npos;
+    }
+    void Write(const std::string& text) {
+        if (::write(FInput, text.data(), text.size()) != ssize_t(text.size()))
+            throw std::runtime_error("write to the program failed");
+    }
+    void CloseInput() {
+        if (FInput >= 0) close(FInput);
+        FInput = -1;
+    }
+    void Signal(int signal) { kill(FPid, signal); }
+    bool Running() { return FExitCode == NotEnded && !Reap(WNOHANG); }
+    // The exit code (128 + signal for a program ended by a signal); -1 when the wait ran out, after
+    // which the program is killed.
+    int WaitExit() {
+        const auto deadline = std::chrono::steady_clock::now() + MaxWait;
+        while (FExitCode == NotEnded && !Reap(WNOHANG)) {
+            if (std::chrono::steady_clock::now() > deadline) return -1;
+            std::this_thread::sleep_for(10ms);
+        }
+        std::unique_lock lock(FMutex);  // the whole output, up to its end
+        FChanged.wait_for(lock, MaxWait, [&] { return FOutputClosed; });
+        return FExitCode;
+    }
+
+private:
+    static constexpr int NotEnded = -1000;
+
+    void ReadAll(int fd) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            std::lock_guard lock(FMutex);
+            if (n <= 0) {
+                FOutputClosed = true;
+                FChanged.notify_all();
+                break;
+            }
+            FOutput.append(buffer, size_t(n));
+            FChanged.notify_all();
+        }
+        close(fd);
+    }
+    bool Reap(int options) {
+        int status = 0;
+        if (waitpid(FPid, &status, options) != FPid) return false;
+        FExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    pid_t FPid = -1;
+    int FInput = -1;
+    int FExitCode = NotEnded;
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::string FOutput;
+    bool FOutputClosed = false;
+    std::thread FReader;
+};
+
+struct TRunResult {
+    int ExitCode = -1;
+    std::string Output;
+};
+
+// Runs a program to its end with the given input (then the end of input).
+inline TRunResult RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
+    TProgram program(args);
+    if (!input.empty()) program.Write(input);
+    program.CloseInput();
+    TRunResult result;
+    result.ExitCode = program.WaitExit();
+    result.Output = program.Output();
+    return result;
+}
+
+// A fresh folder under /tmp, removed with the object.
+class TTempDir {
+public:
+    TTempDir() {
+        char pattern[] = "/tmp/quill-e2e-XXXXXX";
+        FPath = mkdtemp(pattern);
+    }
+    ~TTempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(FPath, ignored);
+    }
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::string& Path() const { return FPath; }
+    std::string File(const std::string& name) const { return FPath + "/" + name; }
+
+private:
+    std::string FPath;
+};
+
+// The process environment of a hermetic run: ProgramData and the machine store in a temporary folder
+// (children inherit it), no service manager socket.
+class THermeticEnvironment {
+public:
+    THermeticEnvironment() {
+        setenv("ProgramData", ProgramData().c_str(), 1);
+        setenv("ZEQ_MACHINE_ROOT", MachineStore().c_str(), 1);
+        unsetenv("NOTIFY_SOCKET");
+    }
+    ~THermeticEnvironment() {
+        unsetenv("ProgramData");
+        unsetenv("ZEQ_MACHINE_ROOT");
+    }
+    THermeticEnvironment(const THermeticEnvironment&) = delete;
+    THermeticEnvironment& operator=(const THermeticEnvironment&) = delete;
+
+    std::string ProgramData() const { return FRoot.File("data"); }
+    std::string MachineStore() const { return FRoot.File("machine"); }
+    std::string Work(const std::string& name) const { return FRoot.File(name); }
+    std::string ServerFolder() const { return ProgramData() + "/ZEQ Software/Quillmere"; }
+    std::string IniFile() const { return ServerFolder() + "/Quillmere.ini"; }
+    std::string Log() const { return ReadText(ServerFolder() + "/Quillmere.log"); }
+
+private:
+    TTempDir FRoot;
+};
+
+// A plain-text connections file whose default connection "Demo" is the SQLite file.
+inline void WriteConnectionsFile(const std::string& path, const std::string& database) {
+    WriteText(path, "[General]\r\nDefault=Demo\r\n[Connection:Demo]\r\nProvider=SQLite\r\nDatabase=" +
+                        database + "\r\n");
+}
+
+// Runs the demo tool on the SQLite file (created when missing) with the user's password.
+inline TRunResult FillDemoDatabase(const std::string& database, const std::string& password) {
+    return RunProgram({DemoDbExe(), database}, password + "\n");
+}
+
+// A second connection to the SQLite file, beside the server's.
+class TSqliteFile {
+public:
+    explicit TSqliteFile(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + path);
+        sqlite3_busy_timeout(FDb, 10000);
+    }
+    ~TSqliteFile() { sqlite3_close(FDb); }
+    TSqliteFile(const TSqliteFile&) = delete;
+    TSqliteFile& operator=(const TSqliteFile&) = delete;
+
+    void Exec(const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "?";
+            sqlite3_free(error);
+            throw std::runtime_error(sql + ": " + message);
+        }
+    }
+    // The first column of every row, as text ("" for NULL).
+    std::vector<std::string> Column(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(FDb, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sql + ": " + sqlite3_errmsg(FDb));
+        std::vector<std::string> rows;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(statement, 0);
+            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(statement);
+        return rows;
+    }
+
+private:
+    sqlite3* FDb = nullptr;
+};
+
+struct THttpAnswer {
+    CURLcode Code = CURLE_OK;
+    long Status = 0;
+    std::string Body;
+};
+
+// A GET; for HTTPS the server's certificate is trusted through ACaFile.
+inline THttpAnswer HttpGet(const std::string& url, const std::string& caFile = "") {
+    THttpAnswer answer;
+    CURL* curl = curl_easy_init();
+    auto onBody = +[](char* data, size_t size, size_t count, void* out) {
+        static_cast<std::string*>(out)->append(data, size * count);
+        return size * count;
+    };
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(MaxWait.count()));
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+    answer.Code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+    curl_easy_cleanup(curl);
+    return answer;
+}
+
+constexpr const char* UnknownApiPathBody =
+    "{\"ok\":false,\"blad\":{\"kod\":\"brak\",\"komunikat\":\"Nieznana ścieżka API.\"}}";
+
+}  // namespace e2e
