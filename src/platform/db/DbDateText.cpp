@@ -1,11 +1,18 @@
 #include "platform/db/DbDateText.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr int64_t MSecsPerDayInt = 86400000;
 constexpr double JulianDayOfBase = 2415018.5;  // 30.12.1899 00:00
+
+// "00".."99": two digits per table look-up.
+constexpr char Pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 bool Digits(std::string_view text, size_t pos, size_t count, int& value) {
     if (pos + count > text.size()) return false;
@@ -68,16 +75,18 @@ size_t WriteStorageDateTimeText(TDateTime value, char* buffer) {
     }
     int y = 0, m = 0, d = 0;
     CivilFromDays(days, y, m, d);
-    int secs = static_cast<int>(rest / 1000);
-    int msec = static_cast<int>(rest % 1000);
+    auto secs = static_cast<unsigned>(rest / 1000);
+    auto msec = static_cast<unsigned>(rest % 1000);
     char* p = buffer;
-    auto put = [&p](int v, int width) {
-        for (int i = width - 1; i >= 0; --i, v /= 10) p[i] = static_cast<char>('0' + v % 10);
-        p += width;
+    auto put2 = [&p](unsigned v) {
+        std::memcpy(p, &Pairs[v * 2], 2);
+        p += 2;
     };
-    put(y, 4), *p++ = '-', put(m, 2), *p++ = '-', put(d, 2), *p++ = ' ';
-    put(secs / 3600, 2), *p++ = ':', put(secs / 60 % 60, 2), *p++ = ':', put(secs % 60, 2);
-    if (msec != 0) *p++ = '.', put(msec, 3);
+    auto year = static_cast<unsigned>(y);  // 1..9999 for any date the programs can hold
+    put2(year / 100 % 100), put2(year % 100), *p++ = '-', put2(static_cast<unsigned>(m)), *p++ = '-',
+                                              put2(static_cast<unsigned>(d)), *p++ = ' ';
+    put2(secs / 3600), *p++ = ':', put2(secs / 60 % 60), *p++ = ':', put2(secs % 60);
+    if (msec != 0) *p++ = '.', *p++ = static_cast<char>('0' + msec / 100), put2(msec % 100);
     return static_cast<size_t>(p - buffer);
 }
 

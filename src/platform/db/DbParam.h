@@ -23,6 +23,7 @@ enum class TFieldType : uint8_t {
 
 class TUniParam {
 public:
+    // The name must outlive the parameter (a query's names live in its statement's parameter scan).
     explicit TUniParam(std::string_view name) : FName(name) {}
     std::string_view Name() const { return FName; }
     TFieldType DataType() const { return FDataType; }
@@ -32,32 +33,57 @@ public:
 
     // Sets the value as it stands (the declared type, when set, converts it on binding).
     void SetValue(TVariant value) { FValue = std::move(value); }
-    void SetString(std::string_view value) { Set(TVariant(value), TFieldType::ftWideString); }
-    void SetInteger(int32_t value) { Set(TVariant(value), TFieldType::ftInteger); }
-    void SetLargeInt(int64_t value) { Set(TVariant(static_cast<long long>(value)), TFieldType::ftLargeint); }
-    void SetFloat(double value) { Set(TVariant::FromDouble(value), TFieldType::ftFloat); }
-    void SetCurrency(Money value) { Set(TVariant(value), TFieldType::ftCurrency); }
-    void SetDateTime(TDateTime value) { Set(TVariant::FromDateTime(value), TFieldType::ftDateTime); }
-    void SetBoolean(bool value) { Set(TVariant(value), TFieldType::ftBoolean); }
+    // The typed setters change the value in place (no allocation once a text has had room).
+    void SetString(std::string_view value) {
+        FValue.AssignString(value);
+        FDataType = TFieldType::ftWideString;
+    }
+    void SetInteger(int32_t value) {
+        FValue.AssignInteger(value);
+        FDataType = TFieldType::ftInteger;
+    }
+    void SetLargeInt(int64_t value) {
+        FValue.AssignLargeInt(value);
+        FDataType = TFieldType::ftLargeint;
+    }
+    void SetFloat(double value) {
+        FValue.AssignDouble(value);
+        FDataType = TFieldType::ftFloat;
+    }
+    void SetCurrency(Money value) {
+        FValue.AssignCurrency(value);
+        FDataType = TFieldType::ftCurrency;
+    }
+    void SetDateTime(TDateTime value) {
+        FValue.AssignDateTime(value);
+        FDataType = TFieldType::ftDateTime;
+    }
+    void SetBoolean(bool value) {
+        FValue.AssignBoolean(value);
+        FDataType = TFieldType::ftBoolean;
+    }
     // NULL, keeping the declared type.
-    void Clear() { FValue = TVariant(); }
+    void Clear() { FValue.Clear(); }
     // NULL of no declared type, as a new parameter.
     void Reset() {
-        if (!FValue.IsNull()) FValue = TVariant();
-        if (!FConverted.IsNull()) FConverted = TVariant();
+        FValue.Clear();
         FDataType = TFieldType::ftUnknown;
     }
 
     // The value as bound: a number given to a date, money or Boolean parameter becomes that kind.
-    const TVariant& Bound() const;
+    const TVariant& Bound() const { return NeedsConversion() ? Converted() : FValue; }
 
 private:
-    void Set(TVariant value, TFieldType type) {
-        FValue = std::move(value);
-        FDataType = type;
+    bool NeedsConversion() const {
+        bool number = FValue.IsInteger() || FValue.Type() == TVarType::Double;
+        return number && (FDataType == TFieldType::ftDate || FDataType == TFieldType::ftDateTime ||
+                          FDataType == TFieldType::ftCurrency || FDataType == TFieldType::ftBCD ||
+                          FDataType == TFieldType::ftBoolean);
     }
-    std::string_view FName;  // points into the query's parameter scan
+    const TVariant& Converted() const;
+
+    std::string_view FName;
     TFieldType FDataType = TFieldType::ftUnknown;
     TVariant FValue;
-    mutable TVariant FConverted;
+    mutable TVariant FConverted;  // scratch of Bound(); never a text
 };

@@ -69,7 +69,31 @@ public:
 
     bool operator==(const TVariant& other) const;
 
+    // In-place changes that keep the text's storage, so a value set again and again does not allocate.
+    void AssignString(std::string_view v) {
+        Reassign(TVarType::String, 0, 0);
+        FStr.append(v.data(), v.size());  // cheaper than assign, which allows for overlap
+    }
+    void AssignInteger(int32_t v) { Reassign(TVarType::Integer, v, 0); }
+    void AssignLargeInt(int64_t v) { Reassign(TVarType::Int64, v, 0); }
+    void AssignBoolean(bool v) { Reassign(TVarType::Boolean, v ? 1 : 0, 0); }
+    void AssignCurrency(Money v) { Reassign(TVarType::Currency, v.Units(), 0); }
+    void AssignDouble(double v) { Reassign(TVarType::Double, 0, v); }
+    void AssignDateTime(TDateTime v) { Reassign(TVarType::DateTime, 0, v); }
+    // Null; a long text's storage is given back, a short one kept.
+    void Clear() {
+        Reassign(TVarType::Null, 0, 0);
+        if (FStr.capacity() > KeptCapacity) std::string().swap(FStr);
+    }
+
 private:
+    static constexpr size_t KeptCapacity = 1024;
+    void Reassign(TVarType type, int64_t i, double d) {
+        FType = type;
+        FInt = i;
+        FDouble = d;
+        FStr.clear();
+    }
     TVarType FType = TVarType::Null;
     int64_t FInt = 0;
     double FDouble = 0;

@@ -125,6 +125,7 @@ public:
     }
     int64_t RowsAffected() const override { return FRows; }
     void Reset() override {
+        SQLFreeStmt(FStmt, SQL_CLOSE);  // a run that failed half-way may have left its cursor open
         FRowsData.clear();
         FRow = 0;
     }

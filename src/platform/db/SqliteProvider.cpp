@@ -2,7 +2,8 @@
 // bound as their one storage text, money as REAL, Booleans as 0/1.
 #include <sqlite3.h>
 
-#include <array>
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <unordered_map>
 
@@ -27,8 +28,26 @@ using TSqliteDbPtr = std::shared_ptr<TSqliteDb>;
     throw EDatabaseError(sqlite3_errmsg(db));
 }
 
-// dateText: room for a date-time text that stays valid until the statement is reset.
-void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v, char* dateText) {
+// One SQLite parameter: which of the scan's names it is, and room for the text bound to it. A run that
+// ends within the call (Execute) binds a text where the value holds it; a run that stands on rows (Open)
+// binds the slot's own copy, so the rows read stay right whatever the caller then does to the parameter.
+struct TBindSlot {
+    int Name = -1;  // index in the scan's names, or -1
+    char Date[StorageDateTimeCapacity];
+    std::unique_ptr<char[]> Copy;
+    size_t CopyCapacity = 0;
+
+    const char* Keep(const std::string& text) {
+        if (text.size() > CopyCapacity) {
+            CopyCapacity = std::max(text.size(), 2 * CopyCapacity);
+            Copy = std::make_unique_for_overwrite<char[]>(CopyCapacity);
+        }
+        if (!text.empty()) std::memcpy(Copy.get(), text.data(), text.size());
+        return Copy.get();
+    }
+};
+
+void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v, TBindSlot& slot, bool copyText) {
     int rc = SQLITE_OK;
     switch (v.Type()) {
         case TVarType::Null:
@@ -41,15 +60,17 @@ void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v, char* dateText) {
             rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.IntValue()) / Money::Scale);
             break;
         case TVarType::DateTime: {
-            size_t length = WriteStorageDateTimeText(v.DoubleValue(), dateText);
-            rc = sqlite3_bind_text(stmt, index, dateText, static_cast<int>(length), SQLITE_STATIC);
+            size_t length = WriteStorageDateTimeText(v.DoubleValue(), slot.Date);
+            rc = sqlite3_bind_text(stmt, index, slot.Date, static_cast<int>(length), SQLITE_STATIC);
             break;
         }
-        case TVarType::String:
-            // The query keeps the value alive until the statement is reset.
-            rc = sqlite3_bind_text(stmt, index, v.StrValue().data(), static_cast<int>(v.StrValue().size()),
+        case TVarType::String: {
+            const std::string& text = v.StrValue();
+            const char* data = copyText ? slot.Keep(text) : text.data();
+            rc = sqlite3_bind_text(stmt, index, data ? data : "", static_cast<int>(text.size()),
                                    SQLITE_STATIC);
             break;
+        }
         default:
             rc = sqlite3_bind_int64(stmt, index, v.IntValue());
             break;
@@ -61,18 +82,17 @@ class TSqliteStatement final : public IProviderStatement {
 public:
     TSqliteStatement(TSqliteDbPtr db, sqlite3_stmt* stmt, const TSqlParamScan& scan)
         : FDb(std::move(db)), FStmt(stmt) {
-        int count = sqlite3_bind_parameter_count(stmt);
-        FParamMap.resize(count, -1);
-        FDateTexts.resize(count);
-        for (int i = 1; i <= count; ++i) {
-            const char* name = sqlite3_bind_parameter_name(stmt, i);
-            if (name && *name == ':') FParamMap[i - 1] = scan.IndexOf(name + 1);
+        FSlots.resize(sqlite3_bind_parameter_count(stmt));
+        for (size_t i = 0; i < FSlots.size(); ++i) {
+            const char* name = sqlite3_bind_parameter_name(stmt, static_cast<int>(i) + 1);
+            if (name && *name == ':') FSlots[i].Name = scan.IndexOf(name + 1);
         }
+        ReadColumns();
     }
     ~TSqliteStatement() override { sqlite3_finalize(FStmt); }
 
     void Execute(const std::vector<TUniParam>& values) override {
-        Bind(values);
+        Bind(values, false);
         sqlite3_int64 before = sqlite3_total_changes64(FDb->Handle);
         int rc;
         while ((rc = sqlite3_step(FStmt)) == SQLITE_ROW) {
@@ -83,16 +103,16 @@ public:
     }
 
     bool Open(const std::vector<TUniParam>& values) override {
-        Bind(values);
+        Bind(values, true);
         FRows = 0;
-        return Step();
+        bool row = Step();
+        // SQLite prepares a statement again within a step when the schema changed; its columns may differ.
+        if (sqlite3_stmt_status(FStmt, SQLITE_STMTSTATUS_REPREPARE, 0) != FColumnsRead) ReadColumns();
+        return row;
     }
     bool Next() override { return Step(); }
-    int ColumnCount() const override { return sqlite3_column_count(FStmt); }
-    std::string_view ColumnName(int index) const override {
-        const char* name = sqlite3_column_name(FStmt, index);
-        return name ? name : "";
-    }
+    int ColumnCount() const override { return static_cast<int>(FColumnNames.size()); }
+    std::string_view ColumnName(int index) const override { return FColumnNames[index]; }
     TDbCell Cell(int index) const override {
         switch (sqlite3_column_type(FStmt, index)) {
             case SQLITE_INTEGER:
@@ -112,33 +132,49 @@ public:
         }
     }
     int64_t RowsAffected() const override { return FRows; }
-    void Reset() override { sqlite3_reset(FStmt); }
+    void Reset() override {
+        if (!FOnRow) return;  // a run that ended has reset itself
+        sqlite3_reset(FStmt);
+        FOnRow = false;
+    }
 
 private:
-    void Bind(const std::vector<TUniParam>& values) {
-        for (size_t i = 0; i < FParamMap.size(); ++i) {
-            int index = FParamMap[i];
-            if (index >= 0 && index < static_cast<int>(values.size()))
-                BindOne(FStmt, static_cast<int>(i) + 1, values[index].Bound(), FDateTexts[i].data());
+    void Bind(const std::vector<TUniParam>& values, bool copyText) {
+        for (size_t i = 0; i < FSlots.size(); ++i) {
+            TBindSlot& slot = FSlots[i];
+            if (slot.Name >= 0 && slot.Name < static_cast<int>(values.size()))
+                BindOne(FStmt, static_cast<int>(i) + 1, values[slot.Name].Bound(), slot, copyText);
         }
     }
     bool Step() {
         int rc = sqlite3_step(FStmt);
-        if (rc == SQLITE_ROW) return true;
+        FOnRow = rc == SQLITE_ROW;
+        if (FOnRow) return true;
         if (rc != SQLITE_DONE) Fail();
         sqlite3_reset(FStmt);  // releases the read lock at once
         return false;
     }
+    void ReadColumns() {
+        FColumnsRead = sqlite3_stmt_status(FStmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+        FColumnNames.resize(sqlite3_column_count(FStmt));
+        for (size_t i = 0; i < FColumnNames.size(); ++i) {
+            const char* name = sqlite3_column_name(FStmt, static_cast<int>(i));
+            FColumnNames[i] = name ? name : "";
+        }
+    }
     [[noreturn]] void Fail() {
         std::string message = sqlite3_errmsg(FDb->Handle);
         sqlite3_reset(FStmt);
+        FOnRow = false;
         throw EDatabaseError(message);
     }
 
     TSqliteDbPtr FDb;
     sqlite3_stmt* FStmt;
-    std::vector<int> FParamMap;  // SQLite parameter index - 1 -> index in the scan's names, or -1
-    std::vector<std::array<char, StorageDateTimeCapacity>> FDateTexts;  // bound date texts, per parameter
+    std::vector<TBindSlot> FSlots;  // per SQLite parameter (index - 1)
+    std::vector<std::string> FColumnNames;
+    int FColumnsRead = 0;  // the statement's count of new prepares when the names were read
+    bool FOnRow = false;   // stands on a row: the run holds the statement until reset
     int64_t FRows = 0;
 };
 

@@ -11,6 +11,7 @@ namespace {
 
 constexpr size_t MaxCachedTexts = 512;
 constexpr size_t MaxIdlePerText = 4;
+constexpr size_t MaxSpareParams = 4;
 
 bool IsSqlite(std::string_view provider) {
     return SameText(provider, "SQLite");
@@ -73,13 +74,33 @@ std::unique_ptr<IProviderStatement> TStatementCacheEntry::Acquire() {
         return statement;
     }
     if (!Provider) throw EDatabaseError("Brak połączenia z bazą danych.");
-    return Provider->Prepare(Sql, *Scan);
+    return Provider->Prepare(Sql, Scan);
 }
 
 void TStatementCacheEntry::Release(std::unique_ptr<IProviderStatement> statement) {
     if (!statement) return;
     statement->Reset();
     if (Provider && Idle.size() < MaxIdlePerText) Idle.push_back(std::move(statement));
+}
+
+std::vector<TUniParam> TStatementCacheEntry::TakeParams() {
+    std::vector<TUniParam> params;
+    if (!SpareParams.empty()) {
+        params = std::move(SpareParams.back());
+        SpareParams.pop_back();
+        return params;
+    }
+    params.reserve(Scan.Names.size());
+    for (const std::string& name : Scan.Names) params.emplace_back(name);
+    return params;
+}
+
+void TStatementCacheEntry::GiveBackParams(std::vector<TUniParam>& params) {
+    if (Provider && !params.empty() && SpareParams.size() < MaxSpareParams) {
+        for (TUniParam& param : params) param.Reset();
+        SpareParams.push_back(std::move(params));
+    }
+    params.clear();
 }
 
 TUniConnection::TUniConnection() = default;
@@ -217,18 +238,15 @@ void TUniConnection::RemoveFreeNotification(TListenerId id) {
     std::erase_if(FFreeHandlers, [id](const auto& l) { return l.Id == id; });
 }
 
-std::shared_ptr<TStatementCacheEntry> TUniConnection::StatementFor(std::string_view sql) {
+const std::shared_ptr<TStatementCacheEntry>& TUniConnection::StatementFor(std::string_view sql) {
     IProviderConnection& provider = Provider();
     if (FLastEntry && FLastEntry->Sql == sql) return FLastEntry;
     auto found = FStatements.find(sql);
     if (found != FStatements.end()) return FLastEntry = found->second;
     if (FStatements.size() >= MaxCachedTexts) DropStatements();
-    auto entry = std::make_shared<TStatementCacheEntry>();
-    entry->Sql = sql;
-    entry->Scan = std::make_shared<const TSqlParamScan>(ScanSqlParams(sql));
-    entry->Provider = &provider;
+    auto entry = std::make_shared<TStatementCacheEntry>(sql, &provider);
     FStatements.emplace(entry->Sql, entry);
-    return FLastEntry = entry;
+    return FLastEntry = std::move(entry);
 }
 
 void TUniConnection::QueryRunning(TUniQuery* query) {

@@ -81,8 +81,9 @@ public:
     TListenerId AddFreeNotification(std::function<void()> handler);
     void RemoveFreeNotification(TListenerId id);
 
-    // The cache entry of an SQL text (made on first use); for TUniQuery. Raises when not connected.
-    std::shared_ptr<TStatementCacheEntry> StatementFor(std::string_view sql);
+    // The cache entry of an SQL text (made on first use); for TUniQuery. Raises when not connected. The
+    // reference is valid until the next call.
+    const std::shared_ptr<TStatementCacheEntry>& StatementFor(std::string_view sql);
     // Queries holding a statement; Disconnect closes them first, so none keeps the database busy.
     void QueryRunning(TUniQuery* query);
     void QueryStopped(TUniQuery* query);

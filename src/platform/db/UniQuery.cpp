@@ -1,41 +1,39 @@
 #include "platform/db/UniQuery.h"
 
+#include <cstring>
+
 #include "core/Format.h"
 #include "core/Text.h"
 #include "platform/db/DbStatementCache.h"
 
 namespace {
 
-// Parameter and field names: mostly written in the same case, so try the exact match first.
-constexpr size_t MaxSpareParams = 4;
-
+// Parameter and field names compare ignoring ASCII case. Every bind and field read looks one up, and the
+// names of one statement seldom share length and first letter, so those are checked before anything else.
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a == b || SameText(a, b));
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    if ((a[0] | 0x20) != (b[0] | 0x20)) return false;
+    return std::memcmp(a.data(), b.data(), a.size()) == 0 || SameText(a, b);
 }
 
 }  // namespace
 
-const TVariant& TUniParam::Bound() const {
-    if (FValue.IsNull() || FValue.Type() == TVarType::String) return FValue;
-    bool number = FValue.IsInteger() || FValue.Type() == TVarType::Double;
+const TVariant& TUniParam::Converted() const {
     switch (FDataType) {
         case TFieldType::ftDate:
         case TFieldType::ftDateTime:
-            if (!number) return FValue;
             FConverted = TVariant::FromDateTime(FValue.AsFloat());
-            return FConverted;
+            break;
         case TFieldType::ftCurrency:
         case TFieldType::ftBCD:
-            if (!number) return FValue;
             FConverted = TVariant(FValue.AsCurrency());
-            return FConverted;
-        case TFieldType::ftBoolean:
-            if (!number) return FValue;
-            FConverted = TVariant(FValue.AsBoolean());
-            return FConverted;
+            break;
         default:
-            return FValue;
+            FConverted = TVariant(FValue.AsBoolean());
+            break;
     }
+    return FConverted;
 }
 
 std::string_view TUniField::FieldName() const {
@@ -75,64 +73,57 @@ TVariant TUniField::Value() const {
 
 TUniQuery::~TUniQuery() {
     ReleaseStatement();
-    ReturnParams();
-}
-
-void TUniQuery::ReturnParams() {
-    if (FEntry && FEntry->Provider && !FParams.empty() && FEntry->SpareParams.size() < MaxSpareParams) {
-        for (TUniParam& param : FParams) param.Reset();
-        FEntry->SpareParams.push_back(std::move(FParams));
-    }
-    FParams.clear();
+    if (FEntry) FEntry->GiveBackParams(FParams);
 }
 
 void TUniQuery::SetConnection(TUniConnection* connection) {
     Close();
-    FSql = SQL();
+    if (connection == FConnection) return;
     FConnection = connection;
-    FEntry.reset();
+    if (FEntry && FEntry->Provider)  // a statement of the old connection: take the text back
+        Adopt(std::make_shared<TStatementCacheEntry>(FEntry->Sql, nullptr));
 }
 
 const std::string& TUniQuery::SQL() const {
-    return FEntry ? FEntry->Sql : FSql;
+    static const std::string empty;
+    return FEntry ? FEntry->Sql : empty;
 }
 
 void TUniQuery::SetSQL(std::string_view sql) {
     Close();
-    std::shared_ptr<TStatementCacheEntry> entry;
-    std::shared_ptr<const TSqlParamScan> scan;
-    std::string ownSql;
-    if (FConnection && FConnection->Connected()) {
-        entry = FConnection->StatementFor(sql);  // the entry keeps the text
-        scan = entry->Scan;
-    } else {
-        ownSql = sql;
-        scan = std::make_shared<const TSqlParamScan>(ScanSqlParams(ownSql));
-    }
-    std::vector<TUniParam> params;
-    if (entry && !entry->SpareParams.empty()) {
-        params = std::move(entry->SpareParams.back());
-        entry->SpareParams.pop_back();
-    } else {
-        params.reserve(scan->Names.size());
-        for (const std::string& name : scan->Names) params.emplace_back(name);
-    }
-    for (TUniParam& param : params) {
-        if (TUniParam* old = FindParam(param.Name())) {
-            param.SetDataType(old->DataType());
-            param.SetValue(old->Value());
+    if (FConnection && FConnection->Connected())
+        Adopt(FConnection->StatementFor(sql));
+    else
+        Adopt(std::make_shared<TStatementCacheEntry>(sql, nullptr));
+}
+
+void TUniQuery::Adopt(std::shared_ptr<TStatementCacheEntry> AEntry) {
+    if (AEntry == FEntry) return;
+    std::vector<TUniParam> params = AEntry->TakeParams();
+    if (!FParams.empty()) {
+        for (TUniParam& param : params) {
+            if (TUniParam* old = FindParam(param.Name())) {
+                param.SetDataType(old->DataType());
+                param.SetValue(old->Value());
+            }
         }
     }
-    ReturnParams();
+    if (FEntry) FEntry->GiveBackParams(FParams);
     FParams = std::move(params);
-    FEntry = std::move(entry);
-    FSql = std::move(ownSql);
-    FScan = std::move(scan);
+    FNextParam = 0;
+    FEntry = std::move(AEntry);
 }
 
 TUniParam* TUniQuery::FindParam(std::string_view name) {
-    for (TUniParam& param : FParams)
-        if (SameName(param.Name(), name)) return &param;
+    // Callers mostly set the parameters in the order of the text: try the one after the last found first.
+    size_t count = FParams.size();
+    if (FNextParam < count && SameName(FParams[FNextParam].Name(), name)) return &FParams[FNextParam++];
+    for (size_t i = 0; i < count; ++i) {
+        if (SameName(FParams[i].Name(), name)) {
+            FNextParam = i + 1;
+            return &FParams[i];
+        }
+    }
     return nullptr;
 }
 
@@ -147,30 +138,29 @@ TUniConnection& TUniQuery::CheckedConnection() const {
     return *FConnection;
 }
 
-void TUniQuery::Take() {
+void TUniQuery::Take(bool AHolding) {
     TUniConnection& connection = CheckedConnection();
-    if (!FEntry || !FEntry->Provider) FEntry = connection.StatementFor(SQL());
+    if (!FEntry || !FEntry->Provider) Adopt(connection.StatementFor(SQL()));
     if (!FStatement) FStatement = FEntry->Acquire();
-    if (!FRunningOn) {
+    if (AHolding && !FRunningOn) {
         connection.QueryRunning(this);
         FRunningOn = &connection;
     }
 }
 
 void TUniQuery::ReleaseStatement() {
-    if (FStatement && FEntry) FEntry->Release(std::move(FStatement));
-    FStatement.reset();
+    if (FStatement) FEntry->Release(std::move(FStatement));
     if (FRunningOn) FRunningOn->QueryStopped(this);
     FRunningOn = nullptr;
 }
 
 void TUniQuery::Prepare() {
-    Take();
+    Take(true);
 }
 
 void TUniQuery::Open() {
     Close();
-    Take();
+    Take(true);
     try {
         FHadRow = FStatement->Open(FParams);
     } catch (...) {
@@ -191,7 +181,7 @@ void TUniQuery::Close() {
 
 void TUniQuery::ExecSQL() {
     Close();
-    Take();
+    Take(false);
     try {
         FStatement->Execute(FParams);
         FRowsAffected = FStatement->RowsAffected();

@@ -79,17 +79,21 @@ private:
     friend class TUniField;
     TDbCell Cell(int index) const;
     TUniConnection& CheckedConnection() const;
-    void Take();
+    // Holds a statement of the connection's cache entry for the text; AHolding tells the connection, so
+    // that a disconnect closes the query first (a run that ends within the call need not).
+    void Take(bool AHolding);
     void ReleaseStatement();
-    void ReturnParams();
+    // Makes AEntry the query's text: a parameter list for it, keeping the values of names that stay.
+    void Adopt(std::shared_ptr<TStatementCacheEntry> AEntry);
 
     TUniConnection* FConnection;
     TUniConnection* FRunningOn = nullptr;  // the connection told that this query holds a statement
-    std::string FSql;
-    std::shared_ptr<const TSqlParamScan> FScan;
+    // The text, its parameter scan and statements: the connection's cache entry, or the query's own while
+    // the connection is closed. FParams' names point into its scan.
     std::shared_ptr<TStatementCacheEntry> FEntry;
     std::unique_ptr<IProviderStatement> FStatement;
     std::vector<TUniParam> FParams;
+    size_t FNextParam = 0;  // where FindParam starts looking
     TNameValueList FOptions;
     bool FActive = false;
     bool FEof = true;

@@ -177,6 +177,66 @@ TEST_F(SqliteConnection, SameTextOpenTwiceAtOnce) {
     EXPECT_EQ(seen, "abbb");
 }
 
+TEST_F(SqliteConnection, OpenCursorKeepsTheValuesItWasOpenedWith) {
+    const std::string first(40, 'a'), second(90, 'b');  // long enough to live outside the string object
+    Db.ExecSQL("INSERT INTO t (id, s) VALUES (1, :a), (2, :b), (3, :a)", {TVariant(first), TVariant(second)});
+    TUniQuery q(&Db);
+    q.SetSQL("SELECT id FROM t WHERE s = :s ORDER BY id");
+    q.ParamByName("s").SetString(first);
+    q.Open();
+    ASSERT_EQ(q.Fields(0).AsInteger(), 1);
+    q.ParamByName("s").SetString(second);  // takes effect at the next Open, not in the rows being read
+    q.Next();
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.Fields(0).AsInteger(), 3);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+}
+
+TEST(SqliteQuery, TextSetBeforeConnectingAndAcrossReconnects) {
+    TTempFolder folder;
+    TUniConnection db;
+    SetUpSqlite(db, folder.File("r.db"));
+    const char* sql = "INSERT INTO t (id, nazwa) VALUES (:id, :nazwa)";
+    auto insert = [&](int id) {
+        TUniQuery q(&db);
+        q.SetSQL(sql);
+        q.ParamByName("id").SetInteger(id);
+        q.ParamByName("nazwa").SetString("x");
+        q.ExecSQL();
+    };
+    {
+        TUniQuery early(&db);
+        early.SetSQL(sql);  // not connected yet
+        early.ParamByName("ID").SetInteger(1);
+        early.ParamByName("Nazwa").SetString("wczesny");
+        db.Connect();
+        db.ExecSQL("CREATE TABLE t (id INTEGER PRIMARY KEY, nazwa VARCHAR(20))");
+        early.ExecSQL();
+        EXPECT_EQ(early.ParamByName("nazwa").Value().AsString(), "wczesny");
+    }
+    {
+        TUniQuery other(&db);  // reuses the memory the first query's parameter names had
+        other.SetSQL("SELECT :aa, :bb");
+    }
+    insert(2);
+    {
+        TUniQuery kept(&db);
+        kept.SetSQL(sql);
+        db.Disconnect();
+        db.Connect();
+        kept.ParamByName("id").SetInteger(3);
+        kept.ParamByName("nazwa").SetString("po");
+        kept.ExecSQL();
+    }
+    insert(4);
+    TUniQuery count(&db);
+    count.SetSQL("SELECT COUNT(*), SUM(id) FROM t");
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsInteger(), 4);
+    EXPECT_EQ(count.Fields(1).AsInteger(), 10);
+}
+
 TEST_F(SqliteConnection, EmptyResultReadsAsNull) {
     TUniQuery q(&Db);
     q.SetSQL("SELECT id, s FROM t");
@@ -229,6 +289,11 @@ TEST_F(SqliteConnection, SchemaChangeAfterCachedPrepare) {
     Db.ExecSQL("CREATE TABLE t (s VARCHAR(5), id INTEGER)");
     Db.ExecSQL("INSERT INTO t VALUES ('x', 1)");
     EXPECT_EQ(Scalar("SELECT * FROM t"), "x");
+    TUniQuery q(&Db);
+    q.SetSQL("SELECT * FROM t");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("id").AsInteger(), 1);
+    EXPECT_EQ(q.Fields(0).FieldName(), "s");
 }
 
 TEST(SqliteConnect, MissingFileAndListenersAndLists) {
