@@ -26,26 +26,31 @@ bool Digits(std::string_view text, size_t pos, size_t count, int& value) {
 
 // "hh:nn[:ss[.f...]]" at pos; the milliseconds of the day, rounded.
 bool ParseTime(std::string_view text, size_t pos, int64_t& msOfDay) {
-    int h = 0, n = 0, s = 0;
+    int h = 0, n = 0, s = 0, ms = 0;
     if (!Digits(text, pos, 2, h) || pos + 2 >= text.size() || text[pos + 2] != ':' ||
         !Digits(text, pos + 3, 2, n))
         return false;
     pos += 5;
-    double fraction = 0;
     if (pos < text.size()) {
         if (text[pos] != ':' || !Digits(text, pos + 1, 2, s)) return false;
         pos += 3;
         if (pos < text.size()) {
             if (text[pos] != '.' || pos + 1 == text.size()) return false;
-            double scale = 0.1;
-            for (++pos; pos < text.size(); ++pos, scale /= 10) {
-                if (text[pos] < '0' || text[pos] > '9') return false;
-                fraction += (text[pos] - '0') * scale;
+            ++pos;
+            if (text.size() - pos == 3) {  // milliseconds, as this layer writes them
+                if (!Digits(text, pos, 3, ms)) return false;
+            } else {
+                double fraction = 0, scale = 0.1;
+                for (; pos < text.size(); ++pos, scale /= 10) {
+                    if (text[pos] < '0' || text[pos] > '9') return false;
+                    fraction += (text[pos] - '0') * scale;
+                }
+                ms = static_cast<int>(std::llround(fraction * 1000));
             }
         }
     }
     if (h > 23 || n > 59 || s > 59) return false;
-    msOfDay = ((h * 60 + n) * 60 + s) * int64_t(1000) + std::llround(fraction * 1000);
+    msOfDay = ((h * 60 + n) * 60 + s) * int64_t(1000) + ms;
     return true;
 }
 
@@ -65,7 +70,7 @@ void CivilFromDays(int64_t days, int& year, int& month, int& day) {
 
 }  // namespace
 
-size_t WriteStorageDateTimeText(TDateTime value, char* buffer) {
+size_t WriteStorageDateTimeText(TDateTime value, char* buffer, TStorageDayMemo& memo) {
     int64_t ms = DateTimeToMSecs(value);
     int64_t days = ms / MSecsPerDayInt;
     int64_t rest = ms % MSecsPerDayInt;
@@ -73,21 +78,34 @@ size_t WriteStorageDateTimeText(TDateTime value, char* buffer) {
         rest += MSecsPerDayInt;
         --days;
     }
-    int y = 0, m = 0, d = 0;
-    CivilFromDays(days, y, m, d);
-    auto secs = static_cast<unsigned>(rest / 1000);
-    auto msec = static_cast<unsigned>(rest % 1000);
     char* p = buffer;
     auto put2 = [&p](unsigned v) {
         std::memcpy(p, &Pairs[v * 2], 2);
         p += 2;
     };
-    auto year = static_cast<unsigned>(y);  // 1..9999 for any date the programs can hold
-    put2(year / 100 % 100), put2(year % 100), *p++ = '-', put2(static_cast<unsigned>(m)), *p++ = '-',
-                                              put2(static_cast<unsigned>(d)), *p++ = ' ';
+    if (days != memo.Day) {
+        int y = 0, m = 0, d = 0;
+        CivilFromDays(days, y, m, d);
+        auto year = static_cast<unsigned>(y);  // 1..9999 for any date the programs can hold
+        put2(year / 100 % 100), put2(year % 100), *p++ = '-', put2(static_cast<unsigned>(m)), *p++ = '-',
+                                                  put2(static_cast<unsigned>(d));
+        std::memcpy(memo.Text, buffer, sizeof memo.Text);
+        memo.Day = days;
+    } else {
+        std::memcpy(p, memo.Text, sizeof memo.Text);
+        p += sizeof memo.Text;
+    }
+    auto secs = static_cast<unsigned>(rest / 1000);
+    auto msec = static_cast<unsigned>(rest % 1000);
+    *p++ = ' ';
     put2(secs / 3600), *p++ = ':', put2(secs / 60 % 60), *p++ = ':', put2(secs % 60);
     if (msec != 0) *p++ = '.', *p++ = static_cast<char>('0' + msec / 100), put2(msec % 100);
     return static_cast<size_t>(p - buffer);
+}
+
+size_t WriteStorageDateTimeText(TDateTime value, char* buffer) {
+    TStorageDayMemo memo;
+    return WriteStorageDateTimeText(value, buffer, memo);
 }
 
 std::string StorageDateTimeText(TDateTime value) {
@@ -106,7 +124,7 @@ bool TryParseStorageDateTime(std::string_view text, TDateTime& value) {
     if (text.size() > 10) {
         if ((text[10] != ' ' && text[10] != 'T') || !ParseTime(text, 11, msOfDay)) return false;
     }
-    value = MSecsToDateTime(DateTimeToMSecs(date) + msOfDay);
+    value = MSecsToDateTime(static_cast<int64_t>(date) * MSecsPerDayInt + msOfDay);
     return true;
 }
 

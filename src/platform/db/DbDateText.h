@@ -2,6 +2,7 @@
 // The one stored text of a date-time: "yyyy-mm-dd hh:nn:ss", with ".zzz" appended only when the
 // milliseconds (rounded, never truncated) are not 0. Text order then equals time order, and every write of
 // the same instant gives the same text.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,13 @@ std::string StorageDateTimeText(TDateTime value);
 // The same text written into a buffer of at least StorageDateTimeCapacity characters; returns its length.
 constexpr size_t StorageDateTimeCapacity = 32;
 size_t WriteStorageDateTimeText(TDateTime value, char* buffer);
+// The "yyyy-mm-dd" part of the day written last, so that a place which writes date-times of one day again
+// and again (a parameter bound for every row) works out the calendar date only when the day changes.
+struct TStorageDayMemo {
+    int64_t Day = INT64_MIN;
+    char Text[10] = {};
+};
+size_t WriteStorageDateTimeText(TDateTime value, char* buffer, TStorageDayMemo& memo);
 // Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.f...]]" with a blank or "T" between date and time; fractions
 // are rounded to milliseconds. False for anything else.
 bool TryParseStorageDateTime(std::string_view text, TDateTime& value);

@@ -38,13 +38,18 @@ public:
     virtual bool Open(const std::vector<TUniParam>& values) = 0;
     // Moves to the next row; false past the last one.
     virtual bool Next() = 0;
-    virtual int ColumnCount() const = 0;
-    virtual std::string_view ColumnName(int index) const = 0;
+    // The columns of the result, known once a run has begun (after Open).
+    int ColumnCount() const { return static_cast<int>(FColumnNames.size()); }
+    std::string_view ColumnName(int index) const { return FColumnNames[index]; }
+    const std::vector<std::string>& ColumnNames() const { return FColumnNames; }
     // The value of the current row; valid until the row moves.
     virtual TDbCell Cell(int index) const = 0;
     virtual int64_t RowsAffected() const = 0;
     // Ends a run: frees the rows and whatever the run holds in the database.
     virtual void Reset() = 0;
+
+protected:
+    std::vector<std::string> FColumnNames;  // filled by the provider
 };
 
 class IProviderConnection {

@@ -114,8 +114,6 @@ public:
         return !FRowsData.empty();
     }
     bool Next() override { return ++FRow < FRowsData.size(); }
-    int ColumnCount() const override { return static_cast<int>(FNames.size()); }
-    std::string_view ColumnName(int index) const override { return FNames[index]; }
     TDbCell Cell(int index) const override {
         if (FRow >= FRowsData.size()) return TDbCell::Null();
         const TOdbcValue& v = FRowsData[FRow][index];
@@ -150,7 +148,7 @@ private:
     }
 
     void ReadColumns(SQLSMALLINT columns) {
-        FNames.assign(columns, {});
+        FColumnNames.assign(columns, {});
         FTypes.assign(columns, 0);
         for (SQLSMALLINT i = 0; i < columns; ++i) {
             SQLCHAR name[256];
@@ -159,7 +157,7 @@ private:
             Check(SQLDescribeCol(FStmt, i + 1, name, sizeof name, &nameLength, &type, &size, &digits,
                                  &nullable),
                   SQL_HANDLE_STMT, FStmt);
-            FNames[i] = reinterpret_cast<char*>(name);
+            FColumnNames[i] = reinterpret_cast<char*>(name);
             FTypes[i] = type;
         }
     }
@@ -168,7 +166,7 @@ private:
         SQLRETURN rc = SQLFetch(FStmt);
         if (rc == SQL_NO_DATA) return false;
         Check(rc, SQL_HANDLE_STMT, FStmt);
-        std::vector<TOdbcValue> row(FNames.size());
+        std::vector<TOdbcValue> row(FColumnNames.size());
         for (size_t i = 0; i < row.size(); ++i)
             row[i] = GetValue(static_cast<SQLUSMALLINT>(i + 1), FTypes[i]);
         FRowsData.push_back(std::move(row));
@@ -229,7 +227,6 @@ private:
     std::vector<int> FPositions;
     std::vector<TOdbcBind> FBinds;
     std::vector<SQLLEN> FIndicators;
-    std::vector<std::string> FNames;
     std::vector<SQLSMALLINT> FTypes;
     std::vector<std::vector<TOdbcValue>> FRowsData;
     size_t FRow = 0;

@@ -34,6 +34,7 @@ using TSqliteDbPtr = std::shared_ptr<TSqliteDb>;
 struct TBindSlot {
     int Name = -1;  // index in the scan's names, or -1
     char Date[StorageDateTimeCapacity];
+    TStorageDayMemo Day;
     std::unique_ptr<char[]> Copy;
     size_t CopyCapacity = 0;
 
@@ -60,7 +61,7 @@ void BindOne(sqlite3_stmt* stmt, int index, const TVariant& v, TBindSlot& slot, 
             rc = sqlite3_bind_double(stmt, index, static_cast<double>(v.IntValue()) / Money::Scale);
             break;
         case TVarType::DateTime: {
-            size_t length = WriteStorageDateTimeText(v.DoubleValue(), slot.Date);
+            size_t length = WriteStorageDateTimeText(v.DoubleValue(), slot.Date, slot.Day);
             rc = sqlite3_bind_text(stmt, index, slot.Date, static_cast<int>(length), SQLITE_STATIC);
             break;
         }
@@ -111,8 +112,6 @@ public:
         return row;
     }
     bool Next() override { return Step(); }
-    int ColumnCount() const override { return static_cast<int>(FColumnNames.size()); }
-    std::string_view ColumnName(int index) const override { return FColumnNames[index]; }
     TDbCell Cell(int index) const override {
         switch (sqlite3_column_type(FStmt, index)) {
             case SQLITE_INTEGER:
@@ -140,9 +139,10 @@ public:
 
 private:
     void Bind(const std::vector<TUniParam>& values, bool copyText) {
+        const int count = static_cast<int>(values.size());
         for (size_t i = 0; i < FSlots.size(); ++i) {
             TBindSlot& slot = FSlots[i];
-            if (slot.Name >= 0 && slot.Name < static_cast<int>(values.size()))
+            if (slot.Name >= 0 && slot.Name < count)
                 BindOne(FStmt, static_cast<int>(i) + 1, values[slot.Name].Bound(), slot, copyText);
         }
     }
@@ -172,9 +172,8 @@ private:
     TSqliteDbPtr FDb;
     sqlite3_stmt* FStmt;
     std::vector<TBindSlot> FSlots;  // per SQLite parameter (index - 1)
-    std::vector<std::string> FColumnNames;
-    int FColumnsRead = 0;  // the statement's count of new prepares when the names were read
-    bool FOnRow = false;   // stands on a row: the run holds the statement until reset
+    int FColumnsRead = 0;           // the statement's count of new prepares when the names were read
+    bool FOnRow = false;            // stands on a row: the run holds the statement until reset
     int64_t FRows = 0;
 };
 

@@ -114,11 +114,8 @@ void TUniQuery::Adopt(std::shared_ptr<TStatementCacheEntry> AEntry) {
     FEntry = std::move(AEntry);
 }
 
-TUniParam* TUniQuery::FindParam(std::string_view name) {
-    // Callers mostly set the parameters in the order of the text: try the one after the last found first.
-    size_t count = FParams.size();
-    if (FNextParam < count && SameName(FParams[FNextParam].Name(), name)) return &FParams[FNextParam++];
-    for (size_t i = 0; i < count; ++i) {
+TUniParam* TUniQuery::SearchParam(std::string_view name) {
+    for (size_t i = 0; i < FParams.size(); ++i) {
         if (SameName(FParams[i].Name(), name)) {
             FNextParam = i + 1;
             return &FParams[i];
@@ -127,10 +124,8 @@ TUniParam* TUniQuery::FindParam(std::string_view name) {
     return nullptr;
 }
 
-TUniParam& TUniQuery::ParamByName(std::string_view name) {
-    TUniParam* param = FindParam(name);
-    if (!param) throw EDatabaseError(Format("Nie znaleziono parametru \"%s\".", name));
-    return *param;
+void TUniQuery::RaiseNoParam(std::string_view name) {
+    throw EDatabaseError(Format("Nie znaleziono parametru \"%s\".", name));
 }
 
 TUniConnection& TUniQuery::CheckedConnection() const {
@@ -169,6 +164,7 @@ void TUniQuery::Open() {
     }
     FEof = !FHadRow;
     FActive = true;
+    FNextField = 0;
     FRowsAffected = 0;
 }
 
@@ -212,15 +208,17 @@ TUniField TUniQuery::Fields(int index) const {
     return TUniField(this, index);
 }
 
-int TUniQuery::FieldIndex(std::string_view name) const {
+int TUniQuery::SearchField(std::string_view name) const {
     int count = FieldCount();
-    for (int i = 0; i < count; ++i)
-        if (SameName(FStatement->ColumnName(i), name)) return i;
+    for (int i = 0; i < count; ++i) {
+        if (SameName(FStatement->ColumnName(i), name)) {
+            FNextField = static_cast<size_t>(i) + 1;
+            return i;
+        }
+    }
     return -1;
 }
 
-TUniField TUniQuery::FieldByName(std::string_view name) const {
-    int index = FieldIndex(name);
-    if (index < 0) throw EDatabaseError(Format("Nie znaleziono pola \"%s\".", name));
-    return TUniField(this, index);
+void TUniQuery::RaiseNoField(std::string_view name) {
+    throw EDatabaseError(Format("Nie znaleziono pola \"%s\".", name));
 }

@@ -50,9 +50,18 @@ public:
 
     int ParamCount() const { return static_cast<int>(FParams.size()); }
     TUniParam& Params(int index) { return FParams.at(index); }
-    TUniParam* FindParam(std::string_view name);
+    TUniParam* FindParam(std::string_view name) {
+        // Callers mostly set the parameters in the order of the text, in its letter case: the one after
+        // the parameter found last is tried first.
+        if (FNextParam < FParams.size() && FParams[FNextParam].Name() == name) return &FParams[FNextParam++];
+        return SearchParam(name);
+    }
     // Raises EDatabaseError when the text has no such parameter.
-    TUniParam& ParamByName(std::string_view name);
+    TUniParam& ParamByName(std::string_view name) {
+        TUniParam* param = FindParam(name);
+        if (!param) RaiseNoParam(name);
+        return *param;
+    }
 
     // Prepares the statement now (it is otherwise prepared on the first run).
     void Prepare();
@@ -71,14 +80,29 @@ public:
     int FieldCount() const;
     TUniField Fields(int index) const;
     // Raises EDatabaseError when there is no such field.
-    TUniField FieldByName(std::string_view name) const;
+    TUniField FieldByName(std::string_view name) const {
+        int index = FieldIndex(name);
+        if (index < 0) RaiseNoField(name);
+        return TUniField(this, index);
+    }
     // -1 when there is no such field.
-    int FieldIndex(std::string_view name) const;
+    int FieldIndex(std::string_view name) const {
+        // Fields are mostly read in the order of the columns, in their letter case: the one after the field
+        // found last is tried first.
+        if (FActive && FNextField < FStatement->ColumnNames().size() &&
+            std::string_view(FStatement->ColumnNames()[FNextField]) == name)
+            return static_cast<int>(FNextField++);
+        return SearchField(name);
+    }
 
 private:
     friend class TUniField;
     TDbCell Cell(int index) const;
     TUniConnection& CheckedConnection() const;
+    TUniParam* SearchParam(std::string_view name);
+    [[noreturn]] static void RaiseNoParam(std::string_view name);
+    int SearchField(std::string_view name) const;
+    [[noreturn]] static void RaiseNoField(std::string_view name);
     // Holds a statement of the connection's cache entry for the text; AHolding tells the connection, so
     // that a disconnect closes the query first (a run that ends within the call need not).
     void Take(bool AHolding);
@@ -93,7 +117,8 @@ private:
     std::shared_ptr<TStatementCacheEntry> FEntry;
     std::unique_ptr<IProviderStatement> FStatement;
     std::vector<TUniParam> FParams;
-    size_t FNextParam = 0;  // where FindParam starts looking
+    size_t FNextParam = 0;          // the parameter FindParam tries first
+    mutable size_t FNextField = 0;  // the field FieldIndex tries first
     TNameValueList FOptions;
     bool FActive = false;
     bool FEof = true;
