@@ -20,6 +20,11 @@ bool IsSqlServer(std::string_view provider) {
     return SameText(provider, "SQL Server");
 }
 
+// The text holds a password, so the message names only where it went wrong (1-based position).
+[[noreturn]] void RaiseMalformedConnectString(size_t position) {
+    throw EDatabaseError(Format("Nieprawidłowy tekst połączenia (znak %d).", static_cast<int>(position + 1)));
+}
+
 // Splits "a=1;b='x;y'" into pairs; values may be quoted with ' or ".
 std::vector<std::pair<std::string, std::string>> ParseConnectString(std::string_view text) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -29,7 +34,7 @@ std::vector<std::pair<std::string, std::string>> ParseConnectString(std::string_
         size_t semi = text.find(';', i);
         if (eq == std::string_view::npos || (semi != std::string_view::npos && semi < eq)) {
             if (!Trim(text.substr(i, semi == std::string_view::npos ? text.size() - i : semi - i)).empty())
-                throw EDatabaseError(Format("Nieprawidłowy tekst połączenia: \"%s\".", text));
+                RaiseMalformedConnectString(i);
             i = semi == std::string_view::npos ? text.size() : semi + 1;
             continue;
         }
@@ -39,8 +44,7 @@ std::vector<std::pair<std::string, std::string>> ParseConnectString(std::string_
         std::string value;
         if (v < text.size() && (text[v] == '\'' || text[v] == '"')) {
             size_t close = text.find(text[v], v + 1);
-            if (close == std::string_view::npos)
-                throw EDatabaseError(Format("Nieprawidłowy tekst połączenia: \"%s\".", text));
+            if (close == std::string_view::npos) RaiseMalformedConnectString(v);
             value = std::string(text.substr(v + 1, close - v - 1));
             semi = text.find(';', close);
         } else {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "TempDb.h"
 #include "platform/db/DbDateText.h"
 #include "platform/db/UniQuery.h"
@@ -282,6 +285,21 @@ TEST_F(SqliteConnection, ForeignKeysOnAndFailuresRaise) {
     Db.ExecSQL("INSERT INTO child (t_id) VALUES (42)");
 }
 
+TEST_F(SqliteConnection, WaitsForAnotherWriterInsteadOfFailingAtOnce) {
+    TUniConnection other;  // a desktop program holding the file for a moment
+    SetUpSqlite(other, Db.Database());
+    other.Connect();
+    other.StartTransaction();
+    other.ExecSQL("INSERT INTO t (id) VALUES (1)");
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.Commit();
+    });
+    EXPECT_NO_THROW(Db.ExecSQL("INSERT INTO t (id) VALUES (2)"));
+    holder.join();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM t"), "2");
+}
+
 TEST_F(SqliteConnection, SchemaChangeAfterCachedPrepare) {
     Db.ExecSQL("INSERT INTO t (id, s) VALUES (1, 'a')");
     EXPECT_EQ(Scalar("SELECT * FROM t"), "1");
@@ -318,6 +336,15 @@ TEST(SqliteConnect, MissingFileAndListenersAndLists) {
     db.Connect();
     EXPECT_EQ(events, (std::vector<bool>{true, false}));
     EXPECT_THROW(db.SetConnectString("Bogus=1"), EDatabaseError);
+    for (const char* text : {"Provider Name=SQLite;Password='tajne;haslo", "Password=tajne;haslo;Port=1"}) {
+        try {
+            db.SetConnectString(text);
+            ADD_FAILURE() << text;
+        } catch (const EDatabaseError& e) {  // the message never repeats the password
+            EXPECT_EQ(std::string(e.what()).find("tajne"), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("haslo"), std::string::npos) << e.what();
+        }
+    }
 
     bool freed = false;
     {
