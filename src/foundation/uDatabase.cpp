@@ -414,11 +414,14 @@ std::string TdmDatabase::RemovePolishAccents(std::string_view AText) {
 
 int TdmDatabase::ComparePolish(std::string_view AText1, std::string_view AText2, bool AIgnoreCase,
                                bool AIgnoreAccents) {
-    std::string a(AText1), b(AText2);
+    std::string plain1, plain2;  // copies only when accents are removed (collations compare often)
     if (AIgnoreAccents) {
-        a = RemovePolishAccents(a);
-        b = RemovePolishAccents(b);
+        plain1 = RemovePolishAccents(AText1);
+        plain2 = RemovePolishAccents(AText2);
+        AText1 = plain1;
+        AText2 = plain2;
     }
+    std::string_view a = AText1, b = AText2;
     const UCollator* collator = PolishCollator(AIgnoreCase, AIgnoreAccents);
     UErrorCode status = U_ZERO_ERROR;
     UCollationResult result = UCOL_EQUAL;

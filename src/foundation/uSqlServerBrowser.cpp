@@ -2,7 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
@@ -73,13 +73,22 @@ private:
     int FHandle;
 };
 
-bool SendRequest(int handle, const char* address, uint16_t port) {
+bool SendRequest(int handle, const std::string& address, uint16_t port) {
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
-    inet_pton(AF_INET, address, &to.sin_addr);
+    if (inet_pton(AF_INET, address.c_str(), &to.sin_addr) != 1) {
+        errno = EINVAL;
+        return false;
+    }
     const char request = 0x02;
     return sendto(handle, &request, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) == 1;
+}
+
+// Waits until a datagram can be read, at most AMs milliseconds; false on time-out or failure.
+bool WaitReadable(int handle, int64_t ms) {
+    pollfd entry{handle, POLLIN, 0};
+    return poll(&entry, 1, static_cast<int>(ms)) > 0 && (entry.revents & POLLIN) != 0;
 }
 
 }  // namespace
@@ -95,13 +104,14 @@ void ParseSqlBrowserReply(std::string_view ADatagram, std::vector<std::string>& 
 
 namespace SqlServerBrowserDetail {
 
-void ListInstancesOnPort(std::vector<std::string>& AList, int ATimeoutMs, uint16_t APort) {
+void ListInstances(std::vector<std::string>& AList, int ATimeoutMs,
+                   const std::vector<std::string>& AAddresses, uint16_t APort) {
     TUdpSocket socket;
     int on = 1;
     setsockopt(socket.Handle(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     int sent = 0;
     int lastError = 0;
-    for (const char* address : {"255.255.255.255", "127.0.0.1"}) {
+    for (const std::string& address : AAddresses) {
         if (SendRequest(socket.Handle(), address, APort))
             ++sent;
         else
@@ -117,13 +127,7 @@ void ListInstancesOnPort(std::vector<std::string>& AList, int ATimeoutMs, uint16
         auto passed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         int64_t remaining = ATimeoutMs - passed.count();
-        if (remaining <= 0) break;
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(socket.Handle(), &readable);
-        timeval wait{static_cast<time_t>(remaining / 1000),
-                     static_cast<suseconds_t>(remaining % 1000 * 1000)};
-        if (select(socket.Handle() + 1, &readable, nullptr, nullptr, &wait) <= 0) break;
+        if (remaining <= 0 || !WaitReadable(socket.Handle(), remaining)) break;
         ssize_t got = recv(socket.Handle(), buffer.data(), buffer.size(), 0);
         if (got < 0) break;
         if (got == 0) continue;
@@ -135,5 +139,6 @@ void ListInstancesOnPort(std::vector<std::string>& AList, int ATimeoutMs, uint16
 }  // namespace SqlServerBrowserDetail
 
 void ListSqlServerInstances(std::vector<std::string>& AList, int ATimeoutMs) {
-    SqlServerBrowserDetail::ListInstancesOnPort(AList, ATimeoutMs, BrowserPort);
+    // The whole local network first, then this machine.
+    SqlServerBrowserDetail::ListInstances(AList, ATimeoutMs, {"255.255.255.255", "127.0.0.1"}, BrowserPort);
 }

@@ -18,6 +18,8 @@ void ListSqlServerInstances(std::vector<std::string>& AList, int ATimeoutMs);
 void ParseSqlBrowserReply(std::string_view ADatagram, std::vector<std::string>& ANames);
 
 namespace SqlServerBrowserDetail {
-// ListSqlServerInstances against another port (tests run a responder on loopback).
-void ListInstancesOnPort(std::vector<std::string>& AList, int ATimeoutMs, uint16_t APort);
+// ListSqlServerInstances with the request sent to the given IPv4 addresses, in order, on the given port
+// (tests run a responder on loopback and send nowhere else).
+void ListInstances(std::vector<std::string>& AList, int ATimeoutMs,
+                   const std::vector<std::string>& AAddresses, uint16_t APort);
 }  // namespace SqlServerBrowserDetail

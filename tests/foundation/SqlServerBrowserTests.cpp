@@ -92,14 +92,26 @@ private:
 TEST(SqlServerBrowser, CollectsAnswersOnLoopback) {
     TResponder responder({Reply("ServerName;PC1;InstanceName;SQLEXPRESS;;"), "garbage",
                           Reply("ServerName;pc1;InstanceName;sqlexpress;;ServerName;PC0;;")});
+    const std::vector<std::string> loopback{"127.0.0.1"};
     std::vector<std::string> list{"kept"};
-    SqlServerBrowserDetail::ListInstancesOnPort(list, 500, responder.Port);
+    SqlServerBrowserDetail::ListInstances(list, 500, loopback, responder.Port);
     EXPECT_GE(responder.Requests.load(), 1);
     EXPECT_EQ(list, (std::vector<std::string>{"kept", "PC0", "PC1\\SQLEXPRESS"}));
 
     list = {"kept"};
-    SqlServerBrowserDetail::ListInstancesOnPort(list, 0, responder.Port);  // sends and returns at once
+    SqlServerBrowserDetail::ListInstances(list, 0, loopback, responder.Port);  // sends and returns at once
     EXPECT_EQ(list, std::vector<std::string>{"kept"});
+}
+
+TEST(SqlServerBrowser, NoRequestSentRaises) {
+    std::vector<std::string> list;
+    try {
+        SqlServerBrowserDetail::ListInstances(list, 100, {"not an address"}, 1434);
+        FAIL();
+    } catch (const ESqlServerBrowser& e) {
+        EXPECT_STREQ(e.what(), "Nie można wysłać zapytania do SQL Server Browser (błąd 22).");
+    }
+    EXPECT_TRUE(list.empty());
 }
 
 }  // namespace

@@ -244,6 +244,8 @@ void FunctionThunk(sqlite3_context* context, int argc, sqlite3_value** argv) {
         ResultVariant(context, function(args));
     } catch (const std::exception& e) {
         sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {  // nothing may unwind through SQLite's C frames
+        sqlite3_result_error(context, "Nieznany błąd funkcji.", -1);
     }
 }
 
