@@ -84,9 +84,13 @@ public:
         Check(SQLAllocHandle(SQL_HANDLE_STMT, FDbc->Dbc, &FStmt), SQL_HANDLE_DBC, FDbc->Dbc);
         std::string text =
             scan.Names.empty() && scan.Positions.empty() ? std::string(sql) : scan.PositionalSql;
-        Check(
-            SQLPrepare(FStmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
-            SQL_HANDLE_STMT, FStmt);
+        SQLRETURN rc =
+            SQLPrepare(FStmt, reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size()));
+        if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+            std::string message = Diagnostics(SQL_HANDLE_STMT, FStmt);
+            SQLFreeHandle(SQL_HANDLE_STMT, FStmt);  // no destructor runs for a constructor that throws
+            throw EDatabaseError(message);
+        }
     }
     ~TOdbcStatement() override { SQLFreeHandle(SQL_HANDLE_STMT, FStmt); }
 

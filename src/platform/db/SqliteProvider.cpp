@@ -264,11 +264,12 @@ public:
                                SQLITE_PREPARE_PERSISTENT, &stmt, &tail) != SQLITE_OK)
             Raise(FDb->Handle);
         if (!stmt) throw EDatabaseError("Tekst zapytania nie zawiera instrukcji SQL.");
-        if (!Trim(std::string_view(tail, sql.data() + sql.size() - tail)).empty()) {
-            sqlite3_finalize(stmt);
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> guard(stmt, sqlite3_finalize);
+        if (HoldsStatement(std::string_view(tail, sql.data() + sql.size() - tail)))
             throw EDatabaseError("Tekst zapytania zawiera więcej niż jedną instrukcję SQL.");
-        }
-        return std::make_unique<TSqliteStatement>(FDb, stmt, scan);
+        auto statement = std::make_unique<TSqliteStatement>(FDb, stmt, scan);
+        guard.release();  // the statement finalizes it now
+        return statement;
     }
 
     void StartTransaction() override { Run("BEGIN IMMEDIATE"); }
@@ -303,6 +304,15 @@ public:
     }
 
 private:
+    // Whether the rest of a text after its first statement holds another one (blanks, comments and
+    // semicolons do not count; a rest that does not even prepare does).
+    bool HoldsStatement(std::string_view rest) {
+        if (Trim(rest).empty()) return false;
+        sqlite3_stmt* next = nullptr;
+        int rc = sqlite3_prepare_v2(FDb->Handle, rest.data(), static_cast<int>(rest.size()), &next, nullptr);
+        sqlite3_finalize(next);
+        return rc != SQLITE_OK || next != nullptr;
+    }
     void Run(const char* sql) {
         std::unique_ptr<IProviderStatement>& stmt = FControl[sql];
         if (!stmt) stmt = Prepare(sql, {});

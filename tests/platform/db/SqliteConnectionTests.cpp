@@ -279,6 +279,9 @@ TEST_F(SqliteConnection, ForeignKeysOnAndFailuresRaise) {
     EXPECT_THROW(Db.ExecSQL("INSERT INTO child (t_id) VALUES (42)"), EDatabaseError);
     EXPECT_THROW(Db.ExecSQL("SELECT * FROM nowhere"), EDatabaseError);
     EXPECT_THROW(Db.ExecSQL("SELECT 1; SELECT 2"), EDatabaseError);
+    EXPECT_THROW(Db.ExecSQL("CREATE TABLE z (a INTEGER); INSERT INTO z VALUES (1)"), EDatabaseError);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'z'"), "0");
+    EXPECT_EQ(Scalar("SELECT 7; -- a closing comment\n;"), "7");
     // PRAGMA passes through, also with a value
     Db.ExecSQL("PRAGMA foreign_keys = OFF");
     EXPECT_EQ(Scalar("PRAGMA foreign_keys"), "0");
