@@ -4,6 +4,7 @@
 # Usage: bench/db/count-instructions.sh <path to bench_db_SqliteLayerBench> [iterations]
 set -eu
 bench=${1:?path to bench_db_SqliteLayerBench}
+command -v valgrind >/dev/null || { echo "valgrind is not installed (apt-get install valgrind)" >&2; exit 1; }
 iterations=${2:-20000}
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
