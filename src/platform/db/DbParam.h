@@ -34,34 +34,13 @@ public:
     // Sets the value as it stands (the declared type, when set, converts it on binding).
     void SetValue(TVariant value) { FValue = std::move(value); }
     // The typed setters change the value in place (no allocation once a text has had room).
-    void SetString(std::string_view value) {
-        FValue.AssignString(value);
-        FDataType = TFieldType::ftWideString;
-    }
-    void SetInteger(int32_t value) {
-        FValue.AssignInteger(value);
-        FDataType = TFieldType::ftInteger;
-    }
-    void SetLargeInt(int64_t value) {
-        FValue.AssignLargeInt(value);
-        FDataType = TFieldType::ftLargeint;
-    }
-    void SetFloat(double value) {
-        FValue.AssignDouble(value);
-        FDataType = TFieldType::ftFloat;
-    }
-    void SetCurrency(Money value) {
-        FValue.AssignCurrency(value);
-        FDataType = TFieldType::ftCurrency;
-    }
-    void SetDateTime(TDateTime value) {
-        FValue.AssignDateTime(value);
-        FDataType = TFieldType::ftDateTime;
-    }
-    void SetBoolean(bool value) {
-        FValue.AssignBoolean(value);
-        FDataType = TFieldType::ftBoolean;
-    }
+    void SetString(std::string_view value) { Typed(TFieldType::ftWideString).AssignString(value); }
+    void SetInteger(int32_t value) { Typed(TFieldType::ftInteger).AssignInteger(value); }
+    void SetLargeInt(int64_t value) { Typed(TFieldType::ftLargeint).AssignLargeInt(value); }
+    void SetFloat(double value) { Typed(TFieldType::ftFloat).AssignDouble(value); }
+    void SetCurrency(Money value) { Typed(TFieldType::ftCurrency).AssignCurrency(value); }
+    void SetDateTime(TDateTime value) { Typed(TFieldType::ftDateTime).AssignDateTime(value); }
+    void SetBoolean(bool value) { Typed(TFieldType::ftBoolean).AssignBoolean(value); }
     // NULL, keeping the declared type.
     void Clear() { FValue.Clear(); }
     // NULL of no declared type, as a new parameter.
@@ -74,6 +53,10 @@ public:
     const TVariant& Bound() const { return NeedsConversion() ? Converted() : FValue; }
 
 private:
+    TVariant& Typed(TFieldType type) {
+        FDataType = type;
+        return FValue;
+    }
     bool NeedsConversion() const {
         bool number = FValue.IsInteger() || FValue.Type() == TVarType::Double;
         return number && (FDataType == TFieldType::ftDate || FDataType == TFieldType::ftDateTime ||
