@@ -49,8 +49,11 @@ public:
         FDataType = TFieldType::ftUnknown;
     }
 
-    // The value as bound: a number given to a date, money or Boolean parameter becomes that kind.
-    const TVariant& Bound() const { return NeedsConversion() ? Converted() : FValue; }
+    // The value as bound: a number given to a date, money or Boolean parameter becomes that kind (made in
+    // AScratch, which the result then refers to).
+    const TVariant& Bound(TVariant& AScratch) const {
+        return NeedsConversion() ? Converted(AScratch) : FValue;
+    }
 
 private:
     TVariant& Typed(TFieldType type) {
@@ -63,10 +66,9 @@ private:
                           FDataType == TFieldType::ftCurrency || FDataType == TFieldType::ftBCD ||
                           FDataType == TFieldType::ftBoolean);
     }
-    const TVariant& Converted() const;
+    const TVariant& Converted(TVariant& AScratch) const;
 
     std::string_view FName;
     TFieldType FDataType = TFieldType::ftUnknown;
     TVariant FValue;
-    mutable TVariant FConverted;  // scratch of Bound(); never a text
 };

@@ -89,7 +89,8 @@ std::string Braced(std::string_view value) {
 }  // namespace
 
 TOdbcBind PlanOdbcBind(const TUniParam& param) {
-    const TVariant& v = param.Bound();
+    TVariant scratch;
+    const TVariant& v = param.Bound(scratch);
     switch (v.Type()) {
         case TVarType::Null:
             return NullPlan(param.DataType());

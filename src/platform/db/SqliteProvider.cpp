@@ -143,7 +143,7 @@ private:
         for (size_t i = 0; i < FSlots.size(); ++i) {
             TBindSlot& slot = FSlots[i];
             if (slot.Name >= 0 && slot.Name < count)
-                BindOne(FStmt, static_cast<int>(i) + 1, values[slot.Name].Bound(), slot, copyText);
+                BindOne(FStmt, static_cast<int>(i) + 1, values[slot.Name].Bound(FConverted), slot, copyText);
         }
     }
     bool Step() {
@@ -173,6 +173,7 @@ private:
     sqlite3_stmt* FStmt;
     std::vector<TBindSlot> FSlots;  // per SQLite parameter (index - 1)
     int FColumnsRead = 0;           // the statement's count of new prepares when the names were read
+    TVariant FConverted;            // a parameter's value converted to its declared type, while it is bound
     bool FOnRow = false;            // stands on a row: the run holds the statement until reset
     int64_t FRows = 0;
 };

@@ -19,21 +19,21 @@ bool SameName(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-const TVariant& TUniParam::Converted() const {
+const TVariant& TUniParam::Converted(TVariant& AScratch) const {
     switch (FDataType) {
         case TFieldType::ftDate:
         case TFieldType::ftDateTime:
-            FConverted = TVariant::FromDateTime(FValue.AsFloat());
+            AScratch = TVariant::FromDateTime(FValue.AsFloat());
             break;
         case TFieldType::ftCurrency:
         case TFieldType::ftBCD:
-            FConverted = TVariant(FValue.AsCurrency());
+            AScratch = TVariant(FValue.AsCurrency());
             break;
         default:
-            FConverted = TVariant(FValue.AsBoolean());
+            AScratch = TVariant(FValue.AsBoolean());
             break;
     }
-    return FConverted;
+    return AScratch;
 }
 
 std::string_view TUniField::FieldName() const {
