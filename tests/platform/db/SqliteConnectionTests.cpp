@@ -132,6 +132,34 @@ TEST_F(SqliteConnection, MoneyAndBooleansRoundTrip) {
     EXPECT_EQ(q.Fields(2).AsCurrency(), Money(0));
 }
 
+TEST_F(SqliteConnection, NumbersTakeTheDeclaredTypeOfTheirParameter) {
+    struct TCase {
+        const char* Column;
+        TFieldType Type;
+        TVariant Value;
+        const char* Stored;  // as text, with its SQLite type
+    };
+    const TCase cases[] = {
+        {"d", TFieldType::ftDateTime, TVariant(45000), "2023-03-15 00:00:00 text"},
+        {"d", TFieldType::ftDate, TVariant::FromDouble(45000.5), "2023-03-15 12:00:00 text"},
+        {"m", TFieldType::ftCurrency, TVariant::FromDouble(1.23456), "1.2346 real"},
+        {"b", TFieldType::ftBoolean, TVariant(5), "1 integer"},
+    };
+    int id = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Stored);
+        TUniQuery ins(&Db);
+        ins.SetSQL(std::string("INSERT INTO t (id, ") + c.Column + ") VALUES (:id, :v)");
+        ins.ParamByName("id").SetInteger(++id);
+        ins.ParamByName("v").SetDataType(c.Type);
+        ins.ParamByName("v").SetValue(c.Value);
+        ins.ExecSQL();
+        EXPECT_EQ(Scalar(std::string("SELECT ") + c.Column + " || ' ' || typeof(" + c.Column +
+                         ") FROM t WHERE id = " + std::to_string(id)),
+                  c.Stored);
+    }
+}
+
 TEST_F(SqliteConnection, NamedParametersRepeatAndIgnoreCase) {
     Db.ExecSQL("INSERT INTO t (id, s) VALUES (1, 'a'), (2, 'b'), (3, NULL)");
     TUniQuery q(&Db);
