@@ -65,7 +65,8 @@ public:
 
     // Prepares the statement now (it is otherwise prepared on the first run).
     void Prepare();
-    // Runs the statement and stands on the first row. Raises EDatabaseError on failure.
+    // Runs the statement and stands on the first row. Raises EDatabaseError on failure. The rows are
+    // those of the values at Open: parameters changed while the query is open count at the next run.
     void Open();
     void Close();
     bool Active() const { return FActive; }
