@@ -34,13 +34,20 @@ std::string UnitValue(std::string_view text) {
     return out;
 }
 
-// A double-quoted word of ExecStart= or Environment=: C escapes for "\" and the quote, "$$" for a
-// dollar where variables would be expanded.
-std::string QuotedWord(std::string_view text, bool escapeDollar) {
+// A whole line's value: a backslash at the end would join the next line to it, so a blank follows
+// one there (systemd trims it off the value).
+std::string LineValue(std::string_view text) {
+    std::string out = UnitValue(text);
+    if (!out.empty() && out.back() == '\\') out += ' ';
+    return out;
+}
+
+// A double-quoted word of ExecStart= or Environment=: C escapes for "\" and the quote. Variables are
+// expanded in neither the program path nor Environment=, so a dollar stays as it is.
+std::string QuotedWord(std::string_view text) {
     std::string out = "\"";
     for (char c : UnitValue(text)) {
         if (c == '\\' || c == '"') out += '\\';
-        if (c == '$' && escapeDollar) out += '$';
         out += c;
     }
     return out + "\"";
@@ -48,17 +55,17 @@ std::string QuotedWord(std::string_view text, bool escapeDollar) {
 
 std::string UnitText(const TServiceEntry& e) {
     std::string text =
-        "# " + UnitValue(e.DisplayName) + "\n[Unit]\nDescription=" + UnitValue(e.Description) +
+        "# " + LineValue(e.DisplayName) + "\n[Unit]\nDescription=" + LineValue(e.Description) +
         "\nWants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n" +
-        "ExecStart=" + QuotedWord(e.ExecutablePath, true) + "\n";
-    if (e.ProgramData) text += "Environment=" + QuotedWord("ProgramData=" + *e.ProgramData, false) + "\n";
+        "ExecStart=" + QuotedWord(e.ExecutablePath) + "\n";
+    if (e.ProgramData) text += "Environment=" + QuotedWord("ProgramData=" + *e.ProgramData) + "\n";
     return text + "\n[Install]\nWantedBy=multi-user.target\n";
 }
 
 // Replaces the first Description= line, or adds one under [Unit].
 std::string WithDescription(const std::string& unit, const std::string& description) {
     std::vector<std::string> lines = SplitString(unit, '\n');
-    const std::string line = "Description=" + UnitValue(description);
+    const std::string line = "Description=" + LineValue(description);
     for (std::string& l : lines)
         if (StartsText("Description=", TrimLeft(l))) {
             l = line;

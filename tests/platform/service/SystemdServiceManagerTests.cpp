@@ -6,6 +6,7 @@
 
 #include "core/FileUtils.h"
 #include "core/Text.h"
+#include "platform/service/ChildProcess.h"
 #include "platform/service/ServiceManager.h"
 
 using service::TServiceResult;
@@ -36,8 +37,8 @@ protected:
         ForceDirectories(Layout.UnitFolder);
         WriteFileAtomic(Layout.Systemctl, FakeSystemctl, 0755);
         Manager = service::NewSystemdServiceManager(Layout);
-        Entry = {"QuillSvc", "Quill - serwer", "Serwer (100% zdalnie) - https://host:8444/",
-                 "/opt/ZEQ Soft/Quill$1", "/srv/dane \"x\""};
+        Entry = {"QuillSvc", "Quill - serwer", "Serwer (100% zdalnie) - C:\\", "/opt/ZEQ Soft/Quill$1",
+                 "/srv/dane \"x\" $HOME"};
     }
     void TearDown() override { std::filesystem::remove_all(Dir); }
 
@@ -67,9 +68,9 @@ TEST_F(SystemdManager, CreatesAnEnabledNotifyUnit) {
     ASSERT_TRUE(Manager->CreateService(Entry).Ok());
     EXPECT_TRUE(Manager->ServiceExists("QuillSvc"));
     EXPECT_EQ(Unit(),
-              "# Quill - serwer\n[Unit]\nDescription=Serwer (100%% zdalnie) - https://host:8444/\n"
+              "# Quill - serwer\n[Unit]\nDescription=Serwer (100%% zdalnie) - C:\\ \n"
               "Wants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n"
-              "ExecStart=\"/opt/ZEQ Soft/Quill$$1\"\nEnvironment=\"ProgramData=/srv/dane \\\"x\\\"\"\n\n"
+              "ExecStart=\"/opt/ZEQ Soft/Quill$1\"\nEnvironment=\"ProgramData=/srv/dane \\\"x\\\" $HOME\"\n\n"
               "[Install]\nWantedBy=multi-user.target\n");
     struct stat st {};
     stat(JoinPath(Layout.UnitFolder, "QuillSvc.service").c_str(), &st);
@@ -79,6 +80,26 @@ TEST_F(SystemdManager, CreatesAnEnabledNotifyUnit) {
     const TServiceResult again = Manager->CreateService(Entry);
     EXPECT_EQ(again.Code, 1073);
     EXPECT_EQ(again.Text, "Określona usługa już istnieje.");
+}
+
+// systemd's own reading of the units written: the program path is the file that exists, and a value
+// ending in a backslash does not swallow the line after it.
+TEST_F(SystemdManager, SystemdAcceptsTheUnitsAsWritten) {
+    const std::string program = JoinPath(Dir, "bin 100%/Quill$1");
+    ForceDirectories(ExtractFileDir(program));
+    std::filesystem::copy_file("/bin/true", program);
+    const auto verify = [this] {
+        return service::RunChildProcess(
+            {"/usr/bin/systemd-analyze", "verify", JoinPath(Layout.UnitFolder, "QuillSvc.service")}, 60000);
+    };
+    Entry.ExecutablePath = program;
+    ASSERT_TRUE(Manager->CreateService(Entry).Ok());
+    EXPECT_EQ(verify(), 0) << Unit();
+
+    WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"),
+                    "[Unit]\nDescription=old\n[Service]\nType=notify\nExecStart=/bin/true\n");
+    ASSERT_TRUE(Manager->SetDescription("QuillSvc", "Serwer - C:\\").Ok());
+    EXPECT_EQ(verify(), 0) << Unit();
 }
 
 TEST_F(SystemdManager, LeavesNoUnitWhenItCannotBeEnabled) {
