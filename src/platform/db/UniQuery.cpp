@@ -168,13 +168,6 @@ void TUniQuery::Open() {
     FRowsAffected = 0;
 }
 
-void TUniQuery::Close() {
-    ReleaseStatement();
-    FActive = false;
-    FEof = true;
-    FHadRow = false;
-}
-
 void TUniQuery::ExecSQL() {
     Close();
     Take(false);

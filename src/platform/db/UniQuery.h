@@ -68,7 +68,12 @@ public:
     // Runs the statement and stands on the first row. Raises EDatabaseError on failure. The rows are
     // those of the values at Open: parameters changed while the query is open count at the next run.
     void Open();
-    void Close();
+    void Close() {
+        if (FStatement || FRunningOn) ReleaseStatement();
+        FActive = false;
+        FEof = true;
+        FHadRow = false;
+    }
     bool Active() const { return FActive; }
     // Runs the statement to its end; RowsAffected then tells the rows inserted, updated or deleted.
     void ExecSQL();
