@@ -212,5 +212,8 @@ int QuillmereMain(const std::vector<std::string>& AArgs, const TProgramContext& 
     } catch (const Exception& e) {
         Print(*AContext.Output, std::string(e.ClassName()) + ": " + e.Message());
         return 1;
+    } catch (const std::exception& e) {  // a library's error, printed as the base class
+        Print(*AContext.Output, std::string("Exception: ") + e.what());
+        return 1;
     }
 }

@@ -40,6 +40,7 @@ int RunConsole(const TQuillmereConfig& AConfig, const TProgramContext& AContext)
 // path) and runs the chosen mode: its exit code, or -1 for the service mode.
 int RunCommandLine(const std::vector<std::string>& AArgs, const TProgramContext& AContext);
 
-// The whole program: RunCommandLine, then the service application when it answers -1. An exception of
-// the base class escaping either is printed as "<class name>: <message>" with exit code 1.
+// The whole program: RunCommandLine, then the service application when it answers -1. An exception
+// escaping either is printed as "<class name>: <message>" (a library's own error as "Exception") with
+// exit code 1.
 int QuillmereMain(const std::vector<std::string>& AArgs, const TProgramContext& AContext);

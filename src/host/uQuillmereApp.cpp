@@ -76,11 +76,12 @@ void TQuillmereRuntime::Start() {
     const TDbConnectionParams params = ReadDefaultConnection(ResolveConnectionFile(FConfig));
     try {
         StartGuarded(params);
-    } catch (const Exception& e) {
-        LogError("Velmora nie uruchomił się: " + e.Message());
+    } catch (const std::exception& e) {  // the library's own errors too, not only the base class
+        const std::string message = e.what();
+        LogError("Velmora nie uruchomił się: " + message);
         Stop();
         if (dynamic_cast<const EQuillmereError*>(&e)) throw;
-        throw EQuillmereError(e.Message());
+        throw EQuillmereError(message);
     }
 }
 
@@ -141,8 +142,8 @@ THuxHttpResponse TQuillmereRuntime::HandleRequest(const THuxHttpRequest& AReques
             FPurgedAt = now;
             FPortal->PurgeOld();
         }
-    } catch (const Exception& e) {
-        LogError("Velmora - czyszczenie starych logowań portalu nie powiodło się: " + e.Message());
+    } catch (const std::exception& e) {  // the request is served all the same
+        LogError(std::string("Velmora - czyszczenie starych logowań portalu nie powiodło się: ") + e.what());
     }
     return FApi->Handle(ARequest);
 }

@@ -58,9 +58,10 @@ void TQuillmereService::ServiceStart(bool& AStarted) {
         FRuntime = FNewRuntime(LoadConfig(ConfigFileName()));
         FRuntime->Start();
         AStarted = true;
-    } catch (const Exception& e) {
-        LogError("Usługa Velmora nie uruchomiła się: " + e.Message());
-        service::ReportEventError(QuillmereServiceName, "Velmora nie uruchomił się: " + e.Message());
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        LogError("Usługa Velmora nie uruchomiła się: " + message);
+        service::ReportEventError(QuillmereServiceName, "Velmora nie uruchomił się: " + message);
         FRuntime.reset();
         AStarted = false;
     }

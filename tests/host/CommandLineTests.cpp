@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <stdexcept>
 
 #include "core/FileUtils.h"
 #include "core/Text.h"
@@ -200,12 +201,21 @@ TEST_F(ProgramRun, ConsoleStartFailures) {
     EXPECT_EQ(Runtimes.Events, (std::vector<std::string>{"new 8444", "start", "free"}));
 
     // Any other error reaches the program entry: class name, message, exit code 1.
-    Runtimes.Events.clear();
-    Out.str("");
-    Runtimes.OnStart = [] { throw EFakeFault("coś poszło źle"); };
-    EXPECT_EQ(Run({"/konsola"}), 1);
-    EXPECT_EQ(Out.str(), "EFakeFault: coś poszło źle\r\n");
-    EXPECT_EQ(Runtimes.Events, (std::vector<std::string>{"new 8444", "start", "free"}));
+    const struct {
+        std::function<void()> Fault;
+        std::string Printed;
+    } others[] = {
+        {[] { throw EFakeFault("coś poszło źle"); }, "EFakeFault: coś poszło źle\r\n"},
+        {[] { throw std::runtime_error("brak zasobów"); }, "Exception: brak zasobów\r\n"},
+    };
+    for (const auto& c : others) {
+        Runtimes.Events.clear();
+        Out.str("");
+        Runtimes.OnStart = c.Fault;
+        EXPECT_EQ(Run({"/konsola"}), 1);
+        EXPECT_EQ(Out.str(), c.Printed);
+        EXPECT_EQ(Runtimes.Events, (std::vector<std::string>{"new 8444", "start", "free"}));
+    }
 }
 
 TEST_F(ProgramRun, InstallAndUninstallPrintTheirMessage) {

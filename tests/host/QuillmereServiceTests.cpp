@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <sstream>
+#include <stdexcept>
 
 #include "core/FileUtils.h"
 #include "core/Text.h"
@@ -64,24 +65,27 @@ TEST_F(QuillmereServiceRun, StartsFromTheIniFileAndStopsItsRuntime) {
 }
 
 TEST_F(QuillmereServiceRun, AFailedStartIsLoggedReportedAndLeavesNoRuntime) {
-    Runtimes.OnStart = [] {
-        throw EQuillmereError("Nie można połączyć się z bazą danych \"Firma\": brak pliku");
-    };
-    {
-        TQuillmereService svc(Runtimes.Factory());
-        bool started = true;
-        svc.ServiceStart(started);
-        EXPECT_FALSE(started);
-        EXPECT_EQ(Runtimes.Events, (Strings{"new 8444", "start", "free"}));
+    const std::string message = "Nie można połączyć się z bazą danych \"Firma\": brak pliku";
+    // The runtime's own error, and a library's error that is not of the base class.
+    const std::function<void()> faults[] = {[&] { throw EQuillmereError(message); },
+                                            [&] { throw std::runtime_error(message); }};
+    for (const auto& fault : faults) {
+        Runtimes.Events.clear();
+        Events.clear();
+        Runtimes.OnStart = fault;
+        {
+            TQuillmereService svc(Runtimes.Factory());
+            bool started = true;
+            svc.ServiceStart(started);
+            EXPECT_FALSE(started);
+            EXPECT_EQ(Runtimes.Events, (Strings{"new 8444", "start", "free"}));
+        }
+        EXPECT_EQ(Runtimes.Events.size(), 3u);  // nothing left to stop when the service goes
+        EXPECT_EQ(Events, Strings{"ZEQQuillmere: Velmora nie uruchomił się: " + message});
     }
-    EXPECT_EQ(Runtimes.Events.size(), 3u);  // nothing left to stop when the service goes
-    EXPECT_TRUE(ContainsText(Log(),
-                             "[BŁĄD] Usługa Velmora nie uruchomiła się: Nie można połączyć się z bazą "
-                             "danych \"Firma\": brak pliku\r\n"));
-    EXPECT_EQ(
-        Events,
-        Strings{"ZEQQuillmere: Velmora nie uruchomił się: Nie można połączyć się z bazą danych \"Firma\": "
-                "brak pliku"});
+    const std::string line = "[BŁĄD] Usługa Velmora nie uruchomiła się: " + message + "\r\n";
+    const std::string log = Log();
+    EXPECT_NE(log.find(line, log.find(line) + 1), std::string::npos) << log;  // once for each
 }
 
 TEST_F(QuillmereServiceRun, DestroyStopsARunningRuntime) {
