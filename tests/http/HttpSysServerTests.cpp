@@ -257,6 +257,7 @@ TEST_F(ServerTest, RequestsThatCannotBeBuiltOrAnswersThatCannotBeSentGetTheServe
         THuxHttpResponse response = JsonResponse(200, "{}");
         if (r.Path == "/crlf") AddHeader(response.Headers, "X-Bad", "a\r\nSet-Cookie: x=1");
         if (r.Path == "/cleared") response = THuxHttpResponse();
+        if (r.Path == "/interim") response.Status = 101;
         return response;
     };
     struct Case {
@@ -266,6 +267,7 @@ TEST_F(ServerTest, RequestsThatCannotBeBuiltOrAnswersThatCannotBeSentGetTheServe
         {"GET /utf HTTP/1.1\r\nHost: h\r\nX-Name: \xC5\xBC\xFF\r\n\r\n", false},
         {"GET /crlf HTTP/1.1\r\nHost: h\r\n\r\n", true},
         {"GET /cleared HTTP/1.1\r\nHost: h\r\n\r\n", true},
+        {"GET /interim HTTP/1.1\r\nHost: h\r\n\r\n", true},
     };
     for (const auto& c : cases) {
         size_t before = FRecorder.Count();

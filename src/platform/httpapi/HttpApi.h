@@ -81,7 +81,7 @@ struct TReceivedRequest {
 
 // A response as the application sends it. The layer adds Content-Length, Date and Connection.
 struct TResponse {
-    uint16_t Status = 0;  // 100..999
+    uint16_t Status = 0;  // 200..999
     std::string Reason;
     THeaderList Headers;  // written in this order
     std::string Body;

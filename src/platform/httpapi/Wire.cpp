@@ -57,7 +57,8 @@ bool IsFramingHeader(std::string_view name) {
 }  // namespace
 
 bool IsSendable(const TResponse& response) {
-    if (response.Status < 100 || response.Status > 999 || !IsFieldText(response.Reason)) return false;
+    // An interim status (1xx) would leave the client waiting for an answer that never comes.
+    if (response.Status < 200 || response.Status > 999 || !IsFieldText(response.Reason)) return false;
     for (const auto& [name, value] : response.Headers)
         if (!IsToken(name) || !IsFieldText(value)) return false;
     return true;

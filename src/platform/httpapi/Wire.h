@@ -13,7 +13,7 @@ struct TAnswerContext {
     bool Http10 = false;
 };
 
-// False when the status is outside 100..999 or a reason, header name or value cannot be written.
+// False when the status is outside 200..999 or a reason, header name or value cannot be written.
 bool IsSendable(const TResponse& response);
 
 // The status line and headers: the response's headers in order (framing headers it names are left to
