@@ -143,14 +143,20 @@ TEST_F(ServerTest, HeadersComeKnownInSlotOrderThenOthersAsReceived) {
     TRawConnection client(FPort);
     client.Send(
         "POST /x HTTP/1.1\r\nUser-Agent: t\r\nX-B: 1\r\nHost: localhost\r\nAccept: a\r\nX-A: 2\r\n"
-        "accept: b\r\nx-b: 3\r\nContent-Length: 4\r\nCookie: c=1\r\nCookie: d=2\r\n\r\nbody");
+        "accept: b\r\nx-b: 3\r\nContent-Length: 4\r\nCookie: c=1\r\nTranslate: f\r\nCookie: d=2\r\n\r\nbody");
     ASSERT_EQ(client.ReadAnswer().Status, 200);
     THuxHttpRequest request = FRecorder.Last();
     std::vector<std::pair<std::string, std::string>> headers;
     for (const auto& h : request.Headers) headers.emplace_back(h.Name, h.Value);
-    std::vector<std::pair<std::string, std::string>> expected = {
-        {"Content-Length", "4"}, {"Accept", "a, b"}, {"Cookie", "c=1; d=2"}, {"Host", "localhost"},
-        {"User-Agent", "t"},     {"X-B", "1"},       {"X-A", "2"},           {"x-b", "3"}};
+    std::vector<std::pair<std::string, std::string>> expected = {{"Content-Length", "4"},
+                                                                 {"Accept", "a, b"},
+                                                                 {"Cookie", "c=1; d=2"},
+                                                                 {"Host", "localhost"},
+                                                                 {"Translate", "f"},
+                                                                 {"User-Agent", "t"},
+                                                                 {"X-B", "1"},
+                                                                 {"X-A", "2"},
+                                                                 {"x-b", "3"}};
     EXPECT_EQ(headers, expected);
     EXPECT_EQ(request.Method, "POST");
     EXPECT_EQ(BodyText(request), "body");

@@ -37,8 +37,10 @@ TVerb VerbOf(const TRequestParser& parser) {
     }
 }
 
-// The slot of each of Beast's known field names, computed once.
-int SlotOf(bhttp::field field) {
+// The slot of a field: Beast's known names by a table computed once; a name Beast does not know may
+// still be in the list ("Translate").
+int SlotOf(const TRequestParser::TField& field) {
+    if (field.Id == bhttp::field::unknown) return KnownHeaderSlot(field.Name);
     static const std::vector<int> slots = [] {
         std::vector<int> table(static_cast<size_t>(bhttp::field::xref) + 1, -1);
         for (size_t f = 1; f < table.size(); ++f) {
@@ -47,7 +49,7 @@ int SlotOf(bhttp::field field) {
         }
         return table;
     }();
-    size_t index = static_cast<size_t>(field);
+    size_t index = static_cast<size_t>(field.Id);
     return index < slots.size() ? slots[index] : -1;
 }
 
@@ -84,7 +86,7 @@ bool FillRequestHeader(const TRequestParser& parser, TReceivedRequest& request) 
     request.RawUrl = parser.Target();
     int hosts = 0;
     for (const auto& field : parser.Fields()) {
-        int slot = SlotOf(field.Id);
+        int slot = SlotOf(field);
         if (slot < 0) {
             request.UnknownHeaders.emplace_back(field.Name, field.Value);
             continue;
