@@ -68,6 +68,20 @@ TEST_F(RobustnessTest, MalformedRequestsAreAnsweredOrClosedAndNeverReachTheHandl
         {"GET / HTTP/1.1\r\nHost: h\r\nBad Header: x\r\n\r\n", 400},
         {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nabcde", 400},
         {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", 400},
+        // A body whose length a coding other than a final "chunked" hides must not become a request.
+        {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: gzip\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: "
+         "h\r\n\r\n",
+         400},
+        {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked, identity\r\n\r\n0\r\n\r\n", 400},
+        {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: identity\r\nContent-Length: 3\r\n\r\nabc", 400},
+        {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding:\r\n\r\nGET /smuggled HTTP/1.1\r\nHost: h\r\n\r\n",
+         400},
+        // A chunk-size line or trailer that never ends may not grow the buffer without bound.
+        {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n1;" + std::string(300000, 'e'),
+         400},
+        {"POST / HTTP/1.1\r\nHost: h\r\nTransfer-Encoding: chunked\r\n\r\n0\r\nX: " +
+             std::string(300000, 't'),
+         400},
         {"GET / HTTP/1.1\r\nHost: h\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n", 400},
         {"POST / HTTP/1.1\r\nHost: h\r\nContent-Length: 100\r\n\r\ntruncated", 0},
         {"GET / HTTP/1.1\r\nHost: h\r\n", 0},

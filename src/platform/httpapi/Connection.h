@@ -26,7 +26,8 @@ constexpr int SlotExpect = 26;  // in KnownHeaderNames
 constexpr int SlotHost = 28;
 
 // Request facts read off the parsed header, independent of the stream.
-// False when the request cannot be taken: an HTTP/1.1 request without Host, or Host given twice.
+// False when the request cannot be taken: an HTTP/1.1 request without Host, Host given twice, or a
+// Transfer-Encoding whose last coding is not "chunked".
 bool FillRequestHeader(const TRequestParser& parser, TReceivedRequest& request);
 // Whether the parser's error means the client just went away or was too slow (close quietly) rather
 // than sent something malformed (answer 400).
@@ -42,7 +43,8 @@ public:
         : FStream(std::forward<Args>(streamArgs)...),
           FListener(std::move(listener)),
           FLimits(FListener->Limits()),
-          FRemote(remote) {
+          FRemote(remote),
+          FBuffer(FLimits.MaxHeaderBytes + BufferSlack) {
         ++FListener->LiveConnections();
     }
     ~TConnection() override {
@@ -81,6 +83,9 @@ public:
 
 private:
     static constexpr bool IsTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    // Room beyond the header limit for what arrived with the header. Body bytes leave the buffer as
+    // they are parsed, so only a chunk-size line or trailer that never ends can fill it: 400.
+    static constexpr size_t BufferSlack = 65536;
     enum class TState { Reading, Waiting, Writing, Closing };
 
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(FStream); }
@@ -222,7 +227,7 @@ private:
     TLimits FLimits;
     TAddress FRemote;
     uint64_t FRegistration = 0;
-    beast::flat_buffer FBuffer;
+    beast::flat_buffer FBuffer;  // bounded: see BufferSlack
     std::optional<TRequestParser> FParser;
     TQueuedRequest FRequest;
     std::shared_ptr<TRequestQueue> FQueue;

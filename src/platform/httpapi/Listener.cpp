@@ -85,8 +85,10 @@ bool FillRequestHeader(const TRequestParser& parser, TReceivedRequest& request) 
     if (request.Verb == TVerb::Unknown) request.UnknownVerb = parser.MethodText();
     request.RawUrl = parser.Target();
     int hosts = 0;
+    bool transferCoded = false;
     for (const auto& field : parser.Fields()) {
         int slot = SlotOf(field);
+        transferCoded |= field.Id == bhttp::field::transfer_encoding;
         if (slot < 0) {
             request.UnknownHeaders.emplace_back(field.Name, field.Value);
             continue;
@@ -96,6 +98,9 @@ bool FillRequestHeader(const TRequestParser& parser, TReceivedRequest& request) 
         if (!known.empty()) known += slot == cookieSlot ? "; " : ", ";
         known += field.Value;
     }
+    // A transfer coding other than a final "chunked" leaves the body's length unknown; reading it as
+    // empty would take the body for the next request.
+    if (transferCoded && !parser.chunked()) return false;
     return hosts == 1 || (hosts == 0 && parser.Version() == 10);
 }
 
