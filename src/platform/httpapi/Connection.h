@@ -123,6 +123,9 @@ private:
         FRequest.Context.KeepAlive = FParser->keep_alive();
         FRequest.Context.Http10 = version == 10;
         if (FParser->is_done()) return Dispatch();
+        // The whole body must arrive within the wait, or a client sending a byte now and then would
+        // hold its connection forever.
+        FBodyDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(FLimits.EntityBodySeconds);
         if (version == 11 && beast::iequals(request.KnownHeaders[SlotExpect], "100-continue")) {
             FState = TState::Writing;
             static const std::string continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -140,7 +143,7 @@ private:
     void ReadBody() {
         if (FParser->BodyCut()) return Dispatch();  // the rest of the body is not read
         FState = TState::Reading;
-        Deadline(FLimits.EntityBodySeconds);
+        Lowest().expires_at(FBodyDeadline);
         bhttp::async_read_some(FStream, FBuffer, *FParser,
                                [self = this->shared_from_this()](beast::error_code error, size_t) {
                                    if (error) {
@@ -228,6 +231,7 @@ private:
     TAddress FRemote;
     uint64_t FRegistration = 0;
     beast::flat_buffer FBuffer;  // bounded: see BufferSlack
+    std::chrono::steady_clock::time_point FBodyDeadline;
     std::optional<TRequestParser> FParser;
     TQueuedRequest FRequest;
     std::shared_ptr<TRequestQueue> FQueue;

@@ -18,6 +18,7 @@ protected:
         TLimits limits;
         limits.QueueCapacity = 2;
         limits.HeaderWaitSeconds = 1;
+        limits.EntityBodySeconds = 1;
         limits.FirstBodyChunk = 10;
         SetLimits(limits);
         ASSERT_EQ(FApi->Initialize(), NoError);
@@ -106,6 +107,19 @@ TEST_F(HttpLayerTest, IdleAndSlowConnectionsAreClosedAfterTheHeaderWait) {
     slow.Send("GET /api/x HTTP/1.1\r\nHo");
     EXPECT_TRUE(idle.ClosedByServer());
     EXPECT_TRUE(slow.ClosedByServer());
+}
+
+// A body that keeps arriving a byte at a time is still bound by the body wait as a whole.
+TEST_F(HttpLayerTest, BodySentByteByByteIsCutOffByTheBodyWait) {
+    TRawConnection client(FPort);
+    client.Send("POST /api/drip HTTP/1.1\r\nHost: h\r\nContent-Length: 200\r\n\r\n");
+    bool closed = false;
+    for (int sent = 0; sent < 199 && !closed; ++sent) {  // never the whole body: only the wait can end it
+        client.Send("x");
+        pollfd fd{client.Fd(), POLLIN, 0};
+        closed = poll(&fd, 1, 100) == 1 && client.ClosedByServer();
+    }
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(HttpLayerTest, BodyBeyondTheFirstChunkIsReadInPieces) {
