@@ -3,6 +3,7 @@
 // body up to the kept limit), hands it to the queue of its prefix, writes the answer when it comes and
 // reads the next request (keep-alive, pipelining). Everything runs on the connection's strand; only
 // Respond and Shutdown are called from other threads, and they post onto it. Included by Listener.cpp.
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
@@ -52,18 +53,10 @@ public:
         --FListener->LiveConnections();
     }
 
+    // Called on the acceptor's strand: everything else, the registration included, runs on the
+    // connection's own, so a Shutdown posted by a closing listener cannot overtake the first read.
     void Start() {
-        FRegistration = FListener->Register(this->weak_from_this());
-        if constexpr (IsTls) {
-            Deadline(FLimits.HeaderWaitSeconds);
-            FStream.async_handshake(boost::asio::ssl::stream_base::server,
-                                    [self = this->shared_from_this()](beast::error_code error) {
-                                        if (error) return self->Abort();
-                                        self->ReadHeader();
-                                    });
-        } else {
-            ReadHeader();
-        }
+        boost::asio::dispatch(FStream.get_executor(), [self = this->shared_from_this()] { self->Begin(); });
     }
 
     void Shutdown() override {
@@ -89,6 +82,21 @@ private:
     enum class TState { Reading, Waiting, Writing, Closing };
 
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(FStream); }
+
+    void Begin() {
+        FRegistration = FListener->Register(this->weak_from_this());
+        if constexpr (IsTls) {
+            Deadline(FLimits.HeaderWaitSeconds);
+            FStream.async_handshake(boost::asio::ssl::stream_base::server,
+                                    [self = this->shared_from_this()](beast::error_code error) {
+                                        if (error) return self->Abort();
+                                        self->ReadHeader();
+                                    });
+        } else {
+            ReadHeader();
+        }
+    }
+
     void Deadline(int seconds) { Lowest().expires_after(std::chrono::seconds(seconds)); }
 
     void ReadHeader() {
