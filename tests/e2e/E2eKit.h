@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -181,6 +182,35 @@ private:
     std::thread FReader;
 };
 
+// True once a thread of the program sleeps in the kernel's timed sleep, as SQLite does while it waits
+// for a database lock (an idle server's threads wait on sockets, futexes and signals instead); false
+// when the program ended or the wait ran out first. Where the kernel does not show the threads'
+// system calls, a pause stands in.
+inline bool WaitForASleepingThread(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const auto deadline = std::chrono::steady_clock::now() + MaxWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        bool shown = false;
+        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+            std::string call;  // the system call's number, or "running"
+            std::ifstream(task.path() / "syscall") >> call;
+            shown = shown || !call.empty();
+            if (call == std::to_string(SYS_clock_nanosleep)) return true;
+#ifdef SYS_nanosleep
+            if (call == std::to_string(SYS_nanosleep)) return true;
+#endif
+        }
+        if (error) return false;
+        if (!shown) {
+            std::this_thread::sleep_for(1s);
+            return true;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return false;
+}
+
 struct TRunResult {
     int ExitCode = -1;
     std::string Output;
@@ -244,10 +274,12 @@ private:
     TTempDir FRoot;
 };
 
-// A plain-text connections file whose default connection "Demo" is the SQLite file.
-inline void WriteConnectionsFile(const std::string& path, const std::string& database) {
+// A plain-text connections file whose default connection "Demo" is the SQLite file; AOptions are
+// further lines of its section.
+inline void WriteConnectionsFile(const std::string& path, const std::string& database,
+                                 const std::string& options = "") {
     WriteText(path, "[General]\r\nDefault=Demo\r\n[Connection:Demo]\r\nProvider=SQLite\r\nDatabase=" +
-                        database + "\r\n");
+                        database + "\r\n" + options);
 }
 
 // Runs the demo tool on the SQLite file (created when missing) with the user's password.

@@ -23,9 +23,9 @@ protected:
         WriteText(Env.IniFile(), "[Serwer]\r\nPort=" + std::to_string(Port) +
                                      "\r\nHttps=0\r\nPlikPolaczen=" + connections + "\r\n");
     }
-    void PrepareDatabase() {
+    void PrepareDatabase(const std::string& AOptions = "") {
         ASSERT_EQ(FillDemoDatabase(Database, "haslo-demo").ExitCode, 0);
-        WriteConnectionsFile(Env.Work("polaczenia.txt"), Database);
+        WriteConnectionsFile(Env.Work("polaczenia.txt"), Database, AOptions);
         WriteIni(Env.Work("polaczenia.txt"));
     }
     std::string ApiUrl() const { return "http://127.0.0.1:" + std::to_string(Port) + "/api/nieznana"; }
@@ -57,7 +57,9 @@ TEST_F(ServiceMode, ReportsReadyAndStopsCleanlyOnSigtermOrSigint) {
 }
 
 TEST_F(ServiceMode, SigtermLetsTheRequestInProgressFinish) {
-    PrepareDatabase();
+    // The server waits for a database lock as long as the test may hold it.
+    PrepareDatabase(
+        "Option.SQLite.BusyTimeout=" + std::to_string(std::chrono::milliseconds(MaxWait).count()) + "\r\n");
     TProgram service({ServerExe()});
     ASSERT_EQ(Manager.Receive(60000), "READY=1") << service.Output();
 
@@ -65,7 +67,7 @@ TEST_F(ServiceMode, SigtermLetsTheRequestInProgressFinish) {
     TSqliteFile lock(Database);
     lock.Exec("BEGIN EXCLUSIVE");
     auto answer = std::async(std::launch::async, [&] { return HttpGet(ApiUrl()); });
-    std::this_thread::sleep_for(1s);  // time for the request to reach the server's receive thread
+    ASSERT_TRUE(WaitForASleepingThread(service.Pid()));  // the purge waits for the lock
     service.Signal(SIGTERM);
     EXPECT_EQ(Manager.Receive(60000), "STOPPING=1");
     std::this_thread::sleep_for(300ms);
