@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "core/FileUtils.h"
 #include "core/Json.h"
+#include "core/Text.h"
+#include "foundation/uLogger.h"
 #include "payroll/model/uPayroll.h"
 #include "portal/uMervishPortalApi.h"
 #include "users/uUser.h"
@@ -9,6 +14,12 @@ namespace {
 
 TJson BodyOf(const THuxHttpResponse& r) {
     return ParseClientJson(std::string(r.Body.begin(), r.Body.end()));
+}
+
+size_t CountText(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
 }
 
 int CountHeader(const THuxHttpResponse& r, const std::string& name) {
@@ -52,10 +63,23 @@ protected:
         Api.AddRoute(
             "GET", "/api/v1/ja", mpaCompany, [](TMervishPortalContext&) { return TJson(1); }, false);
     }
+    void TearDown() override {
+        ResetLogSettings();
+        if (!LogDir.empty()) std::filesystem::remove_all(LogDir);
+    }
     THuxHttpResponse Call(const char* method, const char* url, const std::string& body = "") {
         return Api.Handle(THuxHttpRequest::Make(method, url, body));
     }
+    // Points the logger at a fresh folder; the log's text so far.
+    void LogToTemporaryFolder() {
+        char pattern[] = "/tmp/quill-api-XXXXXX";
+        LogDir = mkdtemp(pattern);
+        SetLogFolder(LogDir);
+    }
+    static std::string Log() { return FileExists(LogFileName()) ? ReadFileBytes(LogFileName()) : ""; }
+
     TMervishPortalApi Api;
+    std::string LogDir;
 };
 
 }  // namespace
@@ -126,13 +150,22 @@ TEST_F(PortalApiFrame, ExceptionsBecomeAnswers) {
     EXPECT_EQ(FindHeader(r.Headers, "Set-Cookie"), "");  // headers of a failed handler are not sent
     ExpectError(Call("GET", "/api/v1/wnioski/8"), 400, "blad", "Błąd płac.");
     ExpectError(Call("GET", "/api/v1/wnioski/9"), 400, "blad", "Błąd użytkownika.");
-    ExpectError(Call("GET", "/api/v1/wnioski/10"), 500, "serwer",
+    LogToTemporaryFolder();
+    ExpectError(Call("GET", "/api/v1/wnioski/10/"), 500, "serwer",
                 "Błąd serwera portalu - spróbuj ponownie za chwilę. Szczegóły są w dzienniku serwera.");
+    // Only the unexpected error is logged, with the path as routed.
+    EXPECT_TRUE(EndsText(" [BŁĄD] Velmora: GET /api/v1/wnioski/10 - EConvertError: coś innego\r\n", Log()))
+        << Log();
     ExpectError(Call("GET", "/api/v1/wnioski/11", "{\"t\":\" abcd \"}"), 400, "dane",
                 "Tytuł może mieć najwyżej 3 znaków.");
+    EXPECT_EQ(CountText(Log(), "[BŁĄD]"), 1u) << Log();
     r = Call("GET", "/api/v1/wnioski/5");
     EXPECT_EQ(r.Status, 200);
+    // The handler's header after those of the JSON answer and before the security headers.
+    std::vector<std::string> names;
+    for (const auto& h : r.Headers) names.push_back(h.Name);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Cache-Control", "X-Content-Type-Options", "Set-Cookie",
+                                        "Content-Security-Policy", "X-Frame-Options", "Referrer-Policy"}));
     EXPECT_EQ(FindHeader(r.Headers, "Set-Cookie"), "x=1");
-    EXPECT_EQ(CountHeader(r, "X-Content-Type-Options"), 1);
-    EXPECT_EQ(FindHeader(r.Headers, "Retry-After"), "");
 }
