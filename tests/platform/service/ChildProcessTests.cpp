@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/FileUtils.h"
 #include "platform/service/ChildProcess.h"
@@ -72,13 +71,22 @@ TEST(ChildProcess, InheritsNoDescriptorsAndReadsNothing) {
     close(fd);
 }
 
+// Whether a process runs with exactly this command line.
+bool ProcessRuns(const std::vector<std::string>& args) {
+    std::string wanted;
+    for (const std::string& a : args) wanted += a + '\0';
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);  // gone meanwhile: reads nothing
+        const std::string cmdline{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (cmdline == wanted) return true;
+    }
+    return false;
+}
+
 TEST(ChildProcess, KillsAChildThatOutlivesTheLimit) {
-    TempDir dir;
-    const std::string pidFile = JoinPath(dir.Path, "pid");
-    EXPECT_EQ(Shell("echo $$ > \"$1\"; exec sleep 30", {pidFile}, 300), service::StillActive);
-    const pid_t pid = std::atoi(ReadFileBytes(pidFile).c_str());
-    ASSERT_GT(pid, 0);
-    errno = 0;
-    EXPECT_EQ(kill(pid, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
+    // The shell becomes the sleep, with an argument that no other process has.
+    const std::string seconds = "30." + std::to_string(getpid());
+    EXPECT_EQ(Shell("exec sleep " + seconds, {}, 300), service::StillActive);
+    EXPECT_FALSE(ProcessRuns({"sleep", seconds}));
 }
