@@ -180,6 +180,8 @@ TDate DateOf(TDateTime value) {
     return double(ToStamp(value).Day);
 }
 
+int64_t DayNumber(TDateTime value) { return ToStamp(value).Day; }
+
 TDateTime TimeOf(TDateTime value) {
     return double(ToStamp(value).Time) / MSecsPerDay;
 }

@@ -39,6 +39,7 @@ int MonthOf(TDateTime value);
 int DayOf(TDateTime value);
 
 TDate DateOf(TDateTime value);      // the whole day
+int64_t DayNumber(TDateTime value);  // the whole day as an integer day count
 TDateTime TimeOf(TDateTime value);  // the time of day alone
 int DayOfWeek(TDateTime value);     // Delphi DayOfWeek: 1 = Sunday .. 7 = Saturday
 int DayOfTheWeek(TDateTime value);  // ISO: 1 = Monday .. 7 = Sunday

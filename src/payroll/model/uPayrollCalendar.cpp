@@ -2,10 +2,6 @@
 
 namespace {
 
-int64_t DayNumber(TDateTime date) {
-    return static_cast<int64_t>(DateOf(date));
-}
-
 bool IsFixedHoliday(int year, int month, int day) {
     struct TMonthDay {
         int Month, Day;

@@ -18,10 +18,6 @@ constexpr TEnumCoding<TScheduleDayKind, EPayrollError> ScheduleDayKindCoding{
 constexpr int64_t MinutesPerDay = 1440;
 constexpr int32_t StandardDailyNorm = 480;
 
-int64_t DayNumber(TDateTime date) {
-    return static_cast<int64_t>(DateOf(date));
-}
-
 // Sums the overlaps of the work [date × 1440 + start, + minutes) with the windows
 // [d × 1440 + windowStart, + windowLength) of the days d that `counts`, walking from the day before the
 // date while a window starts before the work ends.
