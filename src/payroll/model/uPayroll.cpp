@@ -141,7 +141,7 @@ bool TPayComponent::IsFixedAmount(bool hourlyContract) const {
     return Fixed;
 }
 
-void CheckArrayIndex(int32_t index, size_t count) {
+void CheckIndexBelowCount(int32_t index, size_t count) {
     CivilContract::CheckArrayIndex(index, static_cast<int64_t>(count) - 1);
 }
 

@@ -132,11 +132,11 @@ struct TPayComponent {
 
 // Raises ERangeError "Indeks %d poza zakresem tablicy (0..%d)." with the index and count - 1 unless
 // 0 <= index < count: the rule of every deletion from a payroll model array.
-void CheckArrayIndex(int32_t index, size_t count);
+void CheckIndexBelowCount(int32_t index, size_t count);
 
 template <class T>
 void DeleteArrayElement(std::vector<T>& items, int32_t index) {
-    CheckArrayIndex(index, items.size());
+    CheckIndexBelowCount(index, items.size());
     items.erase(items.begin() + index);
 }
 
