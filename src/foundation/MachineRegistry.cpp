@@ -1,7 +1,5 @@
 #include "foundation/MachineRegistry.h"
 
-#include <cstdlib>
-
 #include "core/FileUtils.h"
 #include "core/Text.h"
 
@@ -19,11 +17,6 @@ std::string SectionName(TRegistryRoot ARoot, TRegistryView AView, const std::str
 }
 
 }  // namespace
-
-std::string MachineStoreRoot() {
-    const char* root = std::getenv("ZEQ_MACHINE_ROOT");
-    return root && *root ? root : "/etc/zeq";
-}
 
 TMachineRegistry TMachineRegistry::Load() {
     try {

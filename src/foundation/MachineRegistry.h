@@ -13,12 +13,10 @@
 #include <string>
 
 #include "core/IniFile.h"
+#include "platform/system/MachineStoreRoot.h"
 
 enum class TRegistryRoot { LocalMachine, CurrentUser };
 enum class TRegistryView { Bits64, Bits32 };
-
-// The machine store: $ZEQ_MACHINE_ROOT when set and not empty, else /etc/zeq.
-std::string MachineStoreRoot();
 
 class TMachineRegistry {
 public:

@@ -1,7 +1,6 @@
 #include "foundation/uDbMigrator.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <set>
 
 #include "core/Format.h"
@@ -9,6 +8,7 @@
 #include "foundation/uDbMigrations.h"
 #include "foundation/uLogger.h"
 #include "platform/db/DbError.h"
+#include "platform/system/WindowsEnvironment.h"
 
 namespace {
 
@@ -34,9 +34,10 @@ bool ContainsKeyName(const std::vector<std::string>& AList, std::string_view AMo
     return std::find(AList.begin(), AList.end(), key) != AList.end();
 }
 
-std::string EnvValue(const char* AName) {
-    const char* v = std::getenv(AName);
-    return v ? v : "";
+// Who ran the step, as Windows names an account: domain, a backslash, user.
+std::string StepRunBy() {
+    return WindowsEnvironmentValue(TWindowsVariable::UserDomain) + "\\" +
+           WindowsEnvironmentValue(TWindowsVariable::UserName);
 }
 
 // Foreign keys are off while an SQLite step runs: a table rebuild copies rows that the desktop programs,
@@ -61,13 +62,12 @@ void ApplyInTransaction(TUniConnection* AConnection, const TDbMigration& AStep,
             AStep.Proc(AConnection);
         else
             for (const std::string& sql : AStatements) ExecParamSQL(AConnection, sql);
-        ExecParamSQL(
-            AConnection,
-            "INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) VALUES (:modul, "
-            ":wersja, :opis, :data_wykonania, :wykonal)",
-            {"modul", "wersja", "opis", "data_wykonania", "wykonal"},
-            {TVariant(AStep.Module), TVariant(int32_t(AStep.Version)), TVariant(AStep.Description),
-             TVariant::FromDateTime(Now()), TVariant(EnvValue("USERDOMAIN") + "\\" + EnvValue("USERNAME"))});
+        ExecParamSQL(AConnection,
+                     "INSERT INTO wersja_bazy (modul, wersja, opis, data_wykonania, wykonal) VALUES (:modul, "
+                     ":wersja, :opis, :data_wykonania, :wykonal)",
+                     {"modul", "wersja", "opis", "data_wykonania", "wykonal"},
+                     {TVariant(AStep.Module), TVariant(int32_t(AStep.Version)), TVariant(AStep.Description),
+                      TVariant::FromDateTime(Now()), TVariant(StepRunBy())});
         AConnection->Commit();
     } catch (...) {
         if (AConnection->InTransaction()) AConnection->Rollback();

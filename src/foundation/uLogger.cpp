@@ -7,6 +7,7 @@
 #include "core/FileUtils.h"
 #include "foundation/FileCalls.h"
 #include "foundation/uAppDataDirectory.h"
+#include "platform/system/WindowsEnvironment.h"
 
 namespace {
 
@@ -25,17 +26,12 @@ struct TLogSettings {
     std::shared_ptr<ILogConnection> Connection;
 };
 
-std::string EnvironmentValue(const char* AName) {
-    const char* value = std::getenv(AName);
-    return value ? value : "";
-}
-
 // The logger's one state. Every write holds Lock for the whole entry (roll-over, retries, row).
 struct TLogState {
     std::mutex Lock;
     const std::string Program = ExeBaseName();
-    const std::string Computer = EnvironmentValue("COMPUTERNAME");
-    const std::string WindowsUser = EnvironmentValue("USERNAME");
+    const std::string Computer = WindowsEnvironmentValue(TWindowsVariable::ComputerName);
+    const std::string WindowsUser = WindowsEnvironmentValue(TWindowsVariable::UserName);
     TLogSettings Settings;
     std::string LastError;
     TClock Clock = SystemClock();

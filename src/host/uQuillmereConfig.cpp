@@ -1,7 +1,5 @@
 #include "host/uQuillmereConfig.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "core/Exception.h"
@@ -11,19 +9,12 @@
 #include "core/Text.h"
 #include "foundation/uAppDataDirectory.h"
 #include "foundation/uDbConnectionConfig.h"
+#include "platform/system/WindowsEnvironment.h"
 
 namespace {
 
 constexpr const char* Section = "Serwer";
 constexpr const char* SecuritySection = "Bezpieczenstwo";
-
-std::string SystemComputerName() {
-    char buffer[256] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0 || buffer[0] == '\0') return "";
-    return buffer;
-}
-
-std::string (*ComputerNameSource)() = &SystemComputerName;
 
 TIniFile ReadIni(const std::string& AFileName) {
     return FileExists(AFileName) ? TIniFile::FromText(ReadFileBytes(AFileName)) : TIniFile();
@@ -106,14 +97,7 @@ std::string ListenPrefix(const TQuillmereConfig& AConfig) {
 }
 
 std::string ComputerNameLower() {
-    std::string name = ComputerNameSource();
-    name = name.substr(0, name.find('.'));
-    if (name.size() > 15) name.resize(15);
-    return name.empty() ? "localhost" : AsciiLowerCase(name);
-}
-
-void SetComputerNameSourceForTests(std::string (*ASource)()) {
-    ComputerNameSource = ASource ? ASource : &SystemComputerName;
+    return AsciiLowerCase(ComputerName());
 }
 
 std::string PortalAddress(const TQuillmereConfig& AConfig) {

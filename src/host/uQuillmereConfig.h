@@ -37,10 +37,8 @@ std::string PortalAddress(const TQuillmereConfig& AConfig);
 // The connections file the runtime reads (it need not exist).
 std::string ResolveConnectionFile(const TQuillmereConfig& AConfig);
 
-// The computer's name as the public address uses it: the host name up to its first dot, lower case, at
-// most 15 characters; "localhost" when it cannot be read. Replaceable for tests.
+// The computer's name (platform ComputerName) in lower case, as the public address uses it.
 std::string ComputerNameLower();
-void SetComputerNameSourceForTests(std::string (*ASource)());
 
 // Settings that replace built-in secrets, section "Bezpieczenstwo" of the same ini file: "KluczPlikow"
 // (the file container's secret, 64 hexadecimal digits) and "HasloDomyslne" (the desktop programs'

@@ -8,6 +8,7 @@
 #include "e2e/E2eKit.h"
 #include "foundation/uFileEncryption.h"
 #include "platform/netsh/TestCertificate.h"
+#include "platform/system/WindowsEnvironment.h"
 
 namespace {
 
@@ -134,6 +135,33 @@ TEST_F(ConsoleRun, TheFirstRequestAfterStartPurgesOldPortalSignIns) {
     EXPECT_EQ(db.Column(logins), std::vector<std::string>{"biezacy"});
     server->Write("\n");
     EXPECT_EQ(server->WaitExit(), 0);
+}
+
+// Linux sets none of the Windows account variables; the schema steps still record who ran them.
+TEST_F(ConsoleRun, SchemaStepsOnAnEmptyFileRecordTheAccountThatRanThem) {
+    const char* const variables[] = {"COMPUTERNAME", "USERNAME", "USERDOMAIN"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : variables) {
+        if (const char* value = getenv(name)) saved.emplace_back(name, value);
+        unsetenv(name);
+    }
+    const std::string domain = WindowsEnvironmentValue(TWindowsVariable::UserDomain);
+    const std::string user = WindowsEnvironmentValue(TWindowsVariable::UserName);
+    ASSERT_FALSE(domain.empty());
+    ASSERT_FALSE(user.empty());
+
+    const std::string empty = Env.Work("pusta.db");
+    WriteText(empty, "");
+    WriteConnectionsFile(Connections, empty);
+    auto server = Start(Console("/http"));
+    server->Write("\n");
+    EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+    for (const auto& [name, value] : saved) setenv(name.c_str(), value.c_str(), 1);
+
+    TSqliteFile db(empty);
+    const std::vector<std::string> runBy = db.Column("SELECT wykonal FROM wersja_bazy");
+    ASSERT_FALSE(runBy.empty());
+    for (const std::string& row : runBy) EXPECT_EQ(row, domain + "\\" + user);
 }
 
 TEST_F(ConsoleRun, StartFailuresBeforeTheDatabaseArePrintedAndNotLogged) {

@@ -5,6 +5,7 @@
 
 #include "foundation/uLogDatabase.h"
 #include "platform/db/UniQuery.h"
+#include "platform/system/WindowsEnvironment.h"
 
 namespace {
 
@@ -45,11 +46,18 @@ TEST_F(LogDatabase, WritesOneRowPerEntry) {
     TDateTime before = Now();
     ASSERT_TRUE(LogWarning("Uwaga: zażółć")) << LogLastError();
     TUniQuery q(&Db);
-    q.SetSQL("SELECT czas, poziom, tresc, program FROM dziennik");
+    q.SetSQL("SELECT czas, poziom, tresc, program, komputer, uzytkownik_windows FROM dziennik");
     q.Open();
     EXPECT_EQ(q.FieldByName("poziom").AsString(), "OSTRZEŻENIE");
     EXPECT_EQ(q.FieldByName("tresc").AsString(), "Uwaga: zażółć");
     EXPECT_FALSE(q.FieldByName("program").AsString().empty());
+    // Who wrote it and where, as Windows would name them even where the variables are not set.
+    const std::string computer = WindowsEnvironmentValue(TWindowsVariable::ComputerName);
+    const std::string user = WindowsEnvironmentValue(TWindowsVariable::UserName);
+    EXPECT_FALSE(computer.empty());
+    EXPECT_FALSE(user.empty());
+    EXPECT_EQ(q.FieldByName("komputer").AsString(), computer);
+    EXPECT_EQ(q.FieldByName("uzytkownik_windows").AsString(), user);
     EXPECT_GE(DateTimeToMSecs(q.FieldByName("czas").AsDateTime()), DateTimeToMSecs(before));
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/uLogger.h"
 #include "host/QuillmereProgram.h"
 #include "host/QuillmereTestKit.h"
+#include "platform/system/WindowsEnvironment.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ QUILL_DECLARE_EXCEPTION(EFakeFault, Exception);
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetComputerNameSourceForTests([] { return std::string("KOMPUTER1.firma.local"); });
+        SetHostNameSourceForTests([] { return std::string("KOMPUTER1.firma.local"); });
     }
-    void TearDown() override { SetComputerNameSourceForTests(nullptr); }
+    void TearDown() override { SetHostNameSourceForTests(nullptr); }
 
     int Run(const std::vector<std::string>& args, const std::string& input = "\n") {
         std::istringstream in(input);

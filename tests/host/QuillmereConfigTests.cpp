@@ -8,6 +8,7 @@
 #include "core/FileUtils.h"
 #include "foundation/uAppDataDirectory.h"
 #include "host/uQuillmereConfig.h"
+#include "platform/system/WindowsEnvironment.h"
 
 namespace {
 
@@ -87,13 +88,13 @@ TEST(ServerConfig, DerivedAddresses) {
     c.Port = 8081;
     c.Https = false;
     EXPECT_EQ(ListenPrefix(c), "http://+:8081/");
-    SetComputerNameSourceForTests([] { return std::string("KOMPUTER1.firma.local"); });
+    SetHostNameSourceForTests([] { return std::string("KOMPUTER1.firma.local"); });
     EXPECT_EQ(PortalAddress(DefaultConfig()), "https://komputer1:8444/");
-    SetComputerNameSourceForTests([] { return std::string("BARDZO-DLUGA-NAZWA-KOMPUTERA"); });
+    SetHostNameSourceForTests([] { return std::string("BARDZO-DLUGA-NAZWA-KOMPUTERA"); });
     EXPECT_EQ(PortalAddress(DefaultConfig()), "https://bardzo-dluga-na:8444/");
-    SetComputerNameSourceForTests([] { return std::string(); });
+    SetHostNameSourceForTests([] { return std::string(); });
     EXPECT_EQ(PortalAddress(DefaultConfig()), "https://localhost:8444/");
-    SetComputerNameSourceForTests(nullptr);
+    SetHostNameSourceForTests(nullptr);
 }
 
 TEST(ServerConfig, SaveKeepsForeignSectionsAndRewritesAllKeys) {

@@ -9,6 +9,7 @@
 #include "host/uQuillmereService.h"
 #include "platform/httpapi/MachineStore.h"
 #include "platform/netsh/TestCertificate.h"
+#include "platform/system/WindowsEnvironment.h"
 
 using service::TServiceResult;
 
@@ -63,10 +64,10 @@ private:
 class ServiceInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetComputerNameSourceForTests([] { return std::string("komputer1"); });
+        SetHostNameSourceForTests([] { return std::string("komputer1"); });
         Config.CertificateHash = Thumbprint;
     }
-    void TearDown() override { SetComputerNameSourceForTests(nullptr); }
+    void TearDown() override { SetHostNameSourceForTests(nullptr); }
 
     bool Install() {
         return InstallService(Config, Message, Manager, [this](const std::string& c) { return Command(c); });

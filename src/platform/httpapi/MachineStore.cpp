@@ -5,7 +5,6 @@
 #include <openssl/x509.h>
 
 #include <cctype>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -59,11 +58,6 @@ TX509Ptr FirstCertificate(const std::string& pem) {
 }
 
 }  // namespace
-
-std::string MachineStoreRoot() {
-    const char* root = std::getenv("ZEQ_MACHINE_ROOT");
-    return root && *root ? std::string(root) : std::string("/etc/zeq");
-}
 
 bool IsThumbprint(std::string_view text) {
     if (text.size() != 40) return false;

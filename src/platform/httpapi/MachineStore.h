@@ -6,19 +6,18 @@
 //   firewall/rules.ini       one section per rule ([1], [2], ...): name, dir, action, protocol, localport
 //   registry.ini             one section per key path ("HKEY_LOCAL_MACHINE\SOFTWARE\..."), one entry
 //                            per string value
-// The root is $ZEQ_MACHINE_ROOT when set and not empty, else /etc/zeq. Writes replace a file whole
+// The root is MachineStoreRoot() (platform/system). Writes replace a file whole
 // (temporary file, then rename); certificate files are readable by root only.
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/Exception.h"
+#include "platform/system/MachineStoreRoot.h"
 
 QUILL_DECLARE_EXCEPTION(EMachineStoreError, Exception);
 
 namespace machinestore {
-
-std::string MachineStoreRoot();
 
 // 40 hexadecimal digits.
 bool IsThumbprint(std::string_view text);
