@@ -1,5 +1,7 @@
 #include "core/IniFile.h"
 
+#include "core/Exception.h"
+#include "core/Format.h"
 #include "core/Text.h"
 
 namespace {
@@ -87,6 +89,12 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+    // The value itself stays out of the message: it may be a password.
+    if (value.find_first_of("\r\n") != std::string_view::npos)
+        throw EArgumentException(
+            Format("Wartość klucza \"%s\" w sekcji \"%s\" zawiera znak końca wiersza "
+                   "(CR lub LF) i nie może zostać zapisana w pliku ini.",
+                   std::string(key), std::string(section)));
     TIniSection* s = FindSection(section);
     if (!s) {
         FSections.push_back({std::string(section), {}});

@@ -33,6 +33,8 @@ public:
     bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
     // Sets the key in the first section of that name, in place, or appends the key / the section.
+    // Raises EArgumentException, changing nothing, when the value holds CR or LF: read back, the rest
+    // of it would become further keys or sections.
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int value);
     void WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"

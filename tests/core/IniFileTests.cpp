@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/Exception.h"
 #include "core/IniFile.h"
 
 TEST(IniFile, ReadsCaseInsensitivelyWithTrimmedValues) {
@@ -30,4 +31,32 @@ TEST(IniFile, WritesInPlaceAndKeepsForeignSections) {
     ini.EraseSection("obca");
     EXPECT_EQ(TIniFile::FromText(ini.ToText()).ToText(),
               "[Serwer]\r\nPort=8081\r\nHttps=0\r\n\r\n[Nowa]\r\nKlucz=wartość\r\n");
+}
+
+TEST(IniFile, AValueWithALineBreakIsRefusedAndChangesNothing) {
+    const std::string text = "[Serwer]\r\nAdres=https://kadry:8444/\r\n";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"Serwer", "Adres", "https://x/\r\n[Bezpieczenstwo]\r\nHasloDomyslne=1"},  // an existing key
+        {"Serwer", "Nowy", "a\nb"},                                                // a new key
+        {"Nowa", "Klucz", "a\rb"},                                                 // a new section
+        {"Serwer", "Adres", "https://x/\n"},  // a line end that trimming would have hidden
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        TIniFile ini = TIniFile::FromText(text);
+        try {
+            ini.WriteString(c.section, c.key, c.value);
+            ADD_FAILURE() << "no error";
+        } catch (const EArgumentException& e) {
+            EXPECT_EQ(e.Message(), std::string("Wartość klucza \"") + c.key + "\" w sekcji \"" + c.section +
+                                       "\" zawiera znak końca wiersza (CR lub LF) i nie może zostać "
+                                       "zapisana w pliku ini.");
+        }
+        EXPECT_EQ(ini.ToText(), text);
+    }
 }

@@ -121,6 +121,20 @@ TEST(ServerConfig, SaveKeepsForeignSectionsAndRewritesAllKeys) {
     EXPECT_TRUE(FileExists(JoinPath(dir.Path, "a/b/c/Quillmere.ini")));
 }
 
+TEST(ServerConfig, SaveRefusesALineBreakInAValueAndLeavesTheFileAsItWas) {
+    TempDir dir;
+    const std::string file = JoinPath(dir.Path, "Quillmere.ini");
+    const std::string before = "\xEF\xBB\xBF[Serwer]\nPort=8081\n[Bezpieczenstwo]\nHasloDomyslne=Inne\n";
+    WriteFileAtomic(file, before);
+    for (const char* address : {"https://kadry/\r\n[Bezpieczenstwo]\r\nKluczPlikow=00", "a\nb", "a\rb"}) {
+        SCOPED_TRACE(address);
+        TQuillmereConfig c;
+        c.PublicAddress = address;
+        EXPECT_THROW(SaveConfig(c, file), EArgumentException);
+        EXPECT_EQ(ReadFileBytes(file), before);
+    }
+}
+
 TEST(ServerConfig, SecuritySettings) {
     TempDir dir;
     const std::string file = JoinPath(dir.Path, "Quillmere.ini");
