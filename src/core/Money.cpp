@@ -186,6 +186,11 @@ Money Money::operator/(int64_t divisor) const {
     return FromUnits(DivideHalfEven(FUnits, divisor));
 }
 
+Money MulDivMoney(Money a, Money b, Money c) {
+    if (c.Units() == 0) throw EZeroDivide(DivisionByZeroText);
+    return Money::FromUnits(DivideHalfEven(__int128(a.Units()) * b.Units(), c.Units()));
+}
+
 Money RoundMoneyToGrosz(Money amount) {
     return RoundAwayFromZero(amount, 100);
 }

@@ -53,6 +53,9 @@ private:
 Money RoundMoneyToGrosz(Money amount);
 // To the whole złoty, halves away from zero (tax bases and tax advances).
 Money RoundMoneyToZloty(Money amount);
+// a × b ÷ c on the exact 128-bit product of the unit counts, taken to four decimals half to even: one
+// rounding only, where (a * b) / c would round twice. Raises EZeroDivide when c is 0.
+Money MulDivMoney(Money a, Money b, Money c);
 // amount × percent / 100 rounded to the grosz; a rate of 9.76 means 9.76 %.
 Money ApplyPercentRate(Money amount, Money ratePercent);
 Money MaxMoney(Money a, Money b);

@@ -211,6 +211,30 @@ TEST(Money, ApplyPercentRateRoundsTheProductThenTheHundredthThenTheGrosz) {
     }
 }
 
+TEST(Money, MulDivRoundsOnceHalfToEvenOnTheExactProduct) {
+    struct Case {
+        Money a, b, c;
+        int64_t units;
+    };
+    const Case cases[] = {
+        {U(1), Money::Parse("0.5"), Money::Parse("0.5"), 1},  // (a * b) / c would lose the unit: 0.00005 -> 0
+        {U(1), Money(1), Money(2), 0},                        // 0.5 unit: to the even 0
+        {U(3), Money(1), Money(2), 2},                        // 1.5 -> 2
+        {U(5), Money(1), Money(2), 2},                        // 2.5 -> 2
+        {U(-3), Money(1), Money(2), -2},                      // mirrored
+        {U(3), Money(1), Money(-2), -2},
+        {U(7), Money(1), Money(3), 2},                        // not a half: nearest
+        {Money(710), Money(12), Money(100), 852000},          // a tax base at 12 %
+        {Money::Parse("112.60"), Money(710), Money::Parse("887.40"), 900902},  // 90.090151... -> 90.0902
+        {Money::Parse("922337203685.4775"), Money(100000), Money(100000), 9223372036854775},  // 128 bits
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.a.ToPlainString() + " * " + c.b.ToPlainString() + " / " + c.c.ToPlainString());
+        EXPECT_EQ(MulDivMoney(c.a, c.b, c.c).Units(), c.units);
+    }
+    EXPECT_THROW(MulDivMoney(Money(1), Money(1), Money()), EZeroDivide);
+}
+
 TEST(Money, MaxAndMinPickTheLargerAndTheSmaller) {
     EXPECT_EQ(MaxMoney(Money(-3), Money(2)), Money(2));
     EXPECT_EQ(MaxMoney(Money(5), Money(2)), Money(5));
