@@ -335,9 +335,7 @@ void AddEmploymentContract(std::vector<TEmploymentContract>& contracts, const TE
     contracts.push_back(contract);
 }
 int32_t IndexOfEmploymentContract(const std::vector<TEmploymentContract>& contracts, int32_t id) {
-    for (size_t i = 0; i < contracts.size(); ++i)
-        if (contracts[i].Id == id) return static_cast<int32_t>(i);
-    return -1;
+    return IndexOfId(contracts, id);
 }
 void AddEmploymentChange(std::vector<TEmploymentChange>& changes, const TEmploymentChange& change) {
     changes.push_back(change);

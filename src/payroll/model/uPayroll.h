@@ -140,6 +140,14 @@ void DeleteArrayElement(std::vector<T>& items, int32_t index) {
     items.erase(items.begin() + index);
 }
 
+// Index of the first element whose Id is id, -1 when none: the look-up of every payroll model array.
+template <class T>
+int32_t IndexOfId(const std::vector<T>& items, int32_t id) {
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i].Id == id) return static_cast<int32_t>(i);
+    return -1;
+}
+
 void AddPayComponent(std::vector<TPayComponent>& components, const TPayComponent& component);
 void DeletePayComponent(std::vector<TPayComponent>& components, int32_t index);
 // Index of the first automatic basic pay, -1 when none.

@@ -203,9 +203,7 @@ void DeleteAbsence(std::vector<TAbsence>& absences, int32_t index) {
 }
 
 int32_t IndexOfAbsence(const std::vector<TAbsence>& absences, int32_t id) {
-    for (size_t i = 0; i < absences.size(); ++i)
-        if (absences[i].Id == id) return static_cast<int32_t>(i);
-    return -1;
+    return IndexOfId(absences, id);
 }
 
 TAbsenceValidationResult ValidateAbsence(const TAbsence& absence) {

@@ -129,9 +129,7 @@ void DeletePayrollItem(std::vector<TPayrollItem>& items, int32_t index) {
     DeleteArrayElement(items, index);
 }
 int32_t IndexOfPayrollItem(const std::vector<TPayrollItem>& items, int32_t id) {
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].Id == id) return static_cast<int32_t>(i);
-    return -1;
+    return IndexOfId(items, id);
 }
 
 TPayrollValidationResult ValidatePayrollItem(const TPayrollItem& item) {
