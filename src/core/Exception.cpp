@@ -70,8 +70,12 @@ std::string ErrnoMessage(int error) {
             return "Za dużo otwartych plików.";
         case ETXTBSY:
             return "Plik jest używany przez inny proces.";
+        case EFBIG:
+            return "Plik jest za duży.";
         case ENOSPC:
             return "Brak miejsca na urządzeniu.";
+        case EDQUOT:
+            return "Przekroczony przydział miejsca na dysku.";
         case EROFS:
             return "System plików tylko do odczytu.";
         case EPIPE:

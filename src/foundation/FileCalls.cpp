@@ -34,15 +34,24 @@ private:
     int FFd;
 };
 
-bool WriteAll(int AFd, const char* AData, size_t ASize) {
-    while (ASize > 0) {
-        ssize_t written = ::write(AFd, AData, ASize);
+// The number of bytes written: ASize, or fewer with the cause in errno.
+size_t WriteAll(int AFd, const char* AData, size_t ASize) {
+    size_t done = 0;
+    while (done < ASize) {
+        ssize_t written = ::write(AFd, AData + done, ASize - done);
         if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        AData += written;
-        ASize -= static_cast<size_t>(written);
+        if (written == 0) errno = EIO;
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
     }
-    return true;
+    return done;
+}
+
+bool TruncateTo(int AFd, off_t ALength) {
+    int result;
+    do result = ::ftruncate(AFd, ALength);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 bool CopyContents(int ASource, int ATarget) {
@@ -52,12 +61,20 @@ bool CopyContents(int ASource, int ATarget) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
-        if (!WriteAll(ATarget, buffer, static_cast<size_t>(got))) return false;
+        if (WriteAll(ATarget, buffer, static_cast<size_t>(got)) != static_cast<size_t>(got)) return false;
     }
 }
 
-std::string OpenErrorText(const std::string& APath, int AError) {
-    return Format("Nie można otworzyć pliku \"%s\". %s", APath, ErrnoMessage(AError));
+bool Fail(TFileFault& AFault, int ACode, std::string AText) {
+    AFault.Code = ACode;
+    AFault.Text = std::move(AText);
+    return false;
+}
+
+// Another writer's lock reads as the sharing violation the log's readers know.
+bool OpenFailed(TFileFault& AFault, const std::string& APath, int ACode) {
+    std::string reason = ACode == EWOULDBLOCK ? SysErrorMessage(32) : ErrnoMessage(ACode);
+    return Fail(AFault, ACode, Format("Nie można otworzyć pliku \"%s\". %s", APath, reason));
 }
 
 std::shared_ptr<IFileCalls>& CallsInForce() {
@@ -67,6 +84,10 @@ std::shared_ptr<IFileCalls>& CallsInForce() {
 
 }  // namespace
 
+bool WaitingCannotCure(int ACode) {
+    return ACode == ENOSPC || ACode == EDQUOT || ACode == EROFS || ACode == EFBIG;
+}
+
 bool IFileCalls::FileExists(const std::string& APath) {
     return ::FileExists(APath);
 }
@@ -75,8 +96,13 @@ bool IFileCalls::DirectoryExists(const std::string& APath) {
     return ::DirectoryExists(APath);
 }
 
-bool IFileCalls::ForceDirectories(const std::string& APath) {
-    return ::ForceDirectories(APath);
+bool IFileCalls::ForceDirectories(const std::string& APath, TFileFault& AFault) {
+    if (APath.empty()) return Fail(AFault, ENOENT, ErrnoMessage(ENOENT));
+    std::error_code error;
+    fs::create_directories(APath, error);
+    if (::DirectoryExists(APath)) return true;
+    int code = error ? error.value() : ENOTDIR;
+    return Fail(AFault, code, ErrnoMessage(code));
 }
 
 int64_t IFileCalls::FileSize(const std::string& APath) {
@@ -95,10 +121,10 @@ std::vector<std::string> IFileCalls::FileNames(const std::string& AFolder) {
     return names;
 }
 
-bool IFileCalls::RenameFile(const std::string& AFrom, const std::string& ATo, std::string& AError) {
+bool IFileCalls::RenameFile(const std::string& AFrom, const std::string& ATo, TFileFault& AFault) {
     if (::rename(AFrom.c_str(), ATo.c_str()) == 0) return true;
-    AError = ErrnoMessage(errno);
-    return false;
+    int code = errno;
+    return Fail(AFault, code, ErrnoMessage(code));
 }
 
 bool IFileCalls::CopyNewFile(const std::string& AFrom, const std::string& ATo, std::string& AError) {
@@ -127,28 +153,21 @@ bool IFileCalls::ProbeNewFile(const std::string& APath) {
 }
 
 bool IFileCalls::AppendToFile(const std::string& APath, const std::string& APrefixWhenEmpty,
-                              const std::string& ABytes, std::string& AError) {
+                              const std::string& APrefixOtherwise, const std::string& ABytes,
+                              TFileFault& AFault) {
     TFd file(::open(APath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
-    if (!file.Valid()) {
-        AError = OpenErrorText(APath, errno);
-        return false;
-    }
-    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) {
-        AError = Format("Nie można otworzyć pliku \"%s\". %s", APath, SysErrorMessage(32));
-        return false;
-    }
+    if (!file.Valid()) return OpenFailed(AFault, APath, errno);
+    if (::flock(file.Get(), LOCK_EX | LOCK_NB) != 0) return OpenFailed(AFault, APath, errno);
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        AError = OpenErrorText(APath, errno);
-        return false;
-    }
-    // One write, so a reader never sees the mark without its line.
-    std::string data = info.st_size == 0 ? APrefixWhenEmpty + ABytes : ABytes;
-    if (!WriteAll(file.Get(), data.data(), data.size())) {
-        AError = Format("Błąd zapisu pliku \"%s\". %s", APath, ErrnoMessage(errno));
-        return false;
-    }
-    return true;
+    if (::fstat(file.Get(), &info) != 0) return OpenFailed(AFault, APath, errno);
+    // One write, so a reader never sees the mark or the break without its line.
+    std::string data = (info.st_size == 0 ? APrefixWhenEmpty : APrefixOtherwise) + ABytes;
+    size_t written = WriteAll(file.Get(), data.data(), data.size());
+    if (written == data.size()) return true;
+    int code = errno;
+    // A line cut short would run into the next one: back to the length before this write.
+    if (written > 0 && !TruncateTo(file.Get(), info.st_size)) AFault.FragmentLeft = true;
+    return Fail(AFault, code, Format("Błąd zapisu pliku \"%s\". %s", APath, ErrnoMessage(code)));
 }
 
 void IFileCalls::SleepMs(int AMilliseconds) {

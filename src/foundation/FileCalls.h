@@ -8,26 +8,40 @@
 #include <string>
 #include <vector>
 
+// Why a file call failed.
+struct TFileFault {
+    std::string Text;           // the system's sentence; may be empty where the caller words its own
+    int Code = 0;               // the failed call's errno (EWOULDBLOCK: another writer holds the file)
+    bool FragmentLeft = false;  // AppendToFile only: part of the bytes stays at the end of the file
+};
+
+// True for the causes that no pause can cure: the disk or the quota is full, the file system is
+// read-only, the file has reached the size limit. Another writer's lock is not one of them.
+bool WaitingCannotCure(int ACode);
+
 class IFileCalls {
 public:
     virtual ~IFileCalls() = default;
     virtual bool FileExists(const std::string& APath);
     virtual bool DirectoryExists(const std::string& APath);
     // Creates the folder with every missing parent; true when it exists afterwards.
-    virtual bool ForceDirectories(const std::string& APath);
+    virtual bool ForceDirectories(const std::string& APath, TFileFault& AFault);
     // The size in bytes, or -1 when the file does not exist or cannot be examined.
     virtual int64_t FileSize(const std::string& APath);
     // The names (no folder) of the regular files in the folder; empty when it cannot be read.
     virtual std::vector<std::string> FileNames(const std::string& AFolder);
-    virtual bool RenameFile(const std::string& AFrom, const std::string& ATo, std::string& AError);
+    virtual bool RenameFile(const std::string& AFrom, const std::string& ATo, TFileFault& AFault);
     // Copies AFrom to ATo; fails when ATo already exists. Leaves no partial ATo behind.
     virtual bool CopyNewFile(const std::string& AFrom, const std::string& ATo, std::string& AError);
     // Creates APath exclusively (failing when it exists) and removes it again at once.
     virtual bool ProbeNewFile(const std::string& APath);
     // Opens APath for appending (creating it), held exclusively against other writers that lock it the
-    // same way; writes APrefixWhenEmpty first when the file is empty, then ABytes, in one write.
+    // same way; writes APrefixWhenEmpty when the file is empty, else APrefixOtherwise, then ABytes, in one
+    // write. A write that fails part way is cut back to the file's length before it; only when that cut
+    // fails too is AFault.FragmentLeft set.
     virtual bool AppendToFile(const std::string& APath, const std::string& APrefixWhenEmpty,
-                              const std::string& ABytes, std::string& AError);
+                              const std::string& APrefixOtherwise, const std::string& ABytes,
+                              TFileFault& AFault);
     virtual void SleepMs(int AMilliseconds);
 };
 

@@ -144,7 +144,8 @@ std::string DataFilePath(const std::string& AFileName, const std::string& AExeFi
     IFileCalls& calls = FileCalls();
     if (!calls.FileExists(result) && calls.FileExists(source)) {
         std::string error;
-        calls.ForceDirectories(ExtractFileDir(result));
+        TFileFault folderFault;  // a folder that cannot be made shows as a failed copy
+        calls.ForceDirectories(ExtractFileDir(result), folderFault);
         if (!calls.CopyNewFile(source, result, error) && !calls.FileExists(result)) return source;
     }
     return result;

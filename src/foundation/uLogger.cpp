@@ -35,6 +35,9 @@ struct TLogState {
     TLogSettings Settings;
     std::string LastError;
     TClock Clock = SystemClock();
+    // The file whose end may hold part of a line that could not be cut back: its next line starts with a
+    // line break, so every line keeps its time stamp first.
+    std::string FragmentFile;
 };
 
 TLogState& State() {
@@ -72,41 +75,52 @@ std::string RolledOverName(const std::string& AFile, TDateTime ANow) {
     return name;
 }
 
-bool RotateLogFile(const TLogState& AState, const std::string& AFile, int64_t AAdding, std::string& AError) {
+bool RotateLogFile(const TLogState& AState, const std::string& AFile, int64_t AAdding, TFileFault& AFault) {
     int64_t size = FileCalls().FileSize(AFile);
     if (size <= 0 || size + AAdding <= AState.Settings.MaxFileSize) return true;
     std::string target = RolledOverName(AFile, AState.Clock());
-    std::string error;
-    if (FileCalls().RenameFile(AFile, target, error)) return true;
-    AError = Format("Nie można utworzyć kopii pliku logu \"%s\": %s", target, Clause(error));
+    if (FileCalls().RenameFile(AFile, target, AFault)) return true;
+    AFault.Text = Format("Nie można utworzyć kopii pliku logu \"%s\": %s", target, Clause(AFault.Text));
     return false;
 }
 
+// One attempt. AFault.Text is the sentence for the log; AFault.Code tells whether a pause may help.
 bool AppendLogFile(const TLogState& AState, const std::string& AFile, const std::string& ABytes,
-                   std::string& AError) {
+                   TFileFault& AFault) {
     try {
         std::string folder = ExtractFileDir(AFile);
-        if (!folder.empty() && !FileCalls().ForceDirectories(folder)) {
-            AError = Format("Nie można utworzyć katalogu \"%s\".", folder);
+        if (!folder.empty() && !FileCalls().ForceDirectories(folder, AFault)) {
+            AFault.Text = Format("Nie można utworzyć katalogu \"%s\".", folder);
             return false;
         }
-        if (!RotateLogFile(AState, AFile, static_cast<int64_t>(ABytes.size()), AError)) return false;
-        return FileCalls().AppendToFile(AFile, KUtf8Bom, ABytes, AError);
+        std::string lineBreak = AState.FragmentFile == AFile ? "\r\n" : "";
+        int64_t adding = static_cast<int64_t>(lineBreak.size() + ABytes.size());
+        if (!RotateLogFile(AState, AFile, adding, AFault)) return false;
+        return FileCalls().AppendToFile(AFile, KUtf8Bom, lineBreak, ABytes, AFault);
     } catch (const std::exception& e) {
-        AError = e.what();
+        AFault.Text = e.what();
         return false;
     }
 }
 
 bool WriteLogLine(TLogState& AState, const std::string& ALine) {
     std::string file = FileNameLocked(AState);
-    std::string error;
-    for (int attempt = 1; attempt <= KWriteAttempts; ++attempt) {
+    TFileFault fault;
+    int attempt = 1;
+    for (;; ++attempt) {
         if (attempt > 1) FileCalls().SleepMs(KRetryPauseMs);
-        if (AppendLogFile(AState, file, ALine, error)) return true;
+        fault = TFileFault();
+        if (AppendLogFile(AState, file, ALine, fault)) {
+            if (AState.FragmentFile == file) AState.FragmentFile.clear();
+            return true;
+        }
+        if (fault.FragmentLeft) AState.FragmentFile = file;
+        // Pauses help only while another writer holds the file; a full or read-only disk would hold the
+        // lock, and every thread that logs, for nothing.
+        if (attempt == KWriteAttempts || WaitingCannotCure(fault.Code)) break;
     }
     AddLogError(AState, Format("Plik logu \"%s\": zapis przerwany po %d powtórzeniach. %s", file,
-                               KWriteAttempts - 1, error));
+                               attempt - 1, fault.Text));
     return false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide log: one call writes one time-stamped line into a UTF-8 file (rolled over before it
-// passes a size limit, retried while the file is busy) and, when a database connection is set, one row
+// passes a size limit, retried while the file is busy, never left with part of a line run into the next;
+// a full or read-only disk fails the line at once) and, when a database connection is set, one row
 // into a table. Safe from any thread; no logging call ever raises: a failure is `false` plus a text in
 // LogLastError().
 #include <cstdint>

@@ -4,7 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <functional>
 
 #include <filesystem>
 #include <regex>
@@ -26,33 +31,51 @@ const std::string KBom = "\xEF\xBB\xBF";
 class TFakeCalls : public IFileCalls {
 public:
     std::vector<int> Sleeps;
-    int AppendFailures = 0;  // the next N appends fail with AppendError
+    std::function<void()> OnSleep;  // runs at every pause, e.g. to let another writer go
+    int AppendFailures = 0;         // the next N appends fail with AppendError and AppendCode
     std::string AppendError = "Plik jest zajęty.";
+    int AppendCode = EWOULDBLOCK;
+    size_t FragmentBytes = 0;  // a failing append leaves this many bytes it could not cut back
     int Appends = 0;
     bool AppendThrows = false;
     bool FailRename = false;
+    int RenameCode = EACCES;
     bool FailFolders = false;
+    int FolderCode = EACCES;
 
-    bool AppendToFile(const std::string& APath, const std::string& APrefix, const std::string& ABytes,
-                      std::string& AError) override {
+    bool AppendToFile(const std::string& APath, const std::string& APrefixWhenEmpty,
+                      const std::string& APrefixOtherwise, const std::string& ABytes,
+                      TFileFault& AFault) override {
         ++Appends;
         if (AppendThrows) throw std::runtime_error("awaria wewnętrzna");
-        if (AppendFailures > 0) {
-            --AppendFailures;
-            AError = AppendError;
-            return false;
+        if (AppendFailures == 0)
+            return IFileCalls::AppendToFile(APath, APrefixWhenEmpty, APrefixOtherwise, ABytes, AFault);
+        --AppendFailures;
+        if (FragmentBytes > 0) {
+            std::string data = (FileSize(APath) > 0 ? APrefixOtherwise : APrefixWhenEmpty) + ABytes;
+            TFileFault ignored;
+            IFileCalls::AppendToFile(APath, "", "", data.substr(0, FragmentBytes), ignored);
+            AFault.FragmentLeft = true;
         }
-        return IFileCalls::AppendToFile(APath, APrefix, ABytes, AError);
-    }
-    bool RenameFile(const std::string& AFrom, const std::string& ATo, std::string& AError) override {
-        if (!FailRename) return IFileCalls::RenameFile(AFrom, ATo, AError);
-        AError = "Odmowa dostępu. \r\n";
+        AFault.Code = AppendCode;
+        AFault.Text = AppendError;
         return false;
     }
-    bool ForceDirectories(const std::string& APath) override {
-        return !FailFolders && IFileCalls::ForceDirectories(APath);
+    bool RenameFile(const std::string& AFrom, const std::string& ATo, TFileFault& AFault) override {
+        if (!FailRename) return IFileCalls::RenameFile(AFrom, ATo, AFault);
+        AFault.Code = RenameCode;
+        AFault.Text = "Odmowa dostępu. \r\n";
+        return false;
     }
-    void SleepMs(int AMilliseconds) override { Sleeps.push_back(AMilliseconds); }
+    bool ForceDirectories(const std::string& APath, TFileFault& AFault) override {
+        if (!FailFolders) return IFileCalls::ForceDirectories(APath, AFault);
+        AFault.Code = FolderCode;
+        return false;
+    }
+    void SleepMs(int AMilliseconds) override {
+        Sleeps.push_back(AMilliseconds);
+        if (OnSleep) OnSleep();
+    }
 };
 
 class TFakeConnection : public ILogConnection {
@@ -254,6 +277,138 @@ TEST_F(LoggerTest, FailuresAreReportedNeverRaised) {
                   "Plik logu \"" + LogPath() + "\": zapis przerwany po 5 powtórzeniach. " + detail);
         EXPECT_EQ(calls->Sleeps.size(), 5u);
     }
+}
+
+TEST_F(LoggerTest, FullOrReadOnlyDiskFailsTheLineAtOnceWhileOtherFaultsAreRetried) {
+    using TArrange = std::function<void(TFakeCalls&, int)>;
+    TArrange append = [](TFakeCalls& c, int code) {
+        c.AppendFailures = 100;
+        c.AppendCode = code;
+    };
+    TArrange rename = [](TFakeCalls& c, int code) {
+        c.FailRename = true;
+        c.RenameCode = code;
+    };
+    TArrange folder = [](TFakeCalls& c, int code) {
+        c.FailFolders = true;
+        c.FolderCode = code;
+    };
+    struct Case {
+        const char* Name;
+        TArrange Arrange;
+        int Code;
+        size_t Pauses;
+    } cases[] = {
+        {"append, disk full", append, ENOSPC, 0},     {"append, quota", append, EDQUOT, 0},
+        {"append, read-only", append, EROFS, 0},      {"append, too large", append, EFBIG, 0},
+        {"append, busy", append, EWOULDBLOCK, 5},     {"append, i/o error", append, EIO, 5},
+        {"roll-over, read-only", rename, EROFS, 0},   {"roll-over, busy", rename, EBUSY, 5},
+        {"folder, disk full", folder, ENOSPC, 0},     {"folder, read-only", folder, EROFS, 0},
+    };
+    SetLogMaxFileSize(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(Dir + "/logs");
+        fs::create_directories(Dir + "/logs");
+        WriteFileAtomic(LogPath(), "0123456789");  // the next line rolls the file over
+        auto calls = std::make_shared<TFakeCalls>();
+        c.Arrange(*calls, c.Code);
+        SetFileCalls(calls);
+        EXPECT_FALSE(LogInfo("x"));
+        EXPECT_EQ(calls->Sleeps.size(), c.Pauses);
+        if (calls->AppendFailures > 0) {
+            EXPECT_EQ(calls->Appends, static_cast<int>(c.Pauses) + 1);
+        }
+        EXPECT_THAT(LogLastError(), ::testing::StartsWith(Format("Plik logu \"%s\": zapis przerwany po %d "
+                                                                 "powtórzeniach. ",
+                                                                 LogPath(), c.Pauses)));
+    }
+}
+
+TEST_F(LoggerTest, BusyFileIsWrittenOnceTheOtherWriterLetsGoWithinTheRetries) {
+    fs::create_directories(Dir + "/logs");
+    int holder = ::open(LogPath().c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Calls->OnSleep = [&] {
+        if (Calls->Sleeps.size() == 3) ::close(holder);
+    };
+    EXPECT_TRUE(LogInfo("x")) << LogLastError();
+    EXPECT_EQ(Calls->Appends, 4);
+    EXPECT_EQ(Calls->Sleeps, std::vector<int>(3, 250));
+    EXPECT_EQ(LogLastError(), "");
+    EXPECT_EQ(ReadFileBytes(LogPath()), KBom + "2024-03-05 07:08:09.012 [INFORMACJA] x\r\n");
+}
+
+// Lowers the process's file-size limit, SIGXFSZ ignored, so a write reaching it is cut short and then
+// fails with EFBIG as on a full disk; puts both back when it goes.
+class TFileSizeLimit {
+public:
+    explicit TFileSizeLimit(size_t ABytes) {
+        FOk = ::getrlimit(RLIMIT_FSIZE, &FSaved) == 0;
+        FHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered{static_cast<rlim_t>(ABytes), FSaved.rlim_max};
+        FOk = FOk && ::setrlimit(RLIMIT_FSIZE, &lowered) == 0;
+    }
+    ~TFileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &FSaved);
+        ::signal(SIGXFSZ, FHandler);
+    }
+    TFileSizeLimit(const TFileSizeLimit&) = delete;
+    TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+    bool Ok() const { return FOk; }
+
+private:
+    rlimit FSaved{};
+    sighandler_t FHandler;
+    bool FOk;
+};
+
+TEST_F(LoggerTest, LineThatHitsTheFileSizeLimitIsCutBackAndFailsAtOnce) {
+    ASSERT_TRUE(LogInfo("pierwszy"));
+    ASSERT_TRUE(LogInfo("drugi"));
+    std::string before = ReadFileBytes(LogPath());
+    {
+        TFileSizeLimit limit(before.size() + 20);  // room for a part of the next line only
+        ASSERT_TRUE(limit.Ok());
+        EXPECT_FALSE(LogWarning("wiersz, który nie mieści się w pliku"));
+    }
+    EXPECT_EQ(Calls->Appends, 3);
+    EXPECT_TRUE(Calls->Sleeps.empty());
+    EXPECT_EQ(LogLastError(), Format("Plik logu \"%s\": zapis przerwany po 0 powtórzeniach. Błąd zapisu pliku "
+                                     "\"%s\". Plik jest za duży.",
+                                     LogPath(), LogPath()));
+    EXPECT_EQ(ReadFileBytes(LogPath()), before);
+
+    ASSERT_TRUE(LogInfo("po zwolnieniu limitu")) << LogLastError();
+    EXPECT_EQ(ReadFileBytes(LogPath()), before + "2024-03-05 07:08:09.012 [INFORMACJA] po zwolnieniu limitu\r\n");
+}
+
+TEST_F(LoggerTest, PartOfALineThatCouldNotBeCutBackIsEndedBeforeTheNextLine) {
+    const std::string stamp = "2024-03-05 07:08:09.012 [INFORMACJA] ";
+    const std::string fragment = stamp.substr(0, 15);
+    Calls->AppendCode = ENOSPC;
+    Calls->AppendError = "Błąd zapisu pliku. Brak miejsca na urządzeniu.";
+    ASSERT_TRUE(LogInfo("a"));
+    Calls->AppendFailures = 1;
+    Calls->FragmentBytes = fragment.size();
+    EXPECT_FALSE(LogInfo("b"));
+    Calls->AppendFailures = 1;
+    Calls->FragmentBytes = 0;
+    EXPECT_FALSE(LogInfo("c"));  // cut back cleanly, but the earlier part is still there
+    EXPECT_TRUE(LogInfo("d"));
+    EXPECT_TRUE(LogInfo("e"));
+    std::string expected = KBom + stamp + "a\r\n" + fragment + "\r\n" + stamp + "d\r\n" + stamp + "e\r\n";
+    EXPECT_EQ(ReadFileBytes(LogPath()), expected);
+
+    // A part left at the end of a file that is then rolled over stays there; the new file starts clean.
+    Calls->AppendFailures = 1;
+    Calls->FragmentBytes = fragment.size();
+    EXPECT_FALSE(LogInfo("f"));
+    SetLogMaxFileSize(static_cast<int64_t>(expected.size() + fragment.size()));
+    EXPECT_TRUE(LogInfo("g"));
+    EXPECT_TRUE(LogInfo("h"));
+    EXPECT_EQ(ReadFileBytes(Dir + "/logs/foundation_LoggerTests_20240305-070809.log"), expected + fragment);
+    EXPECT_EQ(ReadFileBytes(LogPath()), KBom + stamp + "g\r\n" + stamp + "h\r\n");
 }
 
 TEST_F(LoggerTest, BadFormatBecomesAReadableLine) {
