@@ -119,8 +119,8 @@ bool WriteLogLine(TLogState& AState, const std::string& ALine) {
         // lock, and every thread that logs, for nothing.
         if (attempt == KWriteAttempts || WaitingCannotCure(fault.Code)) break;
     }
-    AddLogError(AState, Format("Plik logu \"%s\": zapis przerwany po %d powtórzeniach. %s", file,
-                               attempt - 1, fault.Text));
+    AddLogError(AState, Format("Plik logu \"%s\": zapis przerwany po %d powtórzeniach. %s", file, attempt - 1,
+                               fault.Text));
     return false;
 }
 

@@ -299,11 +299,11 @@ TEST_F(LoggerTest, FullOrReadOnlyDiskFailsTheLineAtOnceWhileOtherFaultsAreRetrie
         int Code;
         size_t Pauses;
     } cases[] = {
-        {"append, disk full", append, ENOSPC, 0},     {"append, quota", append, EDQUOT, 0},
-        {"append, read-only", append, EROFS, 0},      {"append, too large", append, EFBIG, 0},
-        {"append, busy", append, EWOULDBLOCK, 5},     {"append, i/o error", append, EIO, 5},
-        {"roll-over, read-only", rename, EROFS, 0},   {"roll-over, busy", rename, EBUSY, 5},
-        {"folder, disk full", folder, ENOSPC, 0},     {"folder, read-only", folder, EROFS, 0},
+        {"append, disk full", append, ENOSPC, 0},   {"append, quota", append, EDQUOT, 0},
+        {"append, read-only", append, EROFS, 0},    {"append, too large", append, EFBIG, 0},
+        {"append, busy", append, EWOULDBLOCK, 5},   {"append, i/o error", append, EIO, 5},
+        {"roll-over, read-only", rename, EROFS, 0}, {"roll-over, busy", rename, EBUSY, 5},
+        {"folder, disk full", folder, ENOSPC, 0},   {"folder, read-only", folder, EROFS, 0},
     };
     SetLogMaxFileSize(10);
     for (const Case& c : cases) {
@@ -374,13 +374,15 @@ TEST_F(LoggerTest, LineThatHitsTheFileSizeLimitIsCutBackAndFailsAtOnce) {
     }
     EXPECT_EQ(Calls->Appends, 3);
     EXPECT_TRUE(Calls->Sleeps.empty());
-    EXPECT_EQ(LogLastError(), Format("Plik logu \"%s\": zapis przerwany po 0 powtórzeniach. Błąd zapisu pliku "
-                                     "\"%s\". Plik jest za duży.",
-                                     LogPath(), LogPath()));
+    EXPECT_EQ(LogLastError(),
+              Format("Plik logu \"%s\": zapis przerwany po 0 powtórzeniach. Błąd zapisu pliku "
+                     "\"%s\". Plik jest za duży.",
+                     LogPath(), LogPath()));
     EXPECT_EQ(ReadFileBytes(LogPath()), before);
 
     ASSERT_TRUE(LogInfo("po zwolnieniu limitu")) << LogLastError();
-    EXPECT_EQ(ReadFileBytes(LogPath()), before + "2024-03-05 07:08:09.012 [INFORMACJA] po zwolnieniu limitu\r\n");
+    EXPECT_EQ(ReadFileBytes(LogPath()),
+              before + "2024-03-05 07:08:09.012 [INFORMACJA] po zwolnieniu limitu\r\n");
 }
 
 TEST_F(LoggerTest, PartOfALineThatCouldNotBeCutBackIsEndedBeforeTheNextLine) {
