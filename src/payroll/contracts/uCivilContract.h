@@ -96,6 +96,11 @@ struct TPersonAddress {
     std::string Street;
     std::string HouseNumber;
     std::string FlatNumber;
+
+    // PostalCode trimmed, the other parts with their spaces normalised.
+    TPersonAddress Normalized() const;
+    // No postal code, city, street or house number (commune and flat number are not looked at).
+    bool IsEmpty() const;
 };
 
 // A person of the register: employees and contractors alike.
@@ -146,6 +151,10 @@ struct TContractPerson {
     // 60th (men) birthday, or from that birthday when it is a month's first day. Needs a birth date
     // and an 11-character PESEL.
     bool FundsExemptByAgeOn(TDateTime date) const;
+    // A cleaned copy: names and address parts with their spaces normalised, PESEL and NIP as digits,
+    // country code upper case ("PL" when empty), the bank account without spaces, the birth date taken
+    // from the PESEL when none is given.
+    TContractPerson Normalized() const;
 };
 
 // The person's statement for civil-law contracts, valid from a day until the next statement. It has no
@@ -202,6 +211,9 @@ struct TCivilContract {
 
     // Amount of a fixed-amount contract; 0 for an hourly one whatever Amount holds.
     Money FixedAmount() const;
+    // A cleaned copy: texts trimmed, dates cut to whole days, the other pay kind's field 0, and for
+    // specific work no premises flag and no occupation code.
+    TCivilContract Normalized() const;
 };
 
 // One enforcement deduction line of a bill.
@@ -332,3 +344,59 @@ int32_t IndexOfContractBill(const TContractBills& list, int32_t id);
 int32_t IndexOfStatementOn(const TPersonStatements& list, TDateTime date);
 // A copy of that statement, or an empty one (PersonId 0, pbNone, p2None, ...) when none is in force.
 TPersonStatement PersonStatementOn(const TPersonStatements& list, TDateTime date);
+
+// The input a failed validation points at (in memory only).
+enum TContractField : uint8_t {
+    cfNone,
+    cfFirstName,
+    cfLastName,
+    cfPesel,
+    cfBirthDate,
+    cfCity,
+    cfPostalCode,
+    cfHouseNumber,
+    cfTaxOffice,
+    cfNfz,
+    cfNip,
+    cfNumber,
+    cfConclusionDate,
+    cfStartDate,
+    cfEndDate,
+    cfSubject,
+    cfAmount,
+    cfHourlyRate,
+    cfCopyright,
+    cfGross,
+    cfPaymentDate,
+    cfHours,
+    cfPeriod,
+    cfValidFrom,
+    cfStatement,
+    cfPayDay,
+    cfZusAccount,
+    cfRegisteredAddress,
+    cfOccupation,
+    cfIdDocument
+};
+
+// Valid, or the first failing field with its Polish message; a store raises ECivilContractError with
+// Message when Valid is false.
+struct TContractValidationResult {
+    bool Valid = true;
+    TContractField Field = cfNone;
+    std::string Message;
+
+    static TContractValidationResult Ok();
+    static TContractValidationResult Fail(TContractField field, std::string message);
+};
+
+// The validations never raise; the first failing check decides.
+// On the normalised person.
+TContractValidationResult ValidateContractPerson(const TContractPerson& person);
+TContractValidationResult ValidatePersonStatement(const TPersonStatement& statement);
+// On the normalised contract.
+TContractValidationResult ValidateCivilContract(const TCivilContract& contract);
+// The bill as it is, against its stored contract.
+TContractValidationResult ValidateContractBill(const TContractBill& bill, const TCivilContract& contract);
+// The settings as they are (the store normalises the document number first).
+TContractValidationResult ValidatePayerSettings(const TContractPayerSettings& settings);
