@@ -191,6 +191,13 @@ void THuxHttpSysServer::ProcessRequest(const httpapi::TReceivedRequest& received
     THuxHttpRequest request;
     try {
         request = BuildRequest(received);
+    } catch (const EEncodingError&) {
+        // Bytes that are not UTF-8 are the client's fault: answered like the layer's malformed requests.
+        THuxHttpResponse malformed;
+        malformed.Status = 400;
+        AddHeader(malformed.Headers, "Connection", "close");
+        SendResponse(received.Id, malformed);
+        return;
     } catch (...) {
         SendResponse(received.Id, JsonResponse(500, ServerErrorJson));
         return;

@@ -193,11 +193,11 @@ THuxHttpResponse TMervishPortalApi::Handle(const THuxHttpRequest& ARequest) {
         } else if (!SameText(ARequest.Method, "GET") && !SameText(ARequest.Method, "HEAD")) {
             response = ErrorResponse(405, "metoda", "Niedozwolona metoda.");
             AddHeader(response.Headers, "Allow", "GET, HEAD");
-        } else if (ServeWebFile(ARequest.Path, response)) {
-            if (SameText(ARequest.Method, "HEAD")) response.Body.clear();
-        } else {
+        } else if (!ServeWebFile(ARequest.Path, response)) {
             response = ErrorResponse(404, "brak", "Nie ma takiej strony portalu.");
         }
+        // A HEAD of a web file keeps its body: the transport writes none for HEAD, and the
+        // Content-Length it sends is then the one GET gets.
     } catch (const Exception& e) {
         LogServerError(ARequest.Method, ARequest.Path, e.ClassName(), e.Message());
         response = ErrorResponse(500, "serwer", ServerErrorMessage);

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -182,25 +183,49 @@ private:
     std::thread FReader;
 };
 
-// True once a thread of the program sleeps in the kernel's timed sleep, as SQLite does while it waits
-// for a database lock (an idle server's threads wait on sockets, futexes and signals instead); false
-// when the program ended or the wait ran out first. Where the kernel does not show the threads'
-// system calls, a pause stands in.
-inline bool WaitForASleepingThread(pid_t pid) {
-    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+// The threads of the program that sleep in the kernel's timed sleep now, by id; `shown` tells whether
+// the kernel showed any thread's system call at all.
+inline std::set<std::string> ThreadsInTimedSleep(pid_t pid, bool& shown, std::error_code& error) {
+    std::set<std::string> asleep;
+    shown = false;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::string call;  // the system call's number, or "running"
+        std::ifstream(task.path() / "syscall") >> call;
+        shown = shown || !call.empty();
+        bool sleeping = call == std::to_string(SYS_clock_nanosleep);
+#ifdef SYS_nanosleep
+        sleeping = sleeping || call == std::to_string(SYS_nanosleep);
+#endif
+        if (sleeping) asleep.insert(task.path().filename().string());
+    }
+    return asleep;
+}
+
+// The threads that sleep before a request is sent: a sanitizer's background thread sleeps in a loop,
+// so a short look collects it even when it happens to be awake at one moment.
+inline std::set<std::string> ThreadsAlreadyAsleep(pid_t pid) {
+    std::set<std::string> asleep;
+    for (int look = 0; look < 20; ++look) {
+        bool shown = false;
+        std::error_code error;
+        asleep.merge(ThreadsInTimedSleep(pid, shown, error));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return asleep;
+}
+
+// True once a thread of the program that was not in `asleepBefore` sleeps in the kernel's timed sleep,
+// as SQLite does while it waits for a database lock (an idle server's threads wait on sockets, futexes
+// and signals instead); false when the program ended or the wait ran out first. Where the kernel does
+// not show the threads' system calls, a pause stands in.
+inline bool WaitForASleepingThread(pid_t pid, const std::set<std::string>& asleepBefore) {
     const auto deadline = std::chrono::steady_clock::now() + MaxWait;
     while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code error;
         bool shown = false;
-        for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
-            std::string call;  // the system call's number, or "running"
-            std::ifstream(task.path() / "syscall") >> call;
-            shown = shown || !call.empty();
-            if (call == std::to_string(SYS_clock_nanosleep)) return true;
-#ifdef SYS_nanosleep
-            if (call == std::to_string(SYS_nanosleep)) return true;
-#endif
-        }
+        std::error_code error;
+        for (const std::string& thread : ThreadsInTimedSleep(pid, shown, error))
+            if (!asleepBefore.count(thread)) return true;
         if (error) return false;
         if (!shown) {
             std::this_thread::sleep_for(1s);

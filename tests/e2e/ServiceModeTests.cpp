@@ -66,8 +66,9 @@ TEST_F(ServiceMode, SigtermLetsTheRequestInProgressFinish) {
     // The first request purges the portal store; holding the database locked keeps it in progress.
     TSqliteFile lock(Database);
     lock.Exec("BEGIN EXCLUSIVE");
+    const std::set<std::string> asleep = ThreadsAlreadyAsleep(service.Pid());
     auto answer = std::async(std::launch::async, [&] { return HttpGet(ApiUrl()); });
-    ASSERT_TRUE(WaitForASleepingThread(service.Pid()));  // the purge waits for the lock
+    ASSERT_TRUE(WaitForASleepingThread(service.Pid(), asleep));  // the purge waits for the lock
     service.Signal(SIGTERM);
     EXPECT_EQ(Manager.Receive(60000), "STOPPING=1");
     std::this_thread::sleep_for(300ms);

@@ -257,7 +257,30 @@ TEST_F(ServerTest, HandlerFailuresGetTheFixedServerError) {
     }
 }
 
-TEST_F(ServerTest, RequestsThatCannotBeBuiltOrAnswersThatCannotBeSentGetTheServerError) {
+// Bytes that are not UTF-8 where the request record holds text are the client's fault.
+TEST_F(ServerTest, UndecodableRequestTextIsAnsweredBadRequestWithoutReachingTheHandler) {
+    StartServer({"http://+:0/"});
+    const char* requests[] = {
+        "GET /utf HTTP/1.1\r\nHost: h\r\nX-A: \xFF\xFE\r\n\r\n",
+        "GET /utf HTTP/1.1\r\nHost: h\r\nX-Name: \xC5\xBC\xFF\r\n\r\n",
+        "GET /utf HTTP/1.1\r\nHost: h\r\nUser-Agent: \xC3\r\n\r\n",  // a known header's slot
+        "GET /utf?q=\xFF HTTP/1.1\r\nHost: h\r\n\r\n",
+    };
+    for (const char* request : requests) {
+        TRawConnection client(FPort);
+        client.Send(request);
+        rawhttp::TAnswer answer = client.ReadAnswer();
+        ASSERT_TRUE(answer.Ok) << request;
+        EXPECT_EQ(answer.Status, 400) << request;
+        EXPECT_EQ(answer.Body, "");
+        EXPECT_NE(answer.Head.find("Connection: close\r\n"), std::string::npos);
+        EXPECT_TRUE(client.ClosedByServer());
+    }
+    EXPECT_EQ(FRecorder.Count(), 0u);
+    EXPECT_EQ(CurlRequest(Url(FPort, "/fine")).Status, 200);
+}
+
+TEST_F(ServerTest, AnswersThatCannotBeSentGetTheServerError) {
     StartServer({"http://+:0/"});
     FRecorder.Reply = [](const THuxHttpRequest& r) {
         THuxHttpResponse response = JsonResponse(200, "{}");
@@ -270,7 +293,6 @@ TEST_F(ServerTest, RequestsThatCannotBeBuiltOrAnswersThatCannotBeSentGetTheServe
         const char* Request;
         bool ReachesHandler;
     } cases[] = {
-        {"GET /utf HTTP/1.1\r\nHost: h\r\nX-Name: \xC5\xBC\xFF\r\n\r\n", false},
         {"GET /crlf HTTP/1.1\r\nHost: h\r\n\r\n", true},
         {"GET /cleared HTTP/1.1\r\nHost: h\r\n\r\n", true},
         {"GET /interim HTTP/1.1\r\nHost: h\r\n\r\n", true},

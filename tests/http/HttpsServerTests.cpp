@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <fstream>
+#include <utility>
 
 #include "core/FileUtils.h"
 #include "http/ServerTestSupport.h"
@@ -64,6 +66,45 @@ TEST_F(HttpsServerTest, ServesTheBoundCertificateAndMarksRequestsSecure) {
     // A plain-text request on the TLS port reaches nobody.
     EXPECT_NE(CurlRequest(Url(FPort, "/portal/")).Status, 200);
     EXPECT_EQ(FRecorder.Count(), 1u);
+}
+
+// What `openssl s_client` printed, and whether the handshake succeeded.
+std::pair<bool, std::string> TlsHandshake(int port, const std::string& options) {
+    const std::string command = "openssl s_client -connect 127.0.0.1:" + std::to_string(port) + " " + options +
+                                " </dev/null 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    return {pclose(pipe) == 0, output};
+}
+
+TEST_F(HttpsServerTest, OffersOnlyForwardSecretAeadSuitesInTls12AndRefusesOlderVersions) {
+    Bind(FThumbprint);
+    THuxHttpSysServer server({FPrefix}, FRecorder.Handler());
+    server.Start();
+    struct Case {
+        const char* Options;
+        const char* Cipher;  // the suite agreed on; null: the handshake must fail
+    } cases[] = {
+        {"-tls1_2 -cipher AES128-SHA", nullptr},                // static RSA, CBC with SHA-1
+        {"-tls1_2 -cipher AES128-GCM-SHA256", nullptr},         // static RSA, even with GCM
+        {"-tls1_2 -cipher ECDHE-RSA-AES128-SHA", nullptr},      // forward secret, but CBC
+        {"-tls1_2 -cipher ECDHE-RSA-AES256-SHA384", nullptr},   // forward secret, but CBC
+        {"-tls1_1 -cipher DEFAULT@SECLEVEL=0", nullptr},
+        {"-tls1 -cipher DEFAULT@SECLEVEL=0", nullptr},
+        {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256"},
+        {"-tls1_2 -cipher ECDHE-RSA-AES256-GCM-SHA384", "ECDHE-RSA-AES256-GCM-SHA384"},
+        {"-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", "ECDHE-RSA-CHACHA20-POLY1305"},
+        {"-tls1_3", "TLS_AES_256_GCM_SHA384"},
+    };
+    for (const auto& c : cases) {
+        const auto [ok, output] = TlsHandshake(FPort, c.Options);
+        EXPECT_EQ(ok, c.Cipher != nullptr) << c.Options << "\n" << output;
+        if (c.Cipher) {
+            EXPECT_NE(output.find(std::string("Cipher is ") + c.Cipher), std::string::npos) << output;
+        }
+    }
 }
 
 TEST_F(HttpsServerTest, StartFailsWithoutBindingOrCertificate) {

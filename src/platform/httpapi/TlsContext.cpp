@@ -7,6 +7,13 @@
 #include "platform/httpapi/MachineStore.h"
 
 namespace httpapi {
+namespace {
+
+constexpr const char* Tls12Ciphers =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+}  // namespace
 
 uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& context) {
     machinestore::TSslBinding binding;
@@ -26,6 +33,9 @@ uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& co
         boost::asio::ssl::context::default_workarounds | boost::asio::ssl::context::single_dh_use, error);
     SSL_CTX_set_min_proto_version(tls->native_handle(), TLS1_2_VERSION);
     SSL_CTX_set_max_proto_version(tls->native_handle(), TLS1_3_VERSION);
+    // TLS 1.2: forward secrecy and authenticated encryption only (no static RSA, no CBC); 1.3's own
+    // suites are all of that kind and stay as OpenSSL sets them.
+    SSL_CTX_set_cipher_list(tls->native_handle(), Tls12Ciphers);
     tls->use_certificate_chain(boost::asio::buffer(text), error);
     if (!error) tls->use_private_key(boost::asio::buffer(text), boost::asio::ssl::context::pem, error);
     if (error || SSL_CTX_check_private_key(tls->native_handle()) != 1) return ErrorInvalidParameter;

@@ -6,8 +6,9 @@
 
 namespace httpapi {
 
-// A server context for the port with TLS 1.2 and 1.3 only and OpenSSL's default ciphers: the binding
-// of http/sslcert.ini names the thumbprint, certs/<THUMBPRINT>.pem holds the chain and the key.
+// A server context for the port with TLS 1.2 (ECDHE with AES-GCM or ChaCha20-Poly1305 only) and 1.3
+// (OpenSSL's suites): the binding of http/sslcert.ini names the thumbprint, certs/<THUMBPRINT>.pem
+// holds the chain and the key.
 // Result 0; 2 when there is no binding or no certificate with that thumbprint; 87 when the file's
 // key does not load or does not match the certificate.
 uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& context);

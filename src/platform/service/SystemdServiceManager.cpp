@@ -57,7 +57,9 @@ std::string UnitText(const TServiceEntry& e) {
     std::string text =
         "# " + LineValue(e.DisplayName) + "\n[Unit]\nDescription=" + LineValue(e.Description) +
         "\nWants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n" +
-        "ExecStart=" + QuotedWord(e.ExecutablePath) + "\n";
+        "ExecStart=" + QuotedWord(e.ExecutablePath) + "\n" +
+        // systemd's soft limit of 1024 descriptors would let a few hundred idle clients lock others out.
+        "LimitNOFILE=65536\n";
     if (e.ProgramData) text += "Environment=" + QuotedWord("ProgramData=" + *e.ProgramData) + "\n";
     return text + "\n[Install]\nWantedBy=multi-user.target\n";
 }

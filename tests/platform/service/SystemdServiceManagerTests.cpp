@@ -70,7 +70,7 @@ TEST_F(SystemdManager, CreatesAnEnabledNotifyUnit) {
     EXPECT_EQ(Unit(),
               "# Quill - serwer\n[Unit]\nDescription=Serwer (100%% zdalnie) - C:\\ \n"
               "Wants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n"
-              "ExecStart=\"/opt/ZEQ Soft/Quill$1\"\nEnvironment=\"ProgramData=/srv/dane \\\"x\\\" $HOME\"\n\n"
+              "ExecStart=\"/opt/ZEQ Soft/Quill$1\"\nLimitNOFILE=65536\nEnvironment=\"ProgramData=/srv/dane \\\"x\\\" $HOME\"\n\n"
               "[Install]\nWantedBy=multi-user.target\n");
     struct stat st {};
     stat(JoinPath(Layout.UnitFolder, "QuillSvc.service").c_str(), &st);

@@ -1,0 +1,75 @@
+// The real server's HTTP transport as a client sees it: web files beside a copy of the executable.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "e2e/E2eKit.h"
+#include "platform/httpapi/RawHttpClient.h"
+
+namespace {
+
+using namespace e2e;
+using rawhttp::TRawConnection;
+
+class ConsoleTransport : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Demo = new TTempDir;
+        const TRunResult run = FillDemoDatabase(Demo->File("demo.db"), "haslo-demo");
+        ASSERT_EQ(run.ExitCode, 0) << run.Output;
+    }
+    static void TearDownTestSuite() { delete Demo; }
+
+    // A copy of the server with a web folder beside it, which serves when no file is built in.
+    void SetUp() override {
+        std::filesystem::copy_file(Demo->File("demo.db"), Database);
+        WriteConnectionsFile(Connections, Database);
+        Port = FreePort();
+        std::filesystem::create_directories(Env.Work("bin/web"));
+        std::filesystem::copy_file(ServerExe(), Exe);
+        WriteText(Env.Work("bin/web/app.css"), "body { color: #123456; }\n");
+    }
+
+    // The console run over HTTP with the open-file limit, soft and hard, set to `descriptors`.
+    std::unique_ptr<TProgram> Start(int descriptors) {
+        const std::string limit = std::to_string(descriptors);
+        auto server = std::make_unique<TProgram>(std::vector<std::string>{
+            "/usr/bin/prlimit", "--nofile=" + limit + ":" + limit, "--", Exe, "/konsola", "/http",
+            "/port=" + std::to_string(Port), "/polaczenia=" + Connections});
+        EXPECT_TRUE(server->WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server->Output();
+        return server;
+    }
+    std::string ApiUrl() const { return "http://127.0.0.1:" + std::to_string(Port) + "/api/nieznana"; }
+
+    static inline TTempDir* Demo = nullptr;
+    THermeticEnvironment Env;
+    std::string Database = Env.Work("portal.db");
+    std::string Connections = Env.Work("polaczenia.txt");
+    std::string Exe = Env.Work("bin/Quillmere");
+    int Port = 0;
+};
+
+std::string HeaderOf(const rawhttp::TAnswer& answer, const std::string& name) {
+    for (const auto& [n, value] : answer.Headers)
+        if (n == name) return value;
+    return "";
+}
+
+TEST_F(ConsoleTransport, HeadOfAWebFileSendsTheLengthGetSendsAndNoBody) {
+    auto server = Start(1024);
+    TRawConnection client(Port);
+    // On one connection: a body sent after the HEAD answer would be read as the GET's answer.
+    client.Send("HEAD /app.css HTTP/1.1\r\nHost: h\r\n\r\nGET /app.css HTTP/1.1\r\nHost: h\r\n\r\n");
+    const rawhttp::TAnswer head = client.ReadAnswer(true);
+    const rawhttp::TAnswer get = client.ReadAnswer();
+    ASSERT_TRUE(head.Ok && get.Ok) << head.Head << get.Head;
+    EXPECT_EQ(head.Status, 200);
+    EXPECT_EQ(get.Status, 200);
+    EXPECT_EQ(get.Body, "body { color: #123456; }\n");
+    EXPECT_EQ(HeaderOf(head, "Content-Length"), std::to_string(get.Body.size()));
+    EXPECT_EQ(HeaderOf(head, "Content-Type"), HeaderOf(get, "Content-Type"));
+    server->CloseInput();
+    EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+}
+
+}  // namespace
