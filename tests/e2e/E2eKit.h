@@ -244,7 +244,12 @@ struct TRunResult {
 // Runs a program to its end with the given input (then the end of input).
 inline TRunResult RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
     TProgram program(args);
-    if (!input.empty()) program.Write(input);
+    try {
+        if (!input.empty()) program.Write(input);
+    } catch (const std::runtime_error&) {
+        // A program that fails its start may end before its input is written; its exit code and output
+        // tell the test what happened.
+    }
     program.CloseInput();
     TRunResult result;
     result.ExitCode = program.WaitExit();
