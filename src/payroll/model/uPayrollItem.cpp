@@ -84,6 +84,7 @@ TPayrollItem TPayrollItem::Make(const TPayroll& payroll, const TEmploymentContra
 
 void TPayrollItem::ClearResults() {
     InsuranceCode.clear();
+    Relief = brNone;
     Deductions.clear();
     for (Money TPayrollItem::*amount : ResultAmounts) this->*amount = Money();
 }

@@ -9,6 +9,7 @@
 
 #include "core/DateTime.h"
 #include "core/Money.h"
+#include "payroll/contracts/uCivilContract.h"
 #include "payroll/model/uEmploymentContract.h"
 #include "payroll/model/uPayroll.h"
 #include "payroll/model/uWageDeductions.h"
@@ -56,6 +57,7 @@ struct TPayrollItem {
     Money Health;
     Money TaxRevenue;
     Money ExemptRevenue;
+    TBillRelief Relief = brNone;  // the tax relief of the exempt revenue
     Money DeductedSocial;
     Money Costs;
     Money CopyrightCosts;

@@ -93,6 +93,7 @@ TEST(PayrollItem, ClearResultsKeepsInputsAndEmptiesResults) {
     item.Components[0].Amount = Zl("5000");
 
     item.InsuranceCode = "011000";
+    item.Relief = brSenior;
     int n = 0;  // a distinct amount in every result
     for (Money* m : {&item.PensionBase,
                      &item.SocialBase,
@@ -145,6 +146,7 @@ TEST(PayrollItem, ClearResultsKeepsInputsAndEmptiesResults) {
 
     item.ClearResults();
     EXPECT_EQ(item.InsuranceCode, "");
+    EXPECT_EQ(item.Relief, brNone);
     EXPECT_TRUE(item.Deductions.empty());
     EXPECT_EQ(item.Tax, Money());
     EXPECT_EQ(item.Net, Money());
