@@ -2,6 +2,8 @@
 // What the calculation of a civil-law bill works on: the statutory rates of one day, the provider that
 // gives them, and the person's year-to-date and same-month figures.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "core/Money.h"
@@ -65,3 +67,26 @@ struct TContractCalcContext {
     Money PpkEmployerIncome;          // payer's PPK of the previous month taxed on this bill
     Money MonthPpkBaseOther;          // PPK bases of the person's other payments of the month
 };
+
+// Computes the bill's calculated fields (Insurance to Net) from its gross, in place; everything else of
+// the bill stays as handed in, and the deductions are emptied. A gross of 0 or less leaves the bill
+// cleared. Raises nothing of its own.
+void CalculateContractBill(TContractBill& bill, const TCivilContract& contract, const TContractPerson& person,
+                           const TPersonStatement& statement, const TContractCalcContext& context,
+                           const TContractRates& rates);
+// The insurance scope of a contractor on a day, judging "insured elsewhere" by `amount` (the month's
+// gross of the person's bills); ciNone for specific work and for a student under 26.
+TContractInsurance ContractInsuranceTitle(TContractKind kind, const TContractPerson& person,
+                                          const TPersonStatement& statement, TDateTime date, Money amount,
+                                          const TContractRates& rates);
+// The relief a mandate bill applies on a day: the youth relief unless waived, else the statement's
+// relief; brNone for specific work.
+TBillRelief ContractBillRelief(TContractKind kind, const TContractPerson& person,
+                               const TPersonStatement& statement, TDateTime date);
+// "0411" (a contractor) or "0110" (an employee of the payer), then the pension-right and disability
+// digits.
+std::string MandateTitleCode(const TPersonStatement& statement);
+std::string EmployeeTitleCode(const TPersonStatement& statement);
+// The minimum-hourly-rate warnings of a mandate bill, in order; none for specific work.
+std::vector<std::string> ContractRateWarnings(const TContractBill& bill, const TCivilContract& contract,
+                                              const TContractRates& rates);
