@@ -7,6 +7,7 @@
 
 #include "core/Format.h"
 #include "core/Text.h"
+#include "foundation/uLogger.h"
 #include "foundation/uSqlCompact.h"
 #include "foundation/uSqlServerBrowser.h"
 
@@ -90,6 +91,11 @@ TVariant TextFunctionResult(const std::vector<TVariant>& args, std::string (*map
 std::string RemoveAccentsOf(std::string_view text) {
     return TdmDatabase::RemovePolishAccents(text);
 }
+// The database layer's warnings (an SQLite option it ignores) go to the log.
+void LogConnectionWarnings(TUniConnection& connection) {
+    connection.SetWarningHandler([](const std::string& text) { LogWarning(text); });
+}
+
 std::string UpperOf(std::string_view text) {
     return UpperCaseByCodePoint(text);
 }
@@ -101,6 +107,7 @@ std::string LowerOf(std::string_view text) {
 
 TdmDatabase::TdmDatabase() : FConnection(std::make_unique<TUniConnection>()) {
     FConnection->SetLoginPrompt(false);
+    LogConnectionWarnings(*FConnection);
 }
 
 TdmDatabase::~TdmDatabase() {
@@ -271,6 +278,7 @@ std::unique_ptr<TUniConnection> TdmDatabase::NewConnection(const TDbConnectionPa
     if (!IsProviderAvailable(AParams.Provider)) throw EDatabaseError(NotAvailableMessage(AParams.Provider));
     auto connection = std::make_unique<TUniConnection>();
     connection->SetLoginPrompt(false);
+    LogConnectionWarnings(*connection);
     ApplyConnectionParams(*connection, AParams);
     connection->Connect();
     RegisterSQLiteExtensions(*connection);
@@ -359,6 +367,7 @@ bool TdmDatabase::GetDatabaseList(const TDbConnectionParams& AParams, std::vecto
     try {
         TUniConnection connection;
         connection.SetLoginPrompt(false);
+        LogConnectionWarnings(connection);
         ApplyConnectionParams(connection, AParams);  // never Compact here, so the name stays as written
         connection.SetDatabase(DefaultDatabaseOf(AParams.Provider));
         connection.Connect();

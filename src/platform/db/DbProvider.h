@@ -2,6 +2,7 @@
 // What a provider (SQLite, ODBC) gives the connection and query classes. Internal to the layer.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 
 using TCollationFunc = std::function<int(std::string_view, std::string_view)>;
 using TScalarFunc = std::function<TVariant(const std::vector<TVariant>&)>;
+// Receives a line for the log from the layer, which never writes the log itself; must not raise.
+using TWarningFunc = std::function<void(const std::string&)>;
 
 struct TConnectSettings {
     std::string ProviderName;
@@ -26,6 +29,11 @@ struct TConnectSettings {
     TNameValueList Options;
     // The value of "<provider>.<name>", else of "<name>"; empty when neither is set.
     std::string Option(std::string_view name) const;
+    // The line of "<provider>.<name>", else of "<name>"; -1 when neither is set.
+    int OptionIndex(std::string_view name) const;
+    // The names, as written, of the option lines that are none of `known` (under the full or the short
+    // name) and not meant for another provider of the layer ("SQL Server.Authentication").
+    std::vector<std::string> UnknownOptions(std::initializer_list<std::string_view> known) const;
 };
 
 // One prepared statement. Values are given in the order of the scan's Names.
@@ -66,7 +74,9 @@ public:
     virtual void CreateFunction(const std::string& name, int argCount, TScalarFunc function) = 0;
 };
 
-std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& settings);
+// Warns (once, one line) of the options it ignores because it does not know them.
+std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& settings,
+                                                        const TWarningFunc& warn);
 std::unique_ptr<IProviderConnection> OpenOdbcProvider(const TConnectSettings& settings);
 // The ODBC provider over any driver, from a complete ODBC connection string (tests drive it through
 // another driver, as no SQL Server runs here).

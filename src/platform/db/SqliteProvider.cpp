@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <unordered_map>
 
 #include "core/Format.h"
@@ -335,9 +336,63 @@ bool IsTrue(const std::string& value) {
     return SameText(Trim(value), "True");
 }
 
+// Every option this provider reads; the rest are ignored with a warning. UseUnicode needs nothing here:
+// SQLite texts are UTF-8 already.
+const std::initializer_list<std::string_view> KnownOptions = {
+    "ForceCreateDatabase", "BusyTimeout", "LockingMode", "JournalMode", "Synchronous", "UseUnicode"};
+
+// One value an option may take and the PRAGMA value it stands for.
+struct TPragmaChoice {
+    const char* Option;
+    const char* Pragma;
+};
+constexpr TPragmaChoice JournalModes[] = {{"jmDelete", "DELETE"},   {"jmTruncate", "TRUNCATE"},
+                                          {"jmPersist", "PERSIST"}, {"jmMemory", "MEMORY"},
+                                          {"jmWAL", "WAL"},         {"jmOff", "OFF"}};
+constexpr TPragmaChoice SynchronousModes[] = {
+    {"smOff", "OFF"}, {"smNormal", "NORMAL"}, {"smFull", "FULL"}, {"smExtra", "EXTRA"}};
+
+// What an option asks for, nullptr when it is not written (SQLite's default stays). A value that is not
+// one of the choices raises, so nobody believes in a setting that is not in force.
+const TPragmaChoice* ChosenPragma(const TConnectSettings& settings, std::string_view name,
+                                  std::span<const TPragmaChoice> choices) {
+    int index = settings.OptionIndex(name);
+    if (index < 0) return nullptr;
+    const TNameValueList::TItem& item = settings.Options.Item(index);
+    std::string value = Trim(item.Value);
+    std::vector<std::string> allowed;
+    for (const TPragmaChoice& choice : choices) {
+        if (SameText(value, choice.Option)) return &choice;
+        allowed.push_back(choice.Option);
+    }
+    throw EDatabaseError(
+        Format("Opcja połączenia %s ma nieprawidłową wartość \"%s\". Dozwolone wartości: %s.", item.Name,
+               value, JoinStrings(allowed, ", ")));
+}
+
+// SQLite answers the mode in force, which differs from the one asked for where the file cannot take it
+// (WAL in memory, or leaving WAL while another program holds the file open).
+void SetJournalMode(IProviderConnection& connection, const TPragmaChoice& mode) {
+    auto statement = connection.Prepare(std::string("PRAGMA journal_mode = ") + mode.Pragma, {});
+    std::string result = statement->Open({}) ? CellAsString(statement->Cell(0)) : std::string();
+    statement->Reset();
+    if (SameText(result, mode.Pragma)) return;
+    for (const TPragmaChoice& choice : JournalModes)
+        if (SameText(result, choice.Pragma)) result = choice.Option;
+    throw EDatabaseError(
+        Format("Nie można przełączyć dziennika bazy SQLite w tryb %s: baza pozostaje w trybie %s.",
+               mode.Option, result));
+}
+
 }  // namespace
 
-std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& settings) {
+std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& settings,
+                                                        const TWarningFunc& warn) {
+    std::vector<std::string> unknown = settings.UnknownOptions(KnownOptions);
+    if (!unknown.empty() && warn)
+        warn(Format("Pominięto nieznane opcje połączenia SQLite: %s.", JoinStrings(unknown, ", ")));
+    const TPragmaChoice* journal = ChosenPragma(settings, "JournalMode", JournalModes);
+    const TPragmaChoice* synchronous = ChosenPragma(settings, "Synchronous", SynchronousModes);
     const std::string& path = settings.Database;
     if (Trim(path).empty()) throw EDatabaseError("Podaj plik bazy danych SQLite.");
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
@@ -356,5 +411,8 @@ std::unique_ptr<IProviderConnection> OpenSqliteProvider(const TConnectSettings& 
     connection->Prepare("PRAGMA foreign_keys = ON", {})->Execute({});
     if (SameText(Trim(settings.Option("LockingMode")), "lmExclusive"))
         connection->Prepare("PRAGMA locking_mode = EXCLUSIVE", {})->Execute({});
+    if (journal) SetJournalMode(*connection, *journal);
+    if (synchronous)
+        connection->Prepare(std::string("PRAGMA synchronous = ") + synchronous->Pragma, {})->Execute({});
     return connection;
 }

@@ -65,10 +65,35 @@ bool KeyIs(const std::string& key, std::initializer_list<const char*> names) {
 
 }  // namespace
 
-std::string TConnectSettings::Option(std::string_view name) const {
+int TConnectSettings::OptionIndex(std::string_view name) const {
     int index = Options.IndexOfName(ProviderName + "." + std::string(name));
-    if (index < 0) index = Options.IndexOfName(name);
+    return index < 0 ? Options.IndexOfName(name) : index;
+}
+
+std::string TConnectSettings::Option(std::string_view name) const {
+    int index = OptionIndex(name);
     return index < 0 ? std::string() : Options.Item(index).Value;
+}
+
+std::vector<std::string> TConnectSettings::UnknownOptions(
+    std::initializer_list<std::string_view> known) const {
+    std::vector<std::string> unknown;
+    for (int i = 0; i < Options.Count(); ++i) {
+        const TNameValueList::TItem& item = Options.Item(i);
+        if (!item.HasEquals) continue;
+        std::string_view name = item.Name;
+        if (StartsText(ProviderName + ".", name)) {
+            name.remove_prefix(ProviderName.size() + 1);
+        } else {
+            auto names = UniProviderNames();
+            if (std::any_of(names.begin(), names.end(),
+                            [&](const std::string& p) { return StartsText(p + ".", name); }))
+                continue;
+        }
+        if (std::none_of(known.begin(), known.end(), [&](std::string_view k) { return SameText(k, name); }))
+            unknown.push_back(item.Name);
+    }
+    return unknown;
 }
 
 std::unique_ptr<IProviderStatement> TStatementCacheEntry::Acquire() {
@@ -144,7 +169,7 @@ void TUniConnection::SetConnectString(std::string_view text) {
 void TUniConnection::Connect() {
     if (Connected()) return;
     if (IsSqlite(FSettings.ProviderName))
-        FProvider = OpenSqliteProvider(FSettings);
+        FProvider = OpenSqliteProvider(FSettings, FWarn);
     else if (IsSqlServer(FSettings.ProviderName) && SameText(Trim(FSettings.Option("Provider")), "prCompact"))
         throw EDatabaseError("SQL Server Compact nie jest dostępny na tym systemie.");
     else if (IsSqlServer(FSettings.ProviderName))

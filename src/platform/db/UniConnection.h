@@ -45,6 +45,9 @@ public:
     // "<provider>.<option>=value" or "<option>=value" lines; read when connecting.
     TNameValueList& SpecificOptions() { return FSettings.Options; }
     const TNameValueList& SpecificOptions() const { return FSettings.Options; }
+    // Receives the warnings of a connect (an SQLite option the provider does not know and ignores), one
+    // line per connect; none when empty.
+    void SetWarningHandler(TWarningFunc handler) { FWarn = std::move(handler); }
     bool LoginPrompt() const { return FLoginPrompt; }
     void SetLoginPrompt(bool value) { FLoginPrompt = value; }
     bool EnableBCD() const { return FEnableBCD; }
@@ -54,7 +57,8 @@ public:
     void SetConnectString(std::string_view text);
 
     // Opens the provider (nothing when connected); raises EDatabaseError. An SQLite connection has foreign
-    // keys on and a busy time-out.
+    // keys on, a busy time-out, and the journal mode and synchronous setting its options ask for (a value
+    // it does not know, or a journal mode the file cannot take, fails the connect).
     void Connect();
     // Rolls back an open transaction and closes; nothing when not connected.
     void Disconnect();
@@ -104,6 +108,7 @@ private:
     TConnectSettings FSettings;
     bool FLoginPrompt = false;
     bool FEnableBCD = false;
+    TWarningFunc FWarn;
     std::unique_ptr<IProviderConnection> FProvider;
     std::unordered_map<std::string, std::shared_ptr<TStatementCacheEntry>, TTextHash, std::equal_to<>>
         FStatements;
