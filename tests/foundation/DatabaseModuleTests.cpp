@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "core/FileUtils.h"
 #include "foundation/uDatabase.h"
+#include "foundation/uLogger.h"
 
 namespace {
 
@@ -158,6 +160,38 @@ TEST(DatabaseModule, ConnectQueriesAndTransactions) {
     EXPECT_EQ(dm.GetValue("SELECT PL_LOWER(s) FROM t").AsString(), "x");
     EXPECT_FALSE(dm.ConnectByString("Provider Name=SQLite;Nonsense=1"));
     EXPECT_FALSE(dm.LastError().empty());
+}
+
+TEST(DatabaseModule, SqliteOptionsItIgnoresAreLoggedOncePerConnectAndBadValuesFailIt) {
+    TempFolder folder;
+    ResetLogSettings();
+    SetLogFolder(folder.File("logs"));
+    TDbConnectionParams params = SqliteParams(folder.File("w.db"));
+    params.SpecificOptions +=
+        "SQLite.JurnalMode=jmWAL\r\nSQLite.EncryptionKey=tajne\r\nJournalMode=jmWAL\r\nSynchronous="
+        "smNormal\r\n";
+    TdmDatabase dm;
+    ASSERT_TRUE(dm.Connect(params)) << dm.LastError();
+    ASSERT_TRUE(dm.Connect(params)) << dm.LastError();  // disconnects and connects again
+    EXPECT_EQ(dm.GetValue("PRAGMA journal_mode").AsString(), "wal");
+    EXPECT_EQ(dm.GetValue("PRAGMA synchronous").AsInteger(), 1);
+    TdmDatabase::NewConnection(params);
+    const std::string log = ReadFileBytes(LogFileName());
+    const std::string line =
+        " [OSTRZEŻENIE] Pominięto nieznane opcje połączenia SQLite: SQLite.JurnalMode, "
+        "SQLite.EncryptionKey.\r\n";
+    int lines = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++lines;
+    EXPECT_EQ(lines, 3) << log;
+    EXPECT_EQ(log.find("tajne"), std::string::npos) << log;  // names only, never values
+
+    params.SpecificOptions += "SQLite.Synchronous=smSlow\r\n";
+    EXPECT_FALSE(dm.Connect(params));
+    EXPECT_EQ(
+        dm.LastError(),
+        "Opcja połączenia SQLite.Synchronous ma nieprawidłową wartość \"smSlow\". Dozwolone wartości: smOff, "
+        "smNormal, smFull, smExtra.");
+    ResetLogSettings();
 }
 
 TEST(DatabaseModule, PolishComparisonAndFunctions) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uDbMigrator.h"
 #include "platform/db/TempDb.h"
@@ -7,11 +8,21 @@
 
 namespace {
 
-class MigrationRegistry : public ::testing::Test {
+// Run in SQLite's rollback journal and in WAL: schema steps, the foreign-key switching around them and
+// the statement cache must behave alike in both.
+class MigrationRegistry : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         SetUpSqlite(Db, Folder.File("db.sqlite"));
+        if (*GetParam()) Db.SpecificOptions().SetValue("SQLite.JournalMode", GetParam());
         Db.Connect();
+        ASSERT_EQ(AsciiLowerCase(Text("PRAGMA journal_mode")), *GetParam() ? "wal" : "delete");
+    }
+    std::string Text(const std::string& sql) {
+        TUniQuery q(&Db);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Fields(0).AsString();
     }
     int64_t Scalar(const std::string& sql) {
         TUniQuery q(&Db);
@@ -75,7 +86,7 @@ TEST(MigrationSteps, StatementsPerProvider) {
     EXPECT_EQ(MigrationKey(" firmy ", 3), "FIRMY|3");
 }
 
-TEST_F(MigrationRegistry, AppliesPendingStepsOnceInModuleOrder) {
+TEST_P(MigrationRegistry, AppliesPendingStepsOnceInModuleOrder) {
     TDbMigrator m;
     RegisterLogMigrations(m);
     m.Add("Firmy", 2, "druga", {"ms"}, {"CREATE TABLE f2 (x INTEGER REFERENCES f1(x))"});
@@ -114,7 +125,7 @@ TEST_F(MigrationRegistry, AppliesPendingStepsOnceInModuleOrder) {
     EXPECT_EQ(Scalar("PRAGMA foreign_keys"), 1);
 }
 
-TEST_F(MigrationRegistry, RecordedStepsOfOtherProgramsCountAndVersionsNeedNotBeContiguous) {
+TEST_P(MigrationRegistry, RecordedStepsOfOtherProgramsCountAndVersionsNeedNotBeContiguous) {
     TDbMigrator m;
     m.AddCommon("Firmy", 1, "a", {"CREATE TABLE a1 (x INTEGER)"});
     m.AddCommon("Firmy", 2, "b", {"CREATE TABLE this_must_not_run (x INTEGER)"});
@@ -132,7 +143,7 @@ TEST_F(MigrationRegistry, RecordedStepsOfOtherProgramsCountAndVersionsNeedNotBeC
     EXPECT_FALSE(TableExists(&Db, "this_must_not_run"));
 }
 
-TEST_F(MigrationRegistry, AFailingStepRollsBackAloneAndStopsTheRun) {
+TEST_P(MigrationRegistry, AFailingStepRollsBackAloneAndStopsTheRun) {
     TDbMigrator m;
     m.AddCommon("M", 1, "dobry", {"CREATE TABLE ok1 (x INTEGER)"});
     m.AddCommon("M", 2, "zły", {"CREATE TABLE half (x INTEGER)", "INSERT INTO nowhere VALUES (1)"});
@@ -148,7 +159,7 @@ TEST_F(MigrationRegistry, AFailingStepRollsBackAloneAndStopsTheRun) {
     EXPECT_EQ(Scalar("PRAGMA foreign_keys"), 1);
 }
 
-TEST_F(MigrationRegistry, RefusesWithoutAConnectionInsideATransactionOrWithoutAModule) {
+TEST_P(MigrationRegistry, RefusesWithoutAConnectionInsideATransactionOrWithoutAModule) {
     TDbMigrator m;
     m.AddCommon("M", 1, "a", {"CREATE TABLE a (x INTEGER)"});
     m.Add("S", 1, "tylko SQL Server", {"CREATE TABLE s (x INT)"}, {});
@@ -168,7 +179,7 @@ TEST_F(MigrationRegistry, RefusesWithoutAConnectionInsideATransactionOrWithoutAM
     EXPECT_FALSE(m.Migrate(nullptr, error));
 }
 
-TEST_F(MigrationRegistry, AModuleFoundUpToDateIsNotReadAgainUntilSomethingChanges) {
+TEST_P(MigrationRegistry, AModuleFoundUpToDateIsNotReadAgainUntilSomethingChanges) {
     TDbMigrator m;
     m.AddCommon("M", 1, "a", {"CREATE TABLE a (x INTEGER)"});
     EXPECT_EQ(Migrate(m, "M"), "");
@@ -183,7 +194,7 @@ TEST_F(MigrationRegistry, AModuleFoundUpToDateIsNotReadAgainUntilSomethingChange
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM wersja_bazy"), 2);
 }
 
-TEST_F(MigrationRegistry, LogStepOnAnExistingTableOnlyRecords) {
+TEST_P(MigrationRegistry, LogStepOnAnExistingTableOnlyRecords) {
     Db.ExecSQL("CREATE TABLE dziennik (id INTEGER PRIMARY KEY, moje INTEGER)");
     TDbMigrator m;
     RegisterLogMigrations(m);
@@ -195,6 +206,28 @@ TEST_F(MigrationRegistry, LogStepOnAnExistingTableOnlyRecords) {
                "type = 'TIMESTAMP'"),
         1);
 }
+
+TEST_P(MigrationRegistry, AStepRebuildsATableWithOrphanedRowsThenForeignKeysHoldAgain) {
+    Db.ExecSQL("CREATE TABLE rodzic (id INTEGER PRIMARY KEY)");
+    Db.ExecSQL("CREATE TABLE dziecko (id INTEGER PRIMARY KEY, rodzic_id INTEGER REFERENCES rodzic (id))");
+    Db.ExecSQL("PRAGMA foreign_keys = OFF");  // as a desktop program that does not enforce them
+    Db.ExecSQL("INSERT INTO dziecko VALUES (1, 99)");
+    Db.ExecSQL("PRAGMA foreign_keys = ON");
+    TDbMigrator m;
+    m.AddCommon(
+        "M", 1, "przebudowa",
+        {"CREATE TABLE dziecko_nowe (id INTEGER PRIMARY KEY, rodzic_id INTEGER REFERENCES rodzic (id), "
+         "opis VARCHAR(20))",
+         "INSERT INTO dziecko_nowe (id, rodzic_id) SELECT id, rodzic_id FROM dziecko", "DROP TABLE dziecko",
+         "ALTER TABLE dziecko_nowe RENAME TO dziecko"});
+    EXPECT_EQ(Migrate(m, "M"), "");
+    EXPECT_EQ(Scalar("SELECT rodzic_id FROM dziecko WHERE id = 1"), 99);
+    EXPECT_EQ(Scalar("PRAGMA foreign_keys"), 1);
+    EXPECT_THROW(Db.ExecSQL("INSERT INTO dziecko (id, rodzic_id) VALUES (2, 98)"), EDatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, MigrationRegistry, ::testing::Values("", "jmWAL"),
+                         [](const auto& info) { return *info.param ? "Wal" : "RollbackJournal"; });
 
 TEST(MigrationSteps, VersionAndLogTablesInEveryDialect) {
     struct Case {
