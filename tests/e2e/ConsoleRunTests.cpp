@@ -100,6 +100,32 @@ TEST_F(ConsoleRun, ServesTheApiOverHttpUntilEnterAndLogsStartAndStop) {
               std::vector<std::string>{address});
 }
 
+TEST_F(ConsoleRun, SqliteOptionsOfTheConnectionsFileTakeEffectAndAnUnknownOneIsLoggedOnce) {
+    WriteConnectionsFile(Connections, Database,
+                         "Option.SQLite.JournalMode=jmWAL\r\nOption.Synchronous=smNormal\r\n"
+                         "Option.SQLite.JurnalMode=jmWAL\r\n");
+    auto server = Start(Console("/http"));
+    EXPECT_EQ(HttpGet(ApiUrl("http", "127.0.0.1")).Status, 404);
+    server->Write("\n");
+    EXPECT_EQ(server->WaitExit(), 0);
+    const std::string log = Env.Log();
+    const std::string warning =
+        "[OSTRZEŻENIE] Pominięto nieznane opcje połączenia SQLite: SQLite.JurnalMode.\r\n";
+    const size_t at = log.find(warning);
+    EXPECT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(warning, at + 1), std::string::npos) << log;
+    EXPECT_EQ(TSqliteFile(Database).Column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+
+    WriteConnectionsFile(Connections, Database, "Option.SQLite.Synchronous=smFast\r\n");
+    const TRunResult run = RunProgram(Console("/http"), "\n");
+    EXPECT_EQ(run.ExitCode, 1);
+    EXPECT_NE(
+        run.Output.find("Opcja połączenia SQLite.Synchronous ma nieprawidłową wartość \"smFast\". Dozwolone "
+                        "wartości: smOff, smNormal, smFull, smExtra."),
+        std::string::npos)
+        << run.Output;
+}
+
 TEST_F(ConsoleRun, ServesHttpsWithTheBoundCertificateUntilTheInputEnds) {
     const std::string certificate = BindCertificate();
     const std::string address = "https://portal.firma.example/";
