@@ -17,10 +17,10 @@ count() {
     echo "$n"
 }
 
-for pair in SelectByKey InsertInTransaction; do
+for pair in SelectByKey InsertInTransaction InsertInTransactionWal AutocommitUpdate AutocommitUpdateWal; do
     layer=$(count "Layer$pair")
     bare=$(count "Bare$pair")
     awk -v p="$pair" -v l="$layer" -v b="$bare" -v n="$iterations" 'BEGIN {
-        printf "%-20s instructions per statement: layer %.0f, bare %.0f, layer / bare = %.2f\n", p, l / n, b / n, l / b
+        printf "%-28s instructions per statement: layer %.0f, bare %.0f, layer / bare = %.2f\n", p, l / n, b / n, l / b
     }'
 done
