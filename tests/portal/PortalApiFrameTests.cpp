@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 
 #include "core/FileUtils.h"
@@ -141,6 +144,21 @@ TEST_F(PortalApiFrame, BodyLimitsAndShapes) {
                 "Nieprawidłowa treść żądania (oczekiwano tekstu UTF-8).");
     r = Call("POST", "/api/v1/wnioski", "  \r\n ");
     EXPECT_EQ(BodyOf(r)["dane"], (TJson{{"dlugosc", 0}, {"id", 0}}));
+}
+
+TEST_F(PortalApiFrame, WideBodyIsReadWithoutSearchingItsMembersOneByOne) {
+    // Nearly 64 KiB of distinct names, the one the route reads last: parsed before any login is checked.
+    std::string body = "{";
+    for (int i = 0; body.size() < 65000; ++i) body += "\"k" + std::to_string(i) + "\":0,";
+    body += "\"a\":\"xyz\"}";
+    const size_t members = size_t(std::count(body.begin(), body.end(), ':'));
+    const std::uint64_t before = ClientJsonKeyComparisons();
+    const THuxHttpResponse r = Call("POST", "/api/v1/wnioski", body);
+    const std::uint64_t made = ClientJsonKeyComparisons() - before;
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(BodyOf(r)["dane"]["dlugosc"], 3);
+    EXPECT_GT(members, 6000u);
+    EXPECT_LE(made, members * 2 * std::bit_width(members));  // a search of the list: members² / 2
 }
 
 TEST_F(PortalApiFrame, ExceptionsBecomeAnswers) {
