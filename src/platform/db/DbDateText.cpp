@@ -7,6 +7,7 @@ namespace {
 
 constexpr int64_t MSecsPerDayInt = 86400000;
 constexpr double JulianDayOfBase = 2415018.5;  // 30.12.1899 00:00
+constexpr int64_t LastStorableMSecs = 2958466 * MSecsPerDayInt - 1;  // 9999-12-31 23:59:59.999
 
 // "00".."99": two digits per table look-up.
 constexpr char Pairs[] =
@@ -124,7 +125,10 @@ bool TryParseStorageDateTime(std::string_view text, TDateTime& value) {
     if (text.size() > 10) {
         if ((text[10] != ' ' && text[10] != 'T') || !ParseTime(text, 11, msOfDay)) return false;
     }
-    value = MSecsToDateTime(static_cast<int64_t>(date) * MSecsPerDayInt + msOfDay);
+    const int64_t msecs = static_cast<int64_t>(date) * MSecsPerDayInt + msOfDay;
+    // A fraction rounded up past 9999-12-31 23:59:59.999 would be written back as year 0000.
+    if (msecs > LastStorableMSecs) return false;
+    value = MSecsToDateTime(msecs);
     return true;
 }
 

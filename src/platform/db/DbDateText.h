@@ -20,7 +20,8 @@ struct TStorageDayMemo {
 };
 size_t WriteStorageDateTimeText(TDateTime value, char* buffer, TStorageDayMemo& memo);
 // Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.f...]]" with a blank or "T" between date and time; fractions
-// are rounded to milliseconds. False for anything else.
+// are rounded to milliseconds. False for anything else, also when the rounding passes
+// 9999-12-31 23:59:59.999.
 bool TryParseStorageDateTime(std::string_view text, TDateTime& value);
 // A Julian day number (SQLite's julianday) as a TDateTime.
 TDateTime JulianDayToDateTime(double julianDay);

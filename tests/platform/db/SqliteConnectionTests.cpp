@@ -95,10 +95,12 @@ TEST_F(SqliteConnection, ReadsOtherDateForms) {
         q.Open();
         EXPECT_EQ(DateTimeToMSecs(q.Fields(0).AsDateTime()), DateTimeToMSecs(c.Expected));
     }
-    TUniQuery bad(&Db);
-    bad.SetSQL("SELECT '2024-13-01'");
-    bad.Open();
-    EXPECT_THROW(bad.Fields(0).AsDateTime(), EConvertError);
+    for (const char* sql : {"SELECT '2024-13-01'", "SELECT '9999-12-31 23:59:59.9995'"}) {
+        TUniQuery bad(&Db);
+        bad.SetSQL(sql);
+        bad.Open();
+        EXPECT_THROW(bad.Fields(0).AsDateTime(), EConvertError) << sql;
+    }
 }
 
 TEST_F(SqliteConnection, MoneyAndBooleansRoundTrip) {
