@@ -7,7 +7,8 @@ namespace {
 
 constexpr int64_t MSecsPerDayInt = 86400000;
 constexpr double JulianDayOfBase = 2415018.5;  // 30.12.1899 00:00
-constexpr int64_t LastStorableMSecs = 2958466 * MSecsPerDayInt - 1;  // 9999-12-31 23:59:59.999
+// 9999-12-31 23:59:59.999
+constexpr int64_t LastStorableMSecs = 2958466 * MSecsPerDayInt - 1;
 
 // "00".."99": two digits per table look-up.
 constexpr char Pairs[] =

@@ -20,7 +20,8 @@ TEST(StorageDateText, RoundTripsAtBothEndsOfTheRange) {
         {"2024-12-31 23:59:59.9995", EncodeDate(2025, 1, 1), "2025-01-01 00:00:00"},
         {"9999-12-31", EncodeDate(9999, 12, 31), "9999-12-31 00:00:00"},
         {"9999-12-31 23:59:59.999", EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), "9999-12-31 23:59:59.999"},
-        {"9999-12-31 23:59:59.9994", EncodeDateTime(9999, 12, 31, 23, 59, 59, 999), "9999-12-31 23:59:59.999"},
+        {"9999-12-31 23:59:59.9994", EncodeDateTime(9999, 12, 31, 23, 59, 59, 999),
+         "9999-12-31 23:59:59.999"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Read);
@@ -36,8 +37,8 @@ TEST(StorageDateText, RoundTripsAtBothEndsOfTheRange) {
 
 TEST(StorageDateText, RefusesTextsOutsideTheRange) {
     // The first two round up past the last instant the writer can print.
-    for (const char* text : {"9999-12-31 23:59:59.9995", "9999-12-31T23:59:59.99999999", "0000-12-31 23:59:59",
-                             "10000-01-01", "9999-12-32", "9999-12-31 24:00:00"}) {
+    for (const char* text : {"9999-12-31 23:59:59.9995", "9999-12-31T23:59:59.99999999",
+                             "0000-12-31 23:59:59", "10000-01-01", "9999-12-32", "9999-12-31 24:00:00"}) {
         TDateTime value = -7;
         EXPECT_FALSE(TryParseStorageDateTime(text, value)) << text;
         EXPECT_EQ(value, -7) << text;
