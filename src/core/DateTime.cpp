@@ -133,8 +133,10 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec) {
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec) {
-    const TDate date = EncodeDate(year, month, day);
-    const TDateTime time = EncodeTime(hour, minute, second, msec);
+    return ComposeDateTime(EncodeDate(year, month, day), EncodeTime(hour, minute, second, msec));
+}
+
+TDateTime ComposeDateTime(TDate date, TDateTime time) {
     return FromStamp(int64_t(date), std::llround(time * MSecsPerDay));
 }
 

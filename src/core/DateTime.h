@@ -30,6 +30,9 @@ TDate EncodeDate(int year, int month, int day);
 bool TryEncodeTime(int hour, int minute, int second, int msec, TDateTime& result);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);  // EConvertError "Invalid argument to time encode"
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
+// A whole day and a time of day as one value: before 30.12.1899 the time is subtracted from the (negative)
+// day number, so 29.12.1899 06:00 is -1.25, never -1 + 0.25.
+TDateTime ComposeDateTime(TDate date, TDateTime time);
 void DecodeDate(TDateTime value, int& year, int& month, int& day);
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec);
 void DecodeDateTime(TDateTime value, int& year, int& month, int& day, int& hour, int& minute, int& second,

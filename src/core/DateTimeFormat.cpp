@@ -242,6 +242,6 @@ bool TryStrToDateTime(std::string_view untrimmed, TDateTime& result) {
     }
     TDateTime time;
     if (i != text.size() || !TryEncodeTime(h, n, s, 0, time)) return false;
-    result = date + time;
+    result = ComposeDateTime(date, time);
     return true;
 }

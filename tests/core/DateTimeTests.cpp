@@ -113,6 +113,39 @@ TEST(DateTime, ParsesIsoAndPolishDates) {
     EXPECT_FALSE(TryStrToDateTime("05.03.2024 25:30", t));
 }
 
+TEST(DateTime, ParsedDateTimesRoundTripAcrossTheEpoch) {
+    // Before 30.12.1899 the time counts forwards from the day's start although the day number is negative.
+    struct TCase {
+        const char* Text;
+        TDateTime Value;
+        const char* Formatted;
+    };
+    const TCase cases[] = {
+        {"01.01.0001 00:00:00", EncodeDate(1, 1, 1), "01.01.0001 00:00:00"},
+        {"01.01.1800 12:30:15", EncodeDateTime(1800, 1, 1, 12, 30, 15, 0), "01.01.1800 12:30:15"},
+        {"29.12.1899 06:00", -1.25, "29.12.1899 06:00:00"},
+        {"29.12.1899", -1, "29.12.1899 00:00:00"},
+        {"29.12.1899 23:59:59", EncodeDateTime(1899, 12, 29, 23, 59, 59, 0), "29.12.1899 23:59:59"},
+        {"30.12.1899 00:00", 0, "30.12.1899 00:00:00"},
+        {"30.12.1899 18:00", 0.75, "30.12.1899 18:00:00"},
+        {"31.12.1899 0:00:01", EncodeDateTime(1899, 12, 31, 0, 0, 1, 0), "31.12.1899 00:00:01"},
+        {"1.1.1900 06:00", 2.25, "01.01.1900 06:00:00"},
+        {"31.12.9999 23:59:59", EncodeDateTime(9999, 12, 31, 23, 59, 59, 0), "31.12.9999 23:59:59"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Text);
+        TDateTime parsed = 99;
+        ASSERT_TRUE(TryStrToDateTime(c.Text, parsed));
+        EXPECT_EQ(parsed, c.Value);
+        EXPECT_EQ(DateTimeText(parsed), c.Formatted);
+        TDateTime again = 99;
+        ASSERT_TRUE(TryStrToDateTime(DateTimeText(parsed), again));
+        EXPECT_EQ(again, parsed);
+    }
+    EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+    EXPECT_EQ(ComposeDateTime(EncodeDate(1800, 1, 1), EncodeTime(12, 0, 0, 0)), EncodeDate(1800, 1, 1) - 0.5);
+}
+
 TEST(DateTime, LocalZoneOffsetFollowsDaylightSaving) {
     // The suite runs with TZ=Europe/Warsaw.
     setenv("TZ", "Europe/Warsaw", 1);

@@ -192,8 +192,8 @@ private:
             Check(SQLGetData(FStmt, column, cType, &ts, sizeof ts, &indicator), SQL_HANDLE_STMT, FStmt);
             v.Kind = TDbCell::Kind::DateTime;
             if (indicator != SQL_NULL_DATA)
-                v.Real = EncodeDate(ts.year, ts.month, ts.day) +
-                         EncodeTime(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1000000));
+                v.Real = EncodeDateTime(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
+                                        static_cast<int>(ts.fraction / 1000000));
         } else {
             indicator = ReadLong(column, cType, v.Str);
             v.Kind = cType == SQL_C_BINARY ? TDbCell::Kind::Blob : TDbCell::Kind::Text;

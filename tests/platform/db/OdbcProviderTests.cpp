@@ -72,6 +72,25 @@ TEST_F(OdbcProvider, BindsAndFetchesEveryKind) {
     EXPECT_FALSE(stmt->Next());
 }
 
+TEST_F(OdbcProvider, TimestampsBeforeTheEpochReadBackAsWritten) {
+    const TDateTime values[] = {EncodeDateTime(1899, 12, 29, 6, 0, 0, 0),
+                                EncodeDateTime(1753, 1, 1, 23, 59, 59, 500),
+                                EncodeDateTime(1899, 12, 30, 18, 0, 0, 0)};
+    int id = 0;
+    for (TDateTime v : values)
+        Exec("INSERT INTO t (id, d) VALUES (:id, :d)",
+             {Param("id", TVariant(++id)), Param("d", TVariant::FromDateTime(v))});
+    std::string sql = "SELECT d FROM t ORDER BY id";
+    TSqlParamScan scan = ScanSqlParams(sql);
+    auto stmt = Db->Prepare(sql, scan);
+    ASSERT_TRUE(stmt->Open({}));
+    for (TDateTime v : values) {
+        EXPECT_EQ(DateTimeText(CellAsDateTime(stmt->Cell(0))), DateTimeText(v));
+        EXPECT_EQ(DateTimeToMSecs(CellAsDateTime(stmt->Cell(0))), DateTimeToMSecs(v));
+        stmt->Next();
+    }
+}
+
 TEST_F(OdbcProvider, RowCountsAndTransactions) {
     for (int i = 1; i <= 3; ++i) Exec("INSERT INTO t (id) VALUES (:id)", {Param("id", TVariant(i))});
     EXPECT_EQ(
