@@ -11,6 +11,7 @@
 
 #include "core/DateTime.h"
 #include "core/Money.h"
+#include "payroll/model/uAbsenceCalc.h"
 
 // One employment contract as the leave rules see it.
 struct TLeaveContract {
@@ -46,10 +47,10 @@ struct TLeaveAdjustment {
 // The leave of one year; hours are fixed-point with four decimals.
 struct TLeaveYear {
     int32_t Year = 0;
-    bool Employed = false;        // some contract overlaps the year
-    int32_t BaseDays = 0;         // 20, 26 or the contract's special days
-    TDate TenYearsDate = 0;       // when ten years of seniority were reached within the year and contract
-    int32_t Months = 0;           // months of the year with employment
+    bool Employed = false;   // some contract overlaps the year
+    int32_t BaseDays = 0;    // 20, 26 or the contract's special days
+    TDate TenYearsDate = 0;  // when ten years of seniority were reached within the year and contract
+    int32_t Months = 0;      // months of the year with employment
     int32_t WorkTimeNumerator = 0;
     int32_t WorkTimeDenominator = 0;
     Money EntitlementHours;
@@ -83,10 +84,20 @@ int32_t EmployedMonths(const std::vector<TLeaveContract>& contracts, int32_t yea
 // Some contract covers the date's day.
 bool IsEmployedOn(const std::vector<TLeaveContract>& contracts, TDateTime date);
 
+// The leave of `year`: the years from the earliest contract start on are computed in turn so that each
+// carries its remainder into the next; a remainder is carried only into a year after `firstDataYear` (the
+// earliest year the system holds data of the person, 9999 when none) and when the person is employed on
+// both 31 December and 1 January. Of the absence days only Date, Kind and Hours are read. No contracts: a
+// zeroed record of the year.
+TLeaveYear ComputeLeaveYear(const std::vector<TLeaveContract>& contracts,
+                            const std::vector<TAbsenceDay>& days,
+                            const std::vector<TLeaveAdjustment>& adjustments, int32_t year,
+                            int32_t firstDataYear);
+
 // Working days of the year per month (working hours / 8 / 12) to the grosz, scaled by the work-time
 // fraction when the denominator is positive.
 Money LeaveCoefficient(int32_t year, int32_t numerator, int32_t denominator);
 // The cash equivalent of `hours` of unused leave for a monthly pay: the day's pay by the coefficient,
 // the hour's pay by the daily norm, each to the grosz; 0 when pay, hours or coefficient is not positive.
-Money LeaveEquivalentAmount(Money monthlyPay, int32_t year, int32_t numerator, int32_t denominator, Money hours,
-                            int32_t dailyNormMinutes);
+Money LeaveEquivalentAmount(Money monthlyPay, int32_t year, int32_t numerator, int32_t denominator,
+                            Money hours, int32_t dailyNormMinutes);
