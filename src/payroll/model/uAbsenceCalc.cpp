@@ -10,8 +10,8 @@
 namespace {
 
 constexpr int32_t WaitingDays = 30;
-constexpr int32_t BridgedBreakDays = 30;   // a longer break between insurance periods interrupts them
-constexpr int32_t BenefitGapDays = 60;     // a longer gap between incapacities starts a new benefit period
+constexpr int32_t BridgedBreakDays = 30;  // a longer break between insurance periods interrupts them
+constexpr int32_t BenefitGapDays = 60;    // a longer gap between incapacities starts a new benefit period
 constexpr int32_t BenefitPeriodDays = 182;
 constexpr int32_t PregnancyBenefitPeriodDays = 270;
 
@@ -37,7 +37,7 @@ public:
             prior.Date = DateOf(settings.PriorIncapacityTo);
             prior.Kind = akSickness;
             prior.ChainStart = DateOf(settings.PriorIncapacityFrom != 0 ? settings.PriorIncapacityFrom
-                                                                         : settings.PriorIncapacityTo);
+                                                                        : settings.PriorIncapacityTo);
             prior.Pay = settings.PriorBenefitZus ? apZus : apEmployer;
             prior.BenefitDay = settings.PriorBenefitDays;
             FPrevious = prior;
@@ -117,11 +117,11 @@ private:
         day.Pay = apZus;
         if (day.Kind != akRehabilitation) return;
         const bool afterRehabilitation = adjacent && FPrevious->Kind == akRehabilitation;
-        day.Accident = adjacent && (FPrevious->Kind == akWorkAccident ||
-                                    (afterRehabilitation && FPrevious->Accident));
-        const bool fullRate = adjacent && (FPrevious->Kind == akPregnancy ||
-                                           (afterRehabilitation && FPrevious->Rate == Money(100) &&
-                                            !FPrevious->Accident));
+        day.Accident =
+            adjacent && (FPrevious->Kind == akWorkAccident || (afterRehabilitation && FPrevious->Accident));
+        const bool fullRate =
+            adjacent && (FPrevious->Kind == akPregnancy ||
+                         (afterRehabilitation && FPrevious->Rate == Money(100) && !FPrevious->Accident));
         if (fullRate || day.Accident)
             day.Rate = Money(100);
         else
@@ -130,12 +130,12 @@ private:
     }
 
     const TSicknessSettings& FSettings;
-    std::map<int32_t, int32_t> FEmployerDays;  // E: employer-paid days per year
-    std::map<int32_t, int32_t> FSickDays;      // K: days of the sickness-pay kinds per year
-    std::optional<TAbsenceDay> FPrevious;      // P
-    int32_t FBenefitDays = 0;                  // B
-    int32_t FBenefitLimit = BenefitPeriodDays; // L
-    std::optional<TDate> FLastIncapacity;      // X
+    std::map<int32_t, int32_t> FEmployerDays;   // E: employer-paid days per year
+    std::map<int32_t, int32_t> FSickDays;       // K: days of the sickness-pay kinds per year
+    std::optional<TAbsenceDay> FPrevious;       // P
+    int32_t FBenefitDays = 0;                   // B
+    int32_t FBenefitLimit = BenefitPeriodDays;  // L
+    std::optional<TDate> FLastIncapacity;       // X
 };
 
 }  // namespace

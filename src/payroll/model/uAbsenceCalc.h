@@ -33,9 +33,9 @@ struct TAbsenceDay {
     TMaternityOtherTitles OtherTitles = motNone;
     Money OtherBenefit;
     TDate CompensationRequest = 0;
-    bool Hospital = false;  // a social-insurance sickness day in hospital, at the hospital rate
-    bool Accident = false;  // a rehabilitation day continuing an incapacity caused by an accident at work
-    TDate ChainStart = 0;   // first day of the unbroken chain the day belongs to
+    bool Hospital = false;    // a social-insurance sickness day in hospital, at the hospital rate
+    bool Accident = false;    // a rehabilitation day continuing an incapacity caused by an accident at work
+    TDate ChainStart = 0;     // first day of the unbroken chain the day belongs to
     int32_t EmployerDay = 0;  // apEmployer: its number among the year's employer-paid days
     int32_t BenefitDay = 0;   // incapacity past the waiting period: its number in the benefit period
     // Filled by the caller, never by the classification.

@@ -53,8 +53,9 @@ Money MonthlyPart(int32_t m0, const std::vector<TSicknessBaseMonth>& months, Mon
     for (const auto& m : full)
         if (m.RequiredDays == 0 || 2 * m.WorkedDays >= m.RequiredDays) qualifying.push_back(m);
     if (qualifying.empty()) {
-        rule = "wynagrodzenie z umowy za pełny miesiąc (art. 38 - w każdym miesiącu przepracowano mniej niż "
-               "połowę czasu pracy)";
+        rule =
+            "wynagrodzenie z umowy za pełny miesiąc (art. 38 - w każdym miesiącu przepracowano mniej niż "
+            "połowę czasu pracy)";
         return RoundMoneyToGrosz(netSalary);
     }
     const int32_t count = static_cast<int32_t>(qualifying.size());
@@ -68,7 +69,8 @@ Money MonthlyPart(int32_t m0, const std::vector<TSicknessBaseMonth>& months, Mon
         rule = Format("przeciętne wynagrodzenie z %d mies. przed miesiącem niezdolności (art. 36)", count);
         return AverageToGrosz(total, count);
     }
-    rule = Format("zmiana etatu - wynagrodzenie z umowy i średnie składniki zmienne z %d mies. (art. 40)", count);
+    rule = Format("zmiana etatu - wynagrodzenie z umowy i średnie składniki zmienne z %d mies. (art. 40)",
+                  count);
     return RoundMoneyToGrosz(netSalary + total / count);
 }
 
@@ -132,11 +134,13 @@ Money ComputeSicknessBase(TDateTime incapacityDate, const std::vector<TSicknessB
     const int32_t m0 = MonthIndexOf(incapacityDate);
     Money base = MonthlyPart(m0, months, salary, workTimeNumerator, workTimeDenominator, socialRate, rule);
 
-    const int32_t quarterStart = MonthIndex(YearOf(incapacityDate), (MonthOf(incapacityDate) - 1) / 3 * 3 + 1);
+    const int32_t quarterStart =
+        MonthIndex(YearOf(incapacityDate), (MonthOf(incapacityDate) - 1) / 3 * 3 + 1);
     const int32_t yearStart = MonthIndex(YearOf(incapacityDate), 1);
     std::string quarterlyText, annualText;
     const Money bonuses =
-        BonusPart(bnpQuarterly, quarterStart - 12, quarterStart, months, socialRate, insuredFrom, quarterlyText) +
+        BonusPart(bnpQuarterly, quarterStart - 12, quarterStart, months, socialRate, insuredFrom,
+                  quarterlyText) +
         BonusPart(bnpAnnual, yearStart - 12, yearStart, months, socialRate, insuredFrom, annualText);
     if (bonuses > Money()) {
         base += bonuses;
@@ -149,8 +153,8 @@ Money ComputeSicknessBase(TDateTime incapacityDate, const std::vector<TSicknessB
 Money MinimumSicknessBase(Money minimumWage, Money socialRate, int32_t workTimeNumerator,
                           int32_t workTimeDenominator) {
     if (minimumWage <= Money() || workTimeDenominator <= 0) return Money();
-    return RoundMoneyToGrosz(
-        MulDivMoney(LessContributions(minimumWage, socialRate), Money(workTimeNumerator), Money(workTimeDenominator)));
+    return RoundMoneyToGrosz(MulDivMoney(LessContributions(minimumWage, socialRate), Money(workTimeNumerator),
+                                         Money(workTimeDenominator)));
 }
 
 int32_t FullMonthsBetween(TDateTime first, TDateTime second) {

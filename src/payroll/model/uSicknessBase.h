@@ -24,14 +24,14 @@ struct TSicknessPeriodicBonus {
 // One calendar month of the person's pay history.
 struct TSicknessBaseMonth {
     int32_t Year = 0;
-    int32_t Month = 0;  // 1-12
+    int32_t Month = 0;       // 1-12
     bool FullMonth = false;  // employed for the whole calendar month
     int32_t WorkTimeNumerator = 0;
     int32_t WorkTimeDenominator = 0;  // 0 or less: the fraction is not supplied
-    Money FixedAmount;     // fixed components paid for the month, after any reduction for absence
-    Money FixedDeduction;  // by how much they were reduced for justified absence
-    Money VariableAmount;  // variable components that enter the base
-    Money SocialRate;      // the employee's social contribution rate; 0: the caller's rate
+    Money FixedAmount;                // fixed components paid for the month, after any reduction for absence
+    Money FixedDeduction;             // by how much they were reduced for justified absence
+    Money VariableAmount;             // variable components that enter the base
+    Money SocialRate;                 // the employee's social contribution rate; 0: the caller's rate
     int32_t RequiredDays = 0;
     int32_t WorkedDays = 0;
     int32_t JustifiedDays = 0;

@@ -44,8 +44,8 @@ TSicknessPeriodicBonus Bonus(TBonusPeriod period, TDate forFrom, TDate forTo, Mo
     return {period, forFrom, forTo, amount, "Premia"};
 }
 
-Money Base(TDate date, const std::vector<TSicknessBaseMonth>& months, std::string& rule, TDate insuredFrom = 0,
-           int numerator = 1, int denominator = 1) {
+Money Base(TDate date, const std::vector<TSicknessBaseMonth>& months, std::string& rule,
+           TDate insuredFrom = 0, int numerator = 1, int denominator = 1) {
     return ComputeSicknessBase(date, months, Salary, numerator, denominator, SocialRate, rule, insuredFrom);
 }
 
@@ -80,9 +80,10 @@ TEST(SicknessBase, ContractSalaryWhenTheMonthsDoNotTell) {
     months = FullMonths(2026, 1, 3, Money(900));
     for (auto& m : months) m.WorkedDays = 9;  // less than half of 20 days
     EXPECT_EQ(Base(D(2026, 4, 10), months, rule), Zl(4314.50));
-    EXPECT_EQ(rule,
-              "wynagrodzenie z umowy za pełny miesiąc (art. 38 - w każdym miesiącu przepracowano mniej niż połowę "
-              "czasu pracy)");
+    EXPECT_EQ(
+        rule,
+        "wynagrodzenie z umowy za pełny miesiąc (art. 38 - w każdym miesiącu przepracowano mniej niż połowę "
+        "czasu pracy)");
 }
 
 TEST(SicknessBase, AverageOfTheQualifyingMonthsOfTheLastYear) {
@@ -95,7 +96,7 @@ TEST(SicknessBase, AverageOfTheQualifyingMonthsOfTheLastYear) {
     EXPECT_EQ(rule, Art36Of12);
 
     for (int i : {0, 5, 7}) months[i].WorkedDays = 9;  // less than half worked: left out
-    months[1].RequiredDays = 0;                         // no norm: counts
+    months[1].RequiredDays = 0;                        // no norm: counts
     months[1].WorkedDays = 0;
     months[2].WorkedDays = 10;  // exactly half: counts
     EXPECT_EQ(Base(D(2026, 4, 20), months, rule), Zl(4314.50));
@@ -125,7 +126,7 @@ TEST(SicknessBase, QuarterlyBonusesAreSpreadOverTheInsuredMonthsOfTheYearBefore)
     auto months = FullMonths(2025, 4, 13);  // April 2025 to April 2026
     months.back().Bonuses = {Bonus(bnpQuarterly, D(2026, 1, 1), D(2026, 3, 31), Money(1500)),
                              Bonus(bnpQuarterly, D(2026, 4, 1), D(2026, 6, 30), Money(7000)),  // not yet
-                             Bonus(bnpQuarterly, D(2026, 1, 1), 0, Money(7000)),               // no period end
+                             Bonus(bnpQuarterly, D(2026, 1, 1), 0, Money(7000)),  // no period end
                              Bonus(bnpMonthly, D(2026, 3, 1), D(2026, 3, 31), Money(7000))};
     const TDate may = D(2026, 5, 12);
     std::string rule;
@@ -136,7 +137,9 @@ TEST(SicknessBase, QuarterlyBonusesAreSpreadOverTheInsuredMonthsOfTheYearBefore)
         TDate insuredFrom;
         int n;
         double adds;
-    } cases[] = {{D(2026, 1, 1), 3, 431.45}, {D(2026, 1, 2), 2, 647.17}, {D(2024, 6, 1), 12, 107.86},
+    } cases[] = {{D(2026, 1, 1), 3, 431.45},
+                 {D(2026, 1, 2), 2, 647.17},
+                 {D(2024, 6, 1), 12, 107.86},
                  {D(2026, 4, 1), 12, 107.86}};  // insured after the window: n falls back to 12
     for (const auto& c : cases) {
         SCOPED_TRACE(DateText(c.insuredFrom));
@@ -149,8 +152,9 @@ TEST(SicknessBase, QuarterlyBonusesAreSpreadOverTheInsuredMonthsOfTheYearBefore)
     late.insert(late.begin(), Month(2026, 1, Money(2500), false));
     late.back().Bonuses = months.back().Bonuses;
     EXPECT_EQ(Base(may, late, rule), Zl(4314.50 + 647.17));
-    EXPECT_EQ(rule, "przeciętne wynagrodzenie z 3 mies. przed miesiącem niezdolności (art. 36); premie kwartalne "
-                    "1 500,00 zł / 2 mies. (art. 42 ust. 2)");
+    EXPECT_EQ(rule,
+              "przeciętne wynagrodzenie z 3 mies. przed miesiącem niezdolności (art. 36); premie kwartalne "
+              "1 500,00 zł / 2 mies. (art. 42 ust. 2)");
 }
 
 TEST(SicknessBase, BonusesAreSupplementedForJustifiedAbsenceAndAnnualOnesFollow) {
@@ -165,14 +169,16 @@ TEST(SicknessBase, BonusesAreSupplementedForJustifiedAbsenceAndAnnualOnesFollow)
     // 2400 / 12 = 200.00 less contributions 172.58. The February month itself counts as if fully worked.
     const Money monthly = Zl(4314.50);
     EXPECT_EQ(Base(D(2026, 5, 12), months, rule), monthly + Zl(117.66) + Zl(172.58));
-    EXPECT_EQ(rule, std::string(Art36Of12) +
-                        "; premie kwartalne 1 636,36 zł / 12 mies. (art. 42 ust. 2); premie roczne 2 400,00 zł / "
-                        "12 mies. (art. 42 ust. 3)");
+    EXPECT_EQ(rule,
+              std::string(Art36Of12) +
+                  "; premie kwartalne 1 636,36 zł / 12 mies. (art. 42 ust. 2); premie roczne 2 400,00 zł / "
+                  "12 mies. (art. 42 ust. 3)");
     // In January 2027 the annual window is 2026, which leaves the bonus for 2025 out; the quarterly window
     // (January to December 2026) still holds the first quarter of 2026.
     EXPECT_EQ(Base(D(2027, 1, 12), months, rule), monthly + Zl(117.66));
-    EXPECT_EQ(rule, "przeciętne wynagrodzenie z 4 mies. przed miesiącem niezdolności (art. 36); premie kwartalne "
-                    "1 636,36 zł / 12 mies. (art. 42 ust. 2)");
+    EXPECT_EQ(rule,
+              "przeciętne wynagrodzenie z 4 mies. przed miesiącem niezdolności (art. 36); premie kwartalne "
+              "1 636,36 zł / 12 mies. (art. 42 ust. 2)");
 }
 
 TEST(SicknessBase, MinimumBaseAndWholeMonthsBetween) {
@@ -186,9 +192,12 @@ TEST(SicknessBase, MinimumBaseAndWholeMonthsBetween) {
     struct Case {
         TDate first, second;
         int expected;
-    } cases[] = {{D(2026, 1, 15), D(2026, 5, 1), 3}, {D(2026, 1, 31), D(2026, 4, 30), 2},
-                 {0, D(2026, 4, 30), 0},             {D(2026, 1, 31), D(2026, 2, 1), 0},
-                 {D(2026, 1, 31), D(2026, 3, 1), 1}, {D(2026, 3, 1), D(2026, 1, 1), 0},
+    } cases[] = {{D(2026, 1, 15), D(2026, 5, 1), 3},
+                 {D(2026, 1, 31), D(2026, 4, 30), 2},
+                 {0, D(2026, 4, 30), 0},
+                 {D(2026, 1, 31), D(2026, 2, 1), 0},
+                 {D(2026, 1, 31), D(2026, 3, 1), 1},
+                 {D(2026, 3, 1), D(2026, 1, 1), 0},
                  {D(2025, 12, 31), D(2027, 1, 1), 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(DateText(c.first) + " " + DateText(c.second));

@@ -248,16 +248,26 @@ TEST(InsuredDays, CountsBackOverBreaksOfAtMost30Days) {
         {"one period", {{D(2026, 3, 1), 0, false}}, D(2026, 3, 31), 30},
         {"not insured on the date", {{D(2026, 3, 1), D(2026, 3, 20), false}}, D(2026, 3, 21), 0},
         {"before the first period", {{D(2026, 3, 1), 0, false}}, D(2026, 2, 28), 0},
-        {"a gap of 28 days is bridged", {{D(2026, 3, 1), 0, false}, {D(2026, 1, 1), D(2026, 1, 31), false}},
-         D(2026, 3, 10), 40},
+        {"a gap of 28 days is bridged",
+         {{D(2026, 3, 1), 0, false}, {D(2026, 1, 1), D(2026, 1, 31), false}},
+         D(2026, 3, 10),
+         40},
         {"a gap of 31 days stops the count",
-         {{D(2026, 1, 1), D(2026, 1, 31), false}, {D(2026, 3, 4), 0, false}}, D(2026, 3, 10), 6},
+         {{D(2026, 1, 1), D(2026, 1, 31), false}, {D(2026, 3, 4), 0, false}},
+         D(2026, 3, 10),
+         6},
         {"a gap of exactly 30 days is bridged",
-         {{D(2026, 1, 1), D(2026, 1, 31), false}, {D(2026, 3, 3), 0, false}}, D(2026, 3, 10), 38},
+         {{D(2026, 1, 1), D(2026, 1, 31), false}, {D(2026, 3, 3), 0, false}},
+         D(2026, 3, 10),
+         38},
         {"overlapping periods count each day once",
-         {{D(2026, 1, 1), D(2026, 2, 15), false}, {D(2026, 2, 1), 0, false}}, D(2026, 2, 10), 40},
-        {"an open earlier period overlaps", {{D(2026, 1, 10), 0, false}, {D(2026, 2, 1), 0, false}},
-         D(2026, 2, 5), 26},
+         {{D(2026, 1, 1), D(2026, 2, 15), false}, {D(2026, 2, 1), 0, false}},
+         D(2026, 2, 10),
+         40},
+        {"an open earlier period overlaps",
+         {{D(2026, 1, 10), 0, false}, {D(2026, 2, 1), 0, false}},
+         D(2026, 2, 5),
+         26},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +288,8 @@ TEST(SicknessTexts, EmployerDaysDailyPayNamesAndTexts) {
     EXPECT_EQ(DailyAbsencePay(Money(4500), Money(80)), Money(120));
     EXPECT_EQ(DailyAbsencePay(Money(4500), Money(100)), Money(150));
     // 3333.33 × 81.5 % ÷ 30 = 90.5555... and 1000.00 × 70 % ÷ 30 = 23.3333...
-    EXPECT_EQ(DailyAbsencePay(Money::FromUnits(33333300), Money::FromUnits(815000)), Money::FromUnits(905600));
+    EXPECT_EQ(DailyAbsencePay(Money::FromUnits(33333300), Money::FromUnits(815000)),
+              Money::FromUnits(905600));
     EXPECT_EQ(DailyAbsencePay(Money(1000), Money(70)), Money::FromUnits(233300));
 
     EXPECT_EQ(BenefitName(akWorkAccident), "Zasiłek chorobowy z ubezpieczenia wypadkowego");
