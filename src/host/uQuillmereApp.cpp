@@ -13,24 +13,28 @@
 #include "payroll/model/uIndicatorService.h"
 #include "portal/uMervishPortalApi.h"
 #include "portal/uMervishPortalRepository.h"
+#include "portal/uMervishPortalServices.h"
+#include "users/uCompanyRepository.h"
 #include "users/uUserRepository.h"
 
 namespace {
 
-// Settings that replace built-in secrets apply to the whole process; a malformed one stops the start.
-void ApplySecuritySettings() {
+// Settings that replace built-in secrets; the file key applies to the whole process. A malformed one
+// stops the start.
+TSecuritySettings ApplySecuritySettings() {
     TSecuritySettings settings;
     try {
         settings = LoadSecuritySettings(ConfigFileName());
     } catch (const EQuillmereConfigError& e) {
         throw EQuillmereError(e.Message());
     } catch (const Exception&) {
-        return;  // an unreadable ini file keeps the built-in values, as the other settings do
+        return TSecuritySettings();  // an unreadable ini file keeps the built-in values, as the other settings do
     }
     if (settings.HasFileKey)
         TFileEncryption::SetBuiltInSecret(settings.FileKey);
     else
         TFileEncryption::ResetBuiltInSecret();
+    return settings;
 }
 
 TDbConnectionParams ReadDefaultConnection(const std::string& AFile) {
@@ -72,7 +76,7 @@ void TQuillmereRuntime::Start() {
     if (Active()) return;
     const std::string error = ValidateConfig(FConfig);
     if (!error.empty()) throw EQuillmereError(error);
-    ApplySecuritySettings();
+    FDefaultPassword = ApplySecuritySettings().DefaultPassword;
     const TDbConnectionParams params = ReadDefaultConnection(ResolveConnectionFile(FConfig));
     try {
         StartGuarded(params);
@@ -106,11 +110,15 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
 
     FIndicatorRepository = std::make_unique<TIndicatorRepository>(connection);
     FIndicators = std::make_unique<TIndicatorService>(FIndicatorRepository.get());
+    FCompanies = std::make_unique<TCompanyRepository>(connection);
     FUsers = std::make_unique<TUserRepository>(connection);
     FParameters = std::make_unique<TProgramParameters>(connection);
     FPortal = std::make_unique<TMervishPortalRepository>(connection);
     FPortal->CreateSchema();
-    FApi = std::make_unique<TMervishPortalApi>();
+    // No leave module is wired yet: the services answer as for users linked to no person.
+    FServices = std::make_unique<TMervishPortalServices>(FUsers.get(), FCompanies.get(), nullptr, FPortal.get());
+    FServices->SetDefaultPassword(FDefaultPassword);
+    FApi = std::make_unique<TMervishPortalApi>(FServices.get());
     StorePortalAddress();
 
     FServer = std::make_unique<THuxHttpSysServer>(
@@ -155,9 +163,11 @@ void TQuillmereRuntime::Stop() {
         LogInfo("Velmora zatrzymany.");
     }
     FApi.reset();
+    FServices.reset();
     FPortal.reset();
     FParameters.reset();
     FUsers.reset();
+    FCompanies.reset();
     FIndicators.reset();
     FIndicatorRepository.reset();
     FDatabase.reset();

@@ -14,7 +14,9 @@ class TProgramParameters;
 class TIndicatorRepository;
 class TIndicatorService;
 class TUserRepository;
+class TCompanyRepository;
 class TMervishPortalRepository;
+class TMervishPortalServices;
 class TMervishPortalApi;
 class THuxHttpSysServer;
 
@@ -47,9 +49,13 @@ private:
     std::unique_ptr<TProgramParameters> FParameters;
     std::unique_ptr<TIndicatorRepository> FIndicatorRepository;
     std::unique_ptr<TIndicatorService> FIndicators;
+    // The company register the portal reads (the payroll repository's once that is wired).
+    std::unique_ptr<TCompanyRepository> FCompanies;
     std::unique_ptr<TUserRepository> FUsers;
     std::unique_ptr<TMervishPortalRepository> FPortal;
+    std::unique_ptr<TMervishPortalServices> FServices;
     std::unique_ptr<TMervishPortalApi> FApi;
+    std::string FDefaultPassword;  // the desktop programs' default password, from the security settings
     std::unique_ptr<THuxHttpSysServer> FServer;
     TDateTime FPurgedAt = 0;
     TClock FClock = SystemClock();

@@ -109,3 +109,7 @@ std::string PasswordStampOf(std::string_view passwordHash) {
     text += passwordHash;
     return Sha256Hex(text);
 }
+
+bool PasswordStampMatches(std::string_view passwordHash, std::string_view stamp) {
+    return Crypto::ConstantTimeEqual(PasswordStampOf(passwordHash), stamp);
+}

@@ -89,3 +89,5 @@ std::string Sha256Hex(std::string_view text);
 bool IsPortalTokenForm(std::string_view text);
 // Sha256Hex("mervish-portal:" + hash): tells a session or ticket of an earlier password.
 std::string PasswordStampOf(std::string_view passwordHash);
+// Whether the stamp is the one of that hash, compared in constant time.
+bool PasswordStampMatches(std::string_view passwordHash, std::string_view stamp);

@@ -3,9 +3,16 @@
 #include "core/Format.h"
 #include "core/Text.h"
 #include "foundation/uLogger.h"
+#include "leave/uLeaveRequest.h"
 #include "payroll/model/uPayroll.h"
+#include "portal/uMervishPortalAccount.h"
+#include "portal/uMervishPortalLogin.h"
+#include "portal/uMervishPortalRepository.h"
+#include "portal/uMervishPortalServices.h"
 #include "portal/uMervishPortalWebContent.h"
+#include "users/uCompanyRepository.h"
 #include "users/uUser.h"
+#include "users/uUserRepository.h"
 
 namespace {
 
@@ -110,9 +117,55 @@ std::vector<std::string> TMervishPortalApi::Routes() const {
     return result;
 }
 
-void TMervishPortalApi::Authorize(TMervishPortalContext&, const TMervishPortalRoute& ARoute) {
+TMervishPortalApi::TMervishPortalApi(TMervishPortalServices* AServices) : FServices(AServices) {
+    if (!FServices) throw EArgumentNilException("API Velmora wymaga repozytoriów serwera.");
+    AddLoginRoutes(*this, *FServices);
+    AddAccountRoutes(*this, *FServices);
+}
+
+void TMervishPortalApi::Authorize(TMervishPortalContext& AContext, const TMervishPortalRoute& ARoute) {
     if (ARoute.Auth == mpaPublic) return;
-    throw EMervishPortalApiError(401, "sesja", "Zaloguj się do portalu.");
+    // The token comes from this header only: never from a cookie or the query, so no other site's page
+    // can make a browser send it.
+    std::string token;
+    const std::string header = Trim(AContext.Request().HeaderValue("Authorization"));
+    if (StartsText("Bearer ", header)) token = Trim(header.substr(7));
+    if (token.empty() || !FServices) throw EMervishPortalApiError(401, "sesja", "Zaloguj się do portalu.");
+
+    TMervishPortalRepository& portal = FServices->Portal();
+    TMervishPortalSession session;
+    if (!portal.FindSession(token, session))
+        throw EMervishPortalApiError(401, "sesja", "Sesja wygasła - zaloguj się ponownie.");
+    TUser user;
+    if (!FServices->Users().FindById(session.UserId, user) || !SameText(user.Login, session.Login) ||
+        !user.IsActive) {
+        portal.EndSession(session.Id);
+        throw EMervishPortalApiError(
+            401, "sesja", "Konto użytkownika jest nieaktywne albo zostało usunięte - sesja zakończona.");
+    }
+    if (!PasswordStampMatches(user.PasswordHash, session.PasswordStamp)) {
+        portal.EndSession(session.Id);
+        throw EMervishPortalApiError(401, "sesja", "Hasło konta zostało zmienione - zaloguj się ponownie.");
+    }
+    AContext.SetSession(session);
+    AContext.SetUser(user);
+    if (user.MustChangePassword && !ARoute.PasswordChange)
+        throw EMervishPortalApiError(403, "zmiana_hasla", "Ustaw nowe hasło, aby korzystać z portalu.");
+    if (ARoute.Auth == mpaCompany) AuthorizeCompany(AContext, user);
+}
+
+void TMervishPortalApi::AuthorizeCompany(TMervishPortalContext& AContext, TUser& AUser) {
+    const TMervishPortalSession& session = AContext.Session();
+    if (!SessionHasCompany(session)) throw EMervishPortalApiError(409, "firma", "Wybierz firmę.");
+    TCompany company;
+    if (!FServices->Companies().FindById(session.CompanyId, company) || !AUser.HasCompany(company.Id)) {
+        FServices->Portal().SetSessionCompany(session.Id, 0);
+        throw EMervishPortalApiError(403, "firma", "Brak dostępu do firmy sesji - wybierz firmę ponownie.");
+    }
+    FServices->Users().ApplyCompany(AUser, company.Id);
+    AContext.SetPersonId(FServices->Leave().PersonOfUser(company.Id, AUser.Id));
+    AContext.SetUser(std::move(AUser));
+    AContext.SetCompany(std::move(company));
 }
 
 THuxHttpResponse TMervishPortalApi::MapException(const THuxHttpRequest& ARequest, const std::string& APath) {
@@ -122,6 +175,12 @@ THuxHttpResponse TMervishPortalApi::MapException(const THuxHttpRequest& ARequest
         THuxHttpResponse response = ErrorResponse(e.Status(), e.Code(), e.Message());
         if (e.RetryAfter() > 0) AddHeader(response.Headers, "Retry-After", std::to_string(e.RetryAfter()));
         return response;
+    } catch (const ELeaveRequestConflictError& e) {
+        return ErrorResponse(409, "konflikt", e.Message());
+    } catch (const ELeaveRequestAccessError& e) {
+        return ErrorResponse(403, "uprawnienia", e.Message());
+    } catch (const ELeaveRequestError& e) {
+        return ErrorResponse(400, "blad", e.Message());
     } catch (const EPayrollError& e) {
         return ErrorResponse(400, "blad", e.Message());
     } catch (const EUserError& e) {

@@ -11,6 +11,11 @@
 #include "core/Exception.h"
 #include "core/Json.h"
 #include "http/uHuxHttp.h"
+#include "portal/uMervishPortal.h"
+#include "users/uCompany.h"
+#include "users/uUser.h"
+
+class TMervishPortalServices;
 
 // An answer chosen by a handler or the frame: status, short code (sent as "kod"), Polish message (sent as
 // "komunikat") and the seconds of a "Retry-After" header (0: none).
@@ -34,7 +39,8 @@ private:
 
 enum TMervishPortalAuth { mpaPublic, mpaSession, mpaCompany };
 
-// One API request: a copy of the request, the body object (null when there was none) and the {id}.
+// One API request: a copy of the request, the body object (null when there was none) and the {id}; the
+// authorisation adds the caller's session, user, company and linked person.
 class TMervishPortalContext {
 public:
     TMervishPortalContext(THuxHttpRequest ARequest, TJson ABody, int32_t AId)
@@ -42,6 +48,21 @@ public:
     const THuxHttpRequest& Request() const { return FRequest; }
     const TJson& Body() const { return FBody; }
     int32_t Id() const { return FId; }
+    // The caller's session; empty on public routes.
+    const TMervishPortalSession& Session() const { return FSession; }
+    void SetSession(TMervishPortalSession AValue) { FSession = std::move(AValue); }
+    // The caller as just read from the user store; on company routes with that company's rights.
+    const TUser& User() const { return FUser; }
+    void SetUser(TUser AValue) { FUser = std::move(AValue); }
+    // The session's company on company routes; empty otherwise.
+    const TCompany& Company() const { return FCompany; }
+    void SetCompany(TCompany AValue) { FCompany = std::move(AValue); }
+    int32_t CompanyId() const { return FCompany.Id; }
+    // The person linked to the caller in the company; 0 when none or off company routes.
+    int32_t PersonId() const { return FPersonId; }
+    void SetPersonId(int32_t AValue) { FPersonId = AValue; }
+    // The client's address, for the log lines.
+    const std::string& Address() const { return FRequest.RemoteAddress; }
     const THuxHttpHeaders& ResponseHeaders() const { return FResponseHeaders; }
     void AddResponseHeader(std::string AName, std::string AValue);
     // A string member, or the text of a number member; empty otherwise.
@@ -54,6 +75,10 @@ private:
     THuxHttpRequest FRequest;
     TJson FBody;
     int32_t FId;
+    TMervishPortalSession FSession;
+    TUser FUser;
+    TCompany FCompany;
+    int32_t FPersonId = 0;
     THuxHttpHeaders FResponseHeaders;
 };
 
@@ -70,8 +95,17 @@ struct TMervishPortalRoute {
 
 class TMervishPortalApi {
 public:
-    // The table of routes starts empty; the API's route handlers register themselves through AddRoute.
+    // The frame alone: no services and no routes; a route added that needs a session is refused as a
+    // request without a token.
     TMervishPortalApi() = default;
+    // The API over the services (not owned; they must outlive it) with the sign-in, two-factor and
+    // account routes in their fixed order. Raises EArgumentNilException "API Velmora wymaga repozytoriów
+    // serwera." without services.
+    explicit TMervishPortalApi(TMervishPortalServices* AServices);
+    TMervishPortalApi(const TMervishPortalApi&) = delete;
+    TMervishPortalApi& operator=(const TMervishPortalApi&) = delete;
+
+    TMervishPortalServices* Services() const { return FServices; }
 
     // The whole answer to one request: API paths to Dispatch, other paths to the built-in web files;
     // never raises; every answer carries the security headers.
@@ -88,10 +122,12 @@ public:
     static bool MatchRoute(std::string_view APattern, std::string_view APath, int32_t& AId);
 
 private:
-    // The checks of the route's level. Without the session services a request that needs a session
-    // cannot be signed in and is refused as one without a token.
+    // The checks of the route's level, in their fixed order: token, session, user, password stamp,
+    // forced password change, company. Fills the context or raises EMervishPortalApiError.
     void Authorize(TMervishPortalContext& AContext, const TMervishPortalRoute& ARoute);
+    void AuthorizeCompany(TMervishPortalContext& AContext, TUser& AUser);
     THuxHttpResponse MapException(const THuxHttpRequest& ARequest, const std::string& APath);
 
+    TMervishPortalServices* FServices = nullptr;
     std::vector<TMervishPortalRoute> FRoutes;
 };
