@@ -128,6 +128,7 @@ void THuxHttpSysServer::RaiseStartError(const std::string& pattern, const std::s
 
 void THuxHttpSysServer::Start() {
     if (Active()) return;
+    httpapi::SetLayerLog([](const std::string& text) { LogWarning(text); });
     if (uint32_t r = FApi->Initialize(); r != 0)
         RaiseStartError("Nie można uruchomić HTTP Server API: ", "", r);
     FInitialized = true;

@@ -1,5 +1,8 @@
-// The real server's HTTP transport as a client sees it: web files beside a copy of the executable.
+// The real server's HTTP transport as a client sees it: web files beside a copy of the executable, and
+// a descriptor limit that many idle clients would otherwise use up.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
 
 #include <memory>
 
@@ -68,6 +71,40 @@ TEST_F(ConsoleTransport, HeadOfAWebFileSendsTheLengthGetSendsAndNoBody) {
     EXPECT_EQ(get.Body, "body { color: #123456; }\n");
     EXPECT_EQ(HeaderOf(head, "Content-Length"), std::to_string(get.Body.size()));
     EXPECT_EQ(HeaderOf(head, "Content-Type"), HeaderOf(get, "Content-Type"));
+    server->CloseInput();
+    EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+}
+
+// The server's own open-file limit is 1024 and cannot be raised: the connections it keeps stay below it,
+// so the oldest idle ones make room and a normal client is answered, again and again while the idle
+// ones come back.
+TEST_F(ConsoleTransport, IdleConnectionsBeyondTheDescriptorLimitDoNotLockOthersOut) {
+    rlimit own{};
+    getrlimit(RLIMIT_NOFILE, &own);
+    own.rlim_cur = own.rlim_max;  // this process holds the other end of every connection
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &own), 0);
+    ASSERT_GT(own.rlim_cur, 2400u);
+    auto server = Start(1024);
+
+    std::vector<std::unique_ptr<TRawConnection>> idle;
+    for (int i = 0; i < 1100; ++i) idle.push_back(std::make_unique<TRawConnection>(Port));
+    size_t closedByServer = 0;
+    for (int round = 0; round < 4; ++round) {
+        const THttpAnswer answer = HttpGet(ApiUrl());  // its time-out only bounds the wait
+        ASSERT_EQ(answer.Code, CURLE_OK) << "round " << round;
+        EXPECT_EQ(answer.Status, 404);
+        // The idle clients the server closed come back on new connections.
+        std::vector<pollfd> fds;
+        for (const auto& connection : idle) fds.push_back({connection->Fd(), POLLIN | POLLRDHUP, 0});
+        ASSERT_GE(poll(fds.data(), fds.size(), 1000), 0);
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents) {
+                ++closedByServer;
+                idle[i] = std::make_unique<TRawConnection>(Port);
+            }
+    }
+    EXPECT_GE(closedByServer, 1100u - 1024u);
+    idle.clear();
     server->CloseInput();
     EXPECT_EQ(server->WaitExit(), 0) << server->Output();
 }

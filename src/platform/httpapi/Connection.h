@@ -14,6 +14,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/httpapi/BufferBudget.h"
 #include "platform/httpapi/CookedUrl.h"
 #include "platform/httpapi/Listener.h"
 #include "platform/httpapi/RequestParser.h"
@@ -45,13 +46,8 @@ public:
           FListener(std::move(listener)),
           FLimits(FListener->Limits()),
           FRemote(remote),
-          FBuffer(FLimits.MaxHeaderBytes + BufferSlack) {
-        ++FListener->LiveConnections();
-    }
-    ~TConnection() override {
-        FListener->Unregister(FRegistration);
-        --FListener->LiveConnections();
-    }
+          FBuffer(FLimits.MaxHeaderBytes + BufferSlack) {}
+    ~TConnection() override { FListener->Unregister(FRegistration); }
 
     // Called on the acceptor's strand: everything else, the registration included, runs on the
     // connection's own, so a Shutdown posted by a closing listener cannot overtake the first read.
@@ -63,6 +59,12 @@ public:
         boost::asio::post(FStream.get_executor(), [self = this->shared_from_this()] {
             self->FShutdown = true;
             if (self->FState == TState::Reading) self->Abort();
+        });
+    }
+
+    void Evict() override {
+        boost::asio::post(FStream.get_executor(), [self = this->shared_from_this()] {
+            if (!self->FInRequest && self->FState != TState::Writing) self->Abort();
         });
     }
 
@@ -79,6 +81,8 @@ private:
     // Room beyond the header limit for what arrived with the header. Body bytes leave the buffer as
     // they are parsed, so only a chunk-size line or trailer that never ends can fill it: 400.
     static constexpr size_t BufferSlack = 65536;
+    // An idle connection keeps a read buffer up to this size for its next request.
+    static constexpr size_t IdleBufferBytes = 4096;
     enum class TState { Reading, Waiting, Writing, Closing };
 
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(FStream); }
@@ -102,18 +106,41 @@ private:
     void ReadHeader() {
         if (FShutdown) return GracefulClose();
         FState = TState::Reading;
+        FInRequest = false;
+        FListener->Connections().Idle(FRegistration);
+        if (FBuffer.size() == 0 && FBuffer.capacity() > IdleBufferBytes) FBuffer.shrink_to_fit();
         FParser.emplace(FLimits.MaxHeaderBytes, FLimits.MaxEntityBody);
         Deadline(FLimits.HeaderWaitSeconds);
-        bhttp::async_read_header(
-            FStream, FBuffer, *FParser,
-            [self = this->shared_from_this()](beast::error_code error, size_t) { self->OnHeader(error); });
+        if (FBuffer.size() > 0) return ParseHeader();  // pipelined
+        ReadHeaderBytes();
+    }
+
+    // The header is read a piece at a time, so that what it holds counts against the budget as it
+    // arrives.
+    void ReadHeaderBytes() {
+        size_t size = beast::read_size(FBuffer, 65536);
+        if (size == 0) return AnswerAndClose(400, "Bad Request");
+        FStream.async_read_some(FBuffer.prepare(size),
+                                [self = this->shared_from_this()](beast::error_code error, size_t read) {
+                                    self->FBuffer.commit(read);
+                                    if (error) return self->Abort();  // gone or too slow before a header
+                                    self->ParseHeader();
+                                });
+    }
+
+    void ParseHeader() {
+        if (!Charge()) return Refuse();
+        beast::error_code error;
+        FBuffer.consume(FParser->put(FBuffer.data(), error));
+        if (error == bhttp::error::need_more) return ReadHeaderBytes();
+        OnHeader(error);
     }
 
     void OnHeader(beast::error_code error) {
-        if (error) {
-            if (IsQuietError(error)) return Abort();
-            return AnswerAndClose(400, "Bad Request");
-        }
+        if (error) return AnswerAndClose(400, "Bad Request");
+        FInRequest = true;
+        FListener->Connections().Busy(FRegistration);
+        if (!Charge()) return Refuse();
         ResetQueuedRequest(FRequest);
         TReceivedRequest& request = FRequest.Request;
         const int version = FParser->Version();  // the parser takes 1.0 and 1.1 only
@@ -158,6 +185,7 @@ private:
                                        if (IsQuietError(error)) return self->Abort();
                                        return self->AnswerAndClose(400, "Bad Request");
                                    }
+                                   if (!self->Charge()) return self->Refuse();
                                    if (self->FParser->is_done()) return self->Dispatch();
                                    self->ReadBody();
                                });
@@ -189,7 +217,19 @@ private:
         Write(LayerAnswer(status, reason, close), {}, close);
     }
 
+    // What this connection's request holds now, against the budget.
+    bool Charge() { return FCharge.Set(FBuffer.capacity() + FParser->HeldBytes(), FLimits); }
+
+    // The request would pass the budget: its bytes go at once, and the client hears why.
+    void Refuse() {
+        FParser.reset();
+        FBuffer.clear();
+        FBuffer.shrink_to_fit();
+        AnswerAndClose(503, "Service Unavailable");
+    }
+
     void Write(std::string head, std::string body, bool close) {
+        FCharge.Release();  // the request has left the queue, or never went in
         if (FClosed) return;
         FState = TState::Writing;
         FHeadOut = std::move(head);
@@ -211,6 +251,8 @@ private:
     // is not lost to a reset caused by unread bytes.
     void GracefulClose() {
         FState = TState::Closing;
+        FInRequest = false;
+        FListener->Connections().Idle(FRegistration);
         beast::error_code ignored;
         Lowest().socket().shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
         Deadline(FLimits.DrainSeconds);
@@ -242,12 +284,14 @@ private:
     std::chrono::steady_clock::time_point FBodyDeadline;
     std::optional<TRequestParser> FParser;
     TQueuedRequest FRequest;
+    TBufferCharge FCharge;
     std::shared_ptr<TRequestQueue> FQueue;
     std::string FHeadOut;
     std::string FBodyOut;
     std::string FDrain;
     TState FState = TState::Reading;
     bool FShutdown = false;
+    bool FInRequest = false;  // from a whole header until the answer is written
     std::atomic<bool> FClosed{false};
 };
 

@@ -18,6 +18,8 @@ namespace {
 
 std::mutex GLimitsMutex;
 TLimits GLimits;
+std::mutex GLogMutex;
+std::function<void(const std::string&)> GLog;
 
 // The process's engine: the I/O threads, the listeners by port and the registered prefixes.
 class TEngine final : public IHttpApi {
@@ -53,7 +55,8 @@ private:
     std::unique_ptr<boost::asio::io_context> FIo;
     std::optional<TWorkGuard> FWork;
     std::vector<std::thread> FThreads;
-    std::atomic<int> FLiveConnections{0};
+    TConnectionTable FConnections;
+    uint64_t FOpenFiles = 1024;  // the soft open-file limit once raised
     std::map<TQueueHandle, std::shared_ptr<TRequestQueue>> FQueues;
     TQueueHandle FNextQueue = 1;
     std::map<std::string, TRegistration> FPrefixes;         // by TUrlPrefix::Key
@@ -63,6 +66,7 @@ private:
 uint32_t TEngine::Initialize() {
     std::lock_guard lock(FMutex);
     if (FUsers++ > 0 || FIo) return NoError;  // FIo: a Terminate is still winding down; it keeps running
+    FOpenFiles = RaiseOpenFileLimit();
     FIo = std::make_unique<boost::asio::io_context>();
     FWork.emplace(FIo->get_executor());
     for (int i = 0; i < std::max(1, Limits().IoThreads); ++i)
@@ -86,7 +90,7 @@ void TEngine::Terminate() {
 // Lets the connections finish their last answers for a short while, then stops the I/O threads.
 void TEngine::StopThreads() {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (FLiveConnections.load() > 0 && std::chrono::steady_clock::now() < until)
+    while (FConnections.Count() > 0 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::lock_guard lock(FMutex);
     if (FUsers > 0) return;  // initialised again meanwhile
@@ -137,7 +141,9 @@ uint32_t TEngine::OpenListener(const TUrlPrefix& prefix, std::shared_ptr<TListen
     std::shared_ptr<boost::asio::ssl::context> tls;
     if (prefix.Https)
         if (uint32_t code = MakeTlsContext(prefix.Port, tls); code != NoError) return code;
-    auto opened = std::make_shared<TListener>(*FIo, tls, Limits(), FLiveConnections);
+    TLimits limits = Limits();
+    if (limits.MaxConnections == 0) limits.MaxConnections = ConnectionCapFor(FOpenFiles);
+    auto opened = std::make_shared<TListener>(*FIo, tls, limits, FConnections);
     if (uint32_t code = opened->Open(prefix.Port); code != NoError) return code;
     FPorts[opened->Port()] = opened;
     listener = std::move(opened);
@@ -217,6 +223,16 @@ void SetLimits(const TLimits& limits) {
 TLimits Limits() {
     std::lock_guard lock(GLimitsMutex);
     return GLimits;
+}
+
+void SetLayerLog(std::function<void(const std::string&)> log) {
+    std::lock_guard lock(GLogMutex);
+    GLog = std::move(log);
+}
+
+void ReportToLayerLog(const std::string& text) {
+    std::lock_guard lock(GLogMutex);
+    if (GLog) GLog(text);
 }
 
 std::shared_ptr<IHttpApi> SystemHttpApi() {

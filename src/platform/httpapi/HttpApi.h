@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -99,9 +100,28 @@ struct TLimits {
     int SendSeconds = 120;                   // writing one response
     int DrainSeconds = 5;                    // reading what a client still sends before a close
     int IoThreads = 2;
+    // Live connections on all ports; at the cap a new one closes the connection idle longest (waiting
+    // for a request or still sending its header) and is refused when none is idle. 0: the open-file
+    // limit (raised to the hard limit when the engine starts) less room for the process's other files.
+    size_t MaxConnections = 0;
+    // Request bytes held at once (headers and bodies, being read or waiting in queues); a request that
+    // would pass it is answered 503 and its connection closed.
+    size_t MaxBufferedBytes = 268435456;
 };
 void SetLimits(const TLimits& limits);
 TLimits Limits();
+
+// Where the layer reports what an operator should know (a failing accept, once per run of failures);
+// nothing when unset. Called on the layer's I/O threads.
+void SetLayerLog(std::function<void(const std::string&)> log);
+
+// The request bytes the layer holds now, and the most it held since ResetBufferedPeak.
+struct TBufferedBytes {
+    size_t Now = 0;
+    size_t Peak = 0;
+};
+TBufferedBytes BufferedRequestBytes();
+void ResetBufferedPeak();
 
 // The layer's operations, as an interface so tests can put faults beneath the server.
 class IHttpApi {

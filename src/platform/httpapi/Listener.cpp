@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/Exception.h"
+
 #include "platform/httpapi/Connection.h"
 
 namespace httpapi {
@@ -112,13 +114,13 @@ bool IsQuietError(const beast::error_code& error) {
 }
 
 TListener::TListener(asio::io_context& io, std::shared_ptr<asio::ssl::context> tls, TLimits limits,
-                     std::atomic<int>& liveConnections)
+                     TConnectionTable& connections)
     : FIo(io),
       FAcceptor(asio::make_strand(io)),  // accepting and closing never run at once
       FRetry(FAcceptor.get_executor()),
       FTls(std::move(tls)),
       FLimits(limits),
-      FLive(liveConnections) {}
+      FConnections(connections) {}
 
 uint32_t TListener::Open(uint16_t port) {
     boost::system::error_code error;
@@ -157,13 +159,23 @@ void TListener::Accept() {
 void TListener::OnAccept(boost::system::error_code error, tcp::socket socket) {
     if (error == asio::error::operation_aborted || !FAcceptor.is_open()) return;
     if (error) {  // out of descriptors or similar: try again shortly
+        if (!FAcceptFailing)
+            ReportToLayerLog("Serwer HTTP - nie można przyjąć połączenia na porcie " + std::to_string(FPort) +
+                             ": " + ErrnoMessage(error.value()) + " (kod " + std::to_string(error.value()) +
+                             "); kolejne próby co 100 ms.");
+        FAcceptFailing = true;
         FRetry.expires_after(std::chrono::milliseconds(100));
         FRetry.async_wait([self = shared_from_this()](boost::system::error_code e) {
             if (!e) self->Accept();
         });
         return;
     }
+    FAcceptFailing = false;
     boost::system::error_code ignored;
+    if (FConnections.Count() >= FLimits.MaxConnections && !MakeRoom()) {
+        socket.close(ignored);  // every connection has a request in progress
+        return Accept();
+    }
     socket.set_option(tcp::no_delay(true), ignored);
     TAddress remote = AddressOf(socket.remote_endpoint(ignored));
     if (FTls) {
@@ -204,28 +216,32 @@ std::shared_ptr<TRequestQueue> TListener::Route(const std::string& host, const s
     return nullptr;
 }
 
+// The connection evicted closes on its own strand; until it has, the count stays one over the cap.
+bool TListener::MakeRoom() {
+    std::shared_ptr<IConnection> oldest = FConnections.TakeOldestIdle();
+    if (!oldest) return false;
+    oldest->Evict();
+    return true;
+}
+
 uint64_t TListener::Register(std::weak_ptr<IConnection> connection) {
+    std::shared_ptr<IConnection> live = connection.lock();
+    uint64_t id = FConnections.Add(this, std::move(connection));
     std::lock_guard lock(FMutex);
-    uint64_t id = FNextConnection++;
-    FConnections.emplace(id, std::move(connection));
-    if (FClosed)
-        if (auto live = FConnections[id].lock()) live->Shutdown();
+    if (FClosed && live) live->Shutdown();
     return id;
 }
 
 void TListener::Unregister(uint64_t id) {
-    std::lock_guard lock(FMutex);
-    FConnections.erase(id);
+    FConnections.Remove(id);
 }
 
 void TListener::Close() {
-    std::vector<std::shared_ptr<IConnection>> live;
     {
         std::lock_guard lock(FMutex);
         FClosed = true;
-        for (auto& [id, weak] : FConnections)
-            if (auto connection = weak.lock()) live.push_back(std::move(connection));
     }
+    std::vector<std::shared_ptr<IConnection>> live = FConnections.Of(this);
     asio::post(FAcceptor.get_executor(), [self = shared_from_this()] {
         boost::system::error_code ignored;
         self->FAcceptor.close(ignored);

@@ -7,39 +7,34 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/httpapi/ConnectionTable.h"
 #include "platform/httpapi/HttpApi.h"
 #include "platform/httpapi/RequestQueue.h"
 #include "platform/httpapi/UrlPrefix.h"
 
 namespace httpapi {
 
-// What the listener needs of a connection, whatever its stream.
-class IConnection {
-public:
-    virtual ~IConnection() = default;
-    // From any thread: closes the connection now when it is idle, else after the answer in progress.
-    virtual void Shutdown() = 0;
-};
+// Reports through the log set with SetLayerLog.
+void ReportToLayerLog(const std::string& text);
 
 class TListener : public std::enable_shared_from_this<TListener> {
 public:
-    // `tls` is null for plain HTTP. `liveConnections` counts the connections alive in the engine.
+    // `tls` is null for plain HTTP. `connections` holds the engine's connections on all ports;
+    // `limits.MaxConnections` is the cap itself (never 0).
     TListener(boost::asio::io_context& io, std::shared_ptr<boost::asio::ssl::context> tls, TLimits limits,
-              std::atomic<int>& liveConnections);
+              TConnectionTable& connections);
 
     // Binds every address on the port (0: a free one) and starts accepting: 0, 5, 32 or 87.
     uint32_t Open(uint16_t port);
     uint16_t Port() const { return FPort; }
     bool Secure() const { return FTls != nullptr; }
     const TLimits& Limits() const { return FLimits; }
-    std::atomic<int>& LiveConnections() { return FLive; }
+    TConnectionTable& Connections() { return FConnections; }
 
     void AddRoute(const TUrlPrefix& prefix, std::shared_ptr<TRequestQueue> queue);
     // Returns whether any route is left.
@@ -62,18 +57,19 @@ private:
 
     void Accept();
     void OnAccept(boost::system::error_code error, boost::asio::ip::tcp::socket socket);
+    // At the cap: false when no connection is idle to make room for the new one.
+    bool MakeRoom();
 
     boost::asio::io_context& FIo;
     boost::asio::ip::tcp::acceptor FAcceptor;
     boost::asio::steady_timer FRetry;
     std::shared_ptr<boost::asio::ssl::context> FTls;
     TLimits FLimits;
-    std::atomic<int>& FLive;
+    TConnectionTable& FConnections;
+    bool FAcceptFailing = false;  // the last accept failed: the next failure is not reported again
     uint16_t FPort = 0;
     std::mutex FMutex;
     std::vector<TRoute> FRoutes;
-    std::unordered_map<uint64_t, std::weak_ptr<IConnection>> FConnections;
-    uint64_t FNextConnection = 1;
     bool FClosed = false;
 };
 

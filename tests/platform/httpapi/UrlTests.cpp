@@ -103,8 +103,8 @@ TEST(KnownHeaders, SlotsFollowTheFixedOrder) {
 
 TEST(Routing, StrongHostsFirstThenNamedThenWeakLongestPathWins) {
     boost::asio::io_context io;
-    std::atomic<int> live{0};
-    auto listener = std::make_shared<TListener>(io, nullptr, TLimits{}, live);
+    TConnectionTable connections;
+    auto listener = std::make_shared<TListener>(io, nullptr, TLimits{}, connections);
     auto strong = std::make_shared<TRequestQueue>(1), named = std::make_shared<TRequestQueue>(1),
          namedDeep = std::make_shared<TRequestQueue>(1), weak = std::make_shared<TRequestQueue>(1);
     auto add = [&](const char* text, std::shared_ptr<TRequestQueue> queue) {

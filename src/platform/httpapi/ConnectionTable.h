@@ -1,0 +1,62 @@
+#pragma once
+// The engine's live connections on all its ports: how many there are, and which have no request in
+// progress, longest idle first, so that a connection accepted at the cap can take the place of one.
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace httpapi {
+
+// What the table and the listener need of a connection, whatever its stream.
+class IConnection {
+public:
+    virtual ~IConnection() = default;
+    // From any thread: closes the connection now when it is idle, else after the answer in progress.
+    virtual void Shutdown() = 0;
+    // From any thread: closes the connection when it still has no request in progress.
+    virtual void Evict() = 0;
+};
+
+// The most connections kept with an open-file limit of `limit` descriptors: the rest is left to the
+// database, the log, web files and the listening sockets.
+size_t ConnectionCapFor(uint64_t limit);
+// Raises the process's soft open-file limit to its hard limit; the soft limit then in force.
+uint64_t RaiseOpenFileLimit();
+
+class TConnectionTable {
+public:
+    using TOwner = const void*;  // the listener that accepted the connection
+
+    // Adds an idle connection; its id.
+    uint64_t Add(TOwner owner, std::weak_ptr<IConnection> connection);
+    void Remove(uint64_t id);
+    // A request began on the connection: it cannot be evicted until Idle.
+    void Busy(uint64_t id);
+    // The connection waits for a request (or only drains before closing): the newest idle one.
+    void Idle(uint64_t id);
+    size_t Count();
+    // Takes the connection idle longest out of the idle ones; null when none is idle.
+    std::shared_ptr<IConnection> TakeOldestIdle();
+    // The live connections of one owner.
+    std::vector<std::shared_ptr<IConnection>> Of(TOwner owner);
+
+private:
+    struct TEntry {
+        TOwner Owner;
+        std::weak_ptr<IConnection> Connection;
+        std::list<uint64_t>::iterator Node;  // in FIdle or FBusy; nodes move between them, never reallocated
+        bool Idle = true;
+    };
+
+    std::mutex FMutex;
+    std::unordered_map<uint64_t, TEntry> FEntries;
+    std::list<uint64_t> FIdle;  // oldest first
+    std::list<uint64_t> FBusy;
+    uint64_t FNextId = 1;
+};
+
+}  // namespace httpapi

@@ -1,0 +1,311 @@
+// The engine under pressure: the connection cap with its eviction of idle connections, the budget of
+// buffered request bytes, and accept failures.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "core/Exception.h"
+#include "platform/httpapi/ConnectionTable.h"
+#include "platform/httpapi/HttpApi.h"
+#include "platform/httpapi/RawHttpClient.h"
+
+namespace {
+
+using namespace httpapi;
+using namespace std::chrono_literals;
+using rawhttp::TRawConnection;
+
+class TFakeConnection : public IConnection {
+public:
+    void Shutdown() override {}
+    void Evict() override {}
+};
+
+TEST(ConnectionTable, TheConnectionIdleLongestIsTakenAndOnlyIdleOnes) {
+    TConnectionTable table;
+    auto a = std::make_shared<TFakeConnection>(), b = std::make_shared<TFakeConnection>(),
+         c = std::make_shared<TFakeConnection>();
+    int owner = 0;
+    const uint64_t ia = table.Add(&owner, a), ib = table.Add(&owner, b), ic = table.Add(nullptr, c);
+    EXPECT_EQ(table.Count(), 3u);
+    table.Busy(ia);  // a request in progress
+    table.Busy(ib);
+    table.Idle(ib);  // answered: now the newest idle one
+    EXPECT_EQ(table.TakeOldestIdle(), c);
+    EXPECT_EQ(table.TakeOldestIdle(), b);
+    EXPECT_EQ(table.TakeOldestIdle(), nullptr);  // a is busy; taken ones are not idle until they wait again
+    table.Idle(ia);
+    EXPECT_EQ(table.TakeOldestIdle(), a);
+    EXPECT_EQ(table.Of(&owner).size(), 2u);
+    table.Remove(ia);
+    table.Remove(ic);
+    EXPECT_EQ(table.Count(), 1u);
+
+    const uint64_t gone = table.Add(nullptr, std::make_shared<TFakeConnection>());  // its object is freed
+    table.Idle(gone);
+    EXPECT_EQ(table.TakeOldestIdle(), nullptr);
+}
+
+TEST(ConnectionTable, TheCapLeavesRoomForTheProcesssOtherFiles) {
+    struct Case {
+        uint64_t Limit;
+        size_t Cap;
+    } cases[] = {{1024, 896}, {65536, 57344}, {256, 192}, {100, 50}, {1, 1}, {RLIM_INFINITY, 2097152}};
+    for (const auto& c : cases) EXPECT_EQ(ConnectionCapFor(c.Limit), c.Cap) << c.Limit;
+}
+
+// The engine on a free port with the limits given; a thread answers every request with 200 until
+// the end of the test.
+class ResourceLimitTest : public ::testing::Test {
+protected:
+    void Open(TLimits limits, bool serve = true) {
+        limits.DrainSeconds = 1;
+        SetLimits(limits);
+        SetLayerLog([this](const std::string& text) {
+            std::lock_guard lock(FLogMutex);
+            FLog.push_back(text);
+        });
+        ASSERT_EQ(FApi->Initialize(), NoError);
+        ASSERT_EQ(FApi->CreateRequestQueue(FQueue), NoError);
+        ASSERT_EQ(FApi->AddUrl(FQueue, "http://+:0/"), NoError);
+        FPort = FApi->BoundPort(FQueue, "http://+:0/");
+        if (serve) FServer = std::thread([this] { Serve(); });
+    }
+    void TearDown() override {
+        FApi->CancelReceive(FQueue);
+        if (FServer.joinable()) FServer.join();
+        FApi->CloseRequestQueue(FQueue);
+        FApi->Terminate();
+        SetLayerLog(nullptr);
+        SetLimits(TLimits{});
+    }
+    void Serve() {
+        TReceivedRequest request;
+        while (FApi->ReceiveRequest(FQueue, request) == NoError) Answer(request.Id);
+    }
+    void Answer(uint64_t id) {
+        TResponse response;
+        response.Status = 200;
+        response.Reason = "OK";
+        response.Body = "served";
+        FApi->SendResponse(FQueue, id, response);
+    }
+    int Get(const std::string& path = "/normal") {
+        TRawConnection client(FPort);
+        client.Send("GET " + path + " HTTP/1.1\r\nHost: h\r\n\r\n");
+        return client.ReadAnswer().Status;
+    }
+    std::vector<std::string> Log() {
+        std::lock_guard lock(FLogMutex);
+        return FLog;
+    }
+
+    std::shared_ptr<IHttpApi> FApi = SystemHttpApi();
+    TQueueHandle FQueue = 0;
+    int FPort = 0;
+    std::thread FServer;
+    std::mutex FLogMutex;
+    std::vector<std::string> FLog;
+};
+
+bool StillOpen(TRawConnection& connection) {
+    pollfd fd{connection.Fd(), POLLIN | POLLRDHUP, 0};
+    return poll(&fd, 1, 200) == 0;
+}
+
+TEST_F(ResourceLimitTest, AtTheCapTheConnectionIdleLongestMakesRoom) {
+    TLimits limits;
+    limits.MaxConnections = 3;
+    Open(limits);
+    auto connect = [this] {
+        auto connection = std::make_unique<TRawConnection>(FPort);
+        std::this_thread::sleep_for(50ms);  // accepted before the next one
+        return connection;
+    };
+    auto crawling = connect(), kept = connect(), normal = connect();
+    crawling->Send("GET /crawl HTTP/1.1\r\nHo");  // still sending its header: as good as idle
+    kept->Send("GET /kept HTTP/1.1\r\nHost: h\r\n\r\n");
+    EXPECT_EQ(kept->ReadAnswer().Body, "served");  // idle again now, the newest one
+
+    std::vector<std::unique_ptr<TRawConnection>> newcomers;  // kept open: each counts
+    for (auto* closed : {crawling.get(), normal.get()}) {
+        newcomers.push_back(std::make_unique<TRawConnection>(FPort));
+        newcomers.back()->Send("GET /new HTTP/1.1\r\nHost: h\r\n\r\n");
+        EXPECT_EQ(newcomers.back()->ReadAnswer().Status, 200);
+        EXPECT_TRUE(closed->ClosedByServer());
+        EXPECT_TRUE(StillOpen(*kept));
+    }
+}
+
+TEST_F(ResourceLimitTest, AtTheCapWithEveryRequestInProgressANewConnectionIsRefused) {
+    TLimits limits;
+    limits.MaxConnections = 2;
+    Open(limits, false);
+    TRawConnection first(FPort), second(FPort);
+    first.Send("GET /one HTTP/1.1\r\nHost: h\r\n\r\n");
+    second.Send("POST /two HTTP/1.1\r\nHost: h\r\nContent-Length: 10\r\n\r\n12345");  // its body comes
+    TReceivedRequest request;
+    ASSERT_EQ(FApi->ReceiveRequest(FQueue, request), NoError);
+    EXPECT_EQ(request.CookedPath, "/one");
+
+    TRawConnection refused(FPort);
+    EXPECT_EQ(refused.ReadAll(), "");  // closed without a word
+    second.Send("67890");
+    Answer(request.Id);
+    EXPECT_EQ(first.ReadAnswer().Body, "served");
+    ASSERT_EQ(FApi->ReceiveRequest(FQueue, request), NoError);
+    EXPECT_EQ(request.EntityBody, "1234567890");
+    Answer(request.Id);
+    EXPECT_EQ(second.ReadAnswer().Body, "served");
+}
+
+// A non-blocking client that sends a request whose body stops one byte short, in pieces, until the
+// server answers or it has sent all it will.
+class TStalledUpload {
+public:
+    TStalledUpload(int port, size_t bodyBytes) : FLeft(bodyBytes - 1) {
+        FFd = socket(AF_INET, SOCK_STREAM, 0);
+        int small = 65536;  // the kernel holds little of what the server has not read
+        setsockopt(FFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        FConnected = connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        fcntl(FFd, F_SETFL, O_NONBLOCK);
+        FHead = "POST /big HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(bodyBytes) + "\r\n\r\n";
+    }
+    ~TStalledUpload() { close(FFd); }
+    int Fd() const { return FFd; }
+    bool Connected() const { return FConnected; }
+    bool Settled() const { return FAnswered || (FHead.empty() && FLeft == 0); }
+    bool Answered503() const { return FAnswer.rfind("HTTP/1.1 503 ", 0) == 0; }
+    short Events() const { return short(POLLIN | (Settled() ? 0 : POLLOUT)); }
+
+    void OnEvents(short events, const std::string& filler) {
+        if (events & (POLLIN | POLLHUP | POLLERR)) {
+            char buffer[1024];
+            ssize_t n = recv(FFd, buffer, sizeof buffer, 0);
+            if (n > 0) FAnswer.append(buffer, size_t(n));
+            FAnswered = true;
+            return;
+        }
+        if (!(events & POLLOUT) || Settled()) return;
+        if (!FHead.empty()) {
+            ssize_t n = send(FFd, FHead.data(), FHead.size(), MSG_NOSIGNAL);
+            if (n > 0) FHead.erase(0, size_t(n));
+            return;
+        }
+        ssize_t n = send(FFd, filler.data(), std::min(FLeft, filler.size()), MSG_NOSIGNAL);
+        if (n > 0) FLeft -= size_t(n);
+    }
+
+private:
+    int FFd = -1;
+    bool FConnected = false;
+    std::string FHead;
+    size_t FLeft;
+    bool FAnswered = false;
+    std::string FAnswer;
+};
+
+// Runs the uploads until each is answered or stalled; false when that takes too long.
+bool Settle(std::vector<std::unique_ptr<TStalledUpload>>& uploads) {
+    const std::string filler(65536, 'b');
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+        std::vector<pollfd> fds;
+        for (const auto& upload : uploads) fds.push_back({upload->Fd(), upload->Events(), 0});
+        bool settled = true;
+        for (const auto& upload : uploads) settled = settled && upload->Settled();
+        if (settled) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (poll(fds.data(), fds.size(), 1000) < 0) return false;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents) uploads[i]->OnEvents(fds[i].revents, filler);
+    }
+}
+
+constexpr size_t FourMiB = 4194304;
+
+TEST_F(ResourceLimitTest, UploadsStalledShortOfTheirEndStayWithinTheBudgetAndTheRestAreRefused) {
+    TLimits limits;
+    limits.MaxBufferedBytes = 16 * 1048576;
+    Open(limits);
+    ResetBufferedPeak();
+    std::vector<std::unique_ptr<TStalledUpload>> uploads;
+    for (int i = 0; i < 500; ++i) {
+        uploads.push_back(std::make_unique<TStalledUpload>(FPort, FourMiB));
+        ASSERT_TRUE(uploads.back()->Connected());
+    }
+    ASSERT_TRUE(Settle(uploads));
+
+    size_t refused = 0;
+    for (const auto& upload : uploads) refused += upload->Answered503();
+    EXPECT_GE(refused, 500u - limits.MaxBufferedBytes / FourMiB);
+    EXPECT_LE(BufferedRequestBytes().Peak, limits.MaxBufferedBytes);
+    EXPECT_EQ(Get(), 200);  // the stalled ones leave room for small requests
+
+    uploads.clear();  // the stalled ones give their bytes back when their clients go
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (BufferedRequestBytes().Now > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(BufferedRequestBytes().Now, 0u);
+}
+
+size_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+TEST_F(ResourceLimitTest, WithTheDefaultBudgetStalledUploadsKeepTheProcessFarBelowAGigabyte) {
+    Open(TLimits{});
+    std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts from here
+    std::vector<std::unique_ptr<TStalledUpload>> uploads;
+    for (int i = 0; i < 500; ++i) uploads.push_back(std::make_unique<TStalledUpload>(FPort, FourMiB));
+    ASSERT_TRUE(Settle(uploads));
+    EXPECT_LE(BufferedRequestBytes().Peak, TLimits{}.MaxBufferedBytes);
+    EXPECT_EQ(Get(), 200);
+    const size_t peak = PeakResidentBytes();
+    EXPECT_GT(peak, 0u);
+    EXPECT_LT(peak, size_t(1) << 30);
+}
+
+// Out of descriptors, accepting fails until one is free again: one log line for each such run.
+TEST_F(ResourceLimitTest, AcceptFailuresAreLoggedOncePerRun) {
+    Open(TLimits{});
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    auto openFiles = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n - 1;  // the directory's own descriptor
+    };
+    std::vector<std::unique_ptr<TRawConnection>> waiting;
+    for (int run = 0; run < 2; ++run) {
+        rlimit tight = saved;
+        tight.rlim_cur = openFiles() + 1;  // room for the client's socket, none for the server's
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        waiting.push_back(std::make_unique<TRawConnection>(FPort));
+        std::this_thread::sleep_for(350ms);  // several tries fail meanwhile
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        waiting.back()->Send("GET /late HTTP/1.1\r\nHost: h\r\n\r\n");
+        EXPECT_EQ(waiting.back()->ReadAnswer().Status, 200);  // taken once a descriptor is free
+    }
+    const std::vector<std::string> log = Log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "Serwer HTTP - nie można przyjąć połączenia na porcie " + std::to_string(FPort) + ": " +
+                          ErrnoMessage(EMFILE) + " (kod 24); kolejne próby co 100 ms.");
+}
+
+}  // namespace
