@@ -188,7 +188,7 @@ public:
     bool Connected() const { return FConnected; }
     bool Settled() const { return FAnswered || (FHead.empty() && FLeft == 0); }
     bool Answered503() const { return FAnswer.rfind("HTTP/1.1 503 ", 0) == 0; }
-    short Events() const { return short(POLLIN | (Settled() ? 0 : POLLOUT)); }
+    short Events(bool sending) const { return short(POLLIN | (sending && !Settled() ? POLLOUT : 0)); }
 
     void OnEvents(short events, const std::string& filler) {
         if (events & (POLLIN | POLLHUP | POLLERR)) {
@@ -217,16 +217,19 @@ private:
     std::string FAnswer;
 };
 
-// Runs the uploads until each is answered or stalled; false when that takes too long.
+// Runs the uploads until each is answered or stalled; false when that takes too long. A few dozen send
+// at a time, in order, so that the kernel holds little of what is sent.
 bool Settle(std::vector<std::unique_ptr<TStalledUpload>>& uploads) {
     const std::string filler(65536, 'b');
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (;;) {
         std::vector<pollfd> fds;
-        for (const auto& upload : uploads) fds.push_back({upload->Fd(), upload->Events(), 0});
-        bool settled = true;
-        for (const auto& upload : uploads) settled = settled && upload->Settled();
-        if (settled) return true;
+        size_t sending = 0;
+        for (const auto& upload : uploads) {
+            fds.push_back({upload->Fd(), upload->Events(sending < 32), 0});
+            sending += !upload->Settled();
+        }
+        if (sending == 0) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         if (poll(fds.data(), fds.size(), 1000) < 0) return false;
         for (size_t i = 0; i < fds.size(); ++i)
