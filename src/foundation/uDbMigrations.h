@@ -28,6 +28,18 @@ std::string SqlIntegerType(const TUniConnection* AConnection);
 // The whole definition of an auto-numbered primary key, to follow the column name.
 std::string SqlIdentityPrimaryKey(const TUniConnection* AConnection, bool A64Bit);
 
+// One column of a table definition: its name, its type and what follows the type ("NOT NULL",
+// "DEFAULT 0 NOT NULL"...; empty for a nullable column without default).
+struct TSqlColumn {
+    std::string Name;
+    std::string Type;
+    std::string Tail;
+};
+// "CREATE TABLE <table> (<name> <type>[ <tail>], ..., CONSTRAINT <constraint>, ...)": the columns and
+// then the constraints (each a name and its definition) separated by ", ".
+std::string CreateTableSql(std::string_view ATable, const std::vector<TSqlColumn>& AColumns,
+                           const std::vector<std::string>& AConstraints);
+
 // Quotes, brackets and backticks removed, a schema prefix dropped, trimmed, upper case.
 std::string TableNameKey(std::string_view ATableName);
 // Whether the table or view exists. A table found is remembered until the cache is forgotten (schema

@@ -4,6 +4,7 @@
 
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
+#include "leave/uLeaveRequestSchema.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "portal/uMervishPortalRepository.h"
 #include "users/uCompanyRepository.h"
@@ -18,6 +19,11 @@ void RegisterAllModules() {
         RegisterUserMigrations(migrator);
         RegisterProgramParameterMigrations(migrator);
         RegisterIndicatorMigrations(migrator);
+        RegisterLeaveRequestModule(migrator);
         RegisterMervishPortalMigrations(migrator);
     });
+}
+
+void UnregisterAllModules() {
+    UnregisterLeaveRequestModule();
 }

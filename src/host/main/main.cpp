@@ -4,8 +4,11 @@
 
 #include "host/IQuillmereRuntime.h"
 #include "host/QuillmereProgram.h"
+#include "host/uModuleRegistration.h"
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-    return QuillmereMain(args, DefaultProgramContext(&NewQuillmereRuntime));
+    const int code = QuillmereMain(args, DefaultProgramContext(&NewQuillmereRuntime));
+    UnregisterAllModules();
+    return code;
 }
