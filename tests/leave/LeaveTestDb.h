@@ -15,6 +15,7 @@
 #include "foundation/uLogger.h"
 #include "foundation/uStoreQuery.h"
 #include "leave/LeavePayrollFake.h"
+#include "leave/uLeaveRequest.h"
 #include "leave/uLeaveRequestSchema.h"
 #include "platform/db/TempDb.h"
 #include "platform/db/UniQuery.h"
@@ -130,12 +131,13 @@ public:
                "(:f, :u, :z)",
                {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("u", AUserId), StoreQuery::Int("z", ASubstituteId)});
     }
+    // ATo 0: without end.
     int32_t Substitution(int32_t ACompanyId, int32_t AUserId, int32_t ASubstituteId, TDate AFrom, TDate ATo) {
         return Insert(
             "INSERT INTO mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, data_od, "
             "data_do) VALUES (:f, :u, :z, :od, :do)",
             {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("u", AUserId), StoreQuery::Int("z", ASubstituteId),
-             StoreQuery::Date("od", AFrom), StoreQuery::Date("do", ATo)});
+             StoreQuery::Date("od", AFrom), StoreQuery::Date("do", ATo == 0 ? LeaveLastDate : ATo)});
     }
     void Settings(int32_t ACompanyId, int32_t ADefaultApprover, int32_t AEscalationDays = 2) {
         Insert("INSERT INTO mervish_wnioski_ustawienia (id_firma, id_uzytkownik_domyslny, dni_eskalacji) VALUES "
