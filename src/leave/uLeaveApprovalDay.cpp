@@ -4,7 +4,8 @@
 
 #include "leave/uLeaveApproverRepository.h"
 
-TLeaveApprovalDay::TLeaveApprovalDay(TLeaveApproverRepository& ARepository, int32_t ACompanyId, TDateTime ADate)
+TLeaveApprovalDay::TLeaveApprovalDay(TLeaveApproverRepository& ARepository, int32_t ACompanyId,
+                                     TDateTime ADate)
     : FRepository(ARepository), FCompanyId(ACompanyId), FDate(DateOf(ADate)) {
     FSettings = FRepository.Settings(FCompanyId);
     FLinks = FRepository.LoadLinks(FCompanyId, 0);
@@ -21,7 +22,8 @@ bool TLeaveApprovalDay::IsAbsent(int32_t AUserId) {
     const auto known = FAbsent.find(AUserId);
     if (known != FAbsent.end()) return known->second;
     const int32_t person = LinkedPersonOf(FLinks, AUserId);
-    const bool absent = person != 0 && !FRepository.Payroll().GetAbsences(FCompanyId, person, FDate, FDate).empty();
+    const bool absent =
+        person != 0 && !FRepository.Payroll().GetAbsences(FCompanyId, person, FDate, FDate).empty();
     FAbsent.emplace(AUserId, absent);
     return absent;
 }
@@ -101,8 +103,10 @@ void TLeaveApprovalDay::FillNames(TLeaveDeciders& AList) const {
     }
 }
 
-TLeaveApproverResolver::TLeaveApproverResolver(TLeaveApproverRepository* ARepository) : FRepository(ARepository) {
-    if (!FRepository) throw EArgumentNilException("Ustalanie akceptujących wymaga repozytorium akceptujących.");
+TLeaveApproverResolver::TLeaveApproverResolver(TLeaveApproverRepository* ARepository)
+    : FRepository(ARepository) {
+    if (!FRepository)
+        throw EArgumentNilException("Ustalanie akceptujących wymaga repozytorium akceptujących.");
 }
 
 TLeaveDeciders TLeaveApproverResolver::Deciders(const TLeaveRequest& request, TDateTime date) {

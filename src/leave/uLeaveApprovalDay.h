@@ -55,7 +55,8 @@ public:
     explicit TLeaveApproverResolver(TLeaveApproverRepository* ARepository);
 
     TLeaveDeciders Deciders(const TLeaveRequest& request, TDateTime date) override;
-    bool CanDecide(const TLeaveRequest& request, int32_t userId, TDateTime date, TLeaveDecider& decider) override;
+    bool CanDecide(const TLeaveRequest& request, int32_t userId, TDateTime date,
+                   TLeaveDecider& decider) override;
     TLeaveDeciders SubstitutedUsers(int32_t companyId, int32_t userId, TDateTime date) override;
     int32_t ApproverOf(int32_t companyId, int32_t personId, TDateTime date) override;
     int32_t UserOfPerson(int32_t companyId, int32_t personId) override;

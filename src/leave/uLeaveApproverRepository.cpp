@@ -24,7 +24,8 @@ std::string PersonNameOf(const TUniQuery& AQuery) {
 
 // The row's whole id condition, or the company's.
 std::string WhereIdOrCompany(const char* AAlias, int32_t AId) {
-    return AId != 0 ? std::string(" WHERE ") + AAlias + "id = :id" : std::string(" WHERE ") + AAlias + "id_firma = :id_firma";
+    return AId != 0 ? std::string(" WHERE ") + AAlias + "id = :id"
+                    : std::string(" WHERE ") + AAlias + "id_firma = :id_firma";
 }
 
 template <class T>
@@ -75,7 +76,8 @@ TLeaveApproverRepository::TLeaveApproverRepository(std::shared_ptr<ILeavePayroll
                                                    TUserRepository* AUsers, TClock AClock)
     : FClock(AClock ? std::move(AClock) : SystemClock()) {
     if (!APayroll)
-        throw EArgumentNilException("Repozytorium akceptujących wniosków urlopowych wymaga repozytorium Mervish.");
+        throw EArgumentNilException(
+            "Repozytorium akceptujących wniosków urlopowych wymaga repozytorium Mervish.");
     if (!AUsers)
         throw EArgumentNilException(
             "Repozytorium akceptujących wniosków urlopowych wymaga repozytorium użytkowników.");
@@ -98,7 +100,8 @@ std::unique_ptr<TUniQuery> TLeaveApproverRepository::Open(std::string_view ASql,
     return StoreQuery::Open(FConnection, ASql, AParams);
 }
 
-int64_t TLeaveApproverRepository::Exec(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams) {
+int64_t TLeaveApproverRepository::Exec(std::string_view ASql,
+                                       const std::vector<StoreQuery::TParam>& AParams) {
     return StoreQuery::Exec(FConnection, ASql, AParams);
 }
 
@@ -112,11 +115,12 @@ void TLeaveApproverRepository::InTransaction(const std::function<void()>& AWork)
 }
 
 TLeaveEmployeeUsers TLeaveApproverRepository::LoadLinks(int32_t ACompanyId, int32_t AId) {
-    auto query = Open("SELECT x.id, x.id_firma, x.id_umowa_wykonawca, x.id_uzytkownik, x.utworzyl, "
-                      "x.data_utworzenia, x.zmienil, x.data_modyfikacji, w.nazwisko, w.imie FROM "
-                      "mervish_pracownik_uzytkownik x LEFT JOIN umowa_wykonawca w ON w.id = x.id_umowa_wykonawca" +
-                          WhereIdOrCompany("x.", AId) + " ORDER BY x.id",
-                      {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
+    auto query = Open(
+        "SELECT x.id, x.id_firma, x.id_umowa_wykonawca, x.id_uzytkownik, x.utworzyl, "
+        "x.data_utworzenia, x.zmienil, x.data_modyfikacji, w.nazwisko, w.imie FROM "
+        "mervish_pracownik_uzytkownik x LEFT JOIN umowa_wykonawca w ON w.id = x.id_umowa_wykonawca" +
+            WhereIdOrCompany("x.", AId) + " ORDER BY x.id",
+        {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
     TLeaveEmployeeUsers links;
     for (; !query->Eof(); query->Next()) {
         TLeaveEmployeeUser link;
@@ -134,13 +138,14 @@ TLeaveEmployeeUsers TLeaveApproverRepository::LoadLinks(int32_t ACompanyId, int3
 TLeaveApprovers TLeaveApproverRepository::LoadApprovers(int32_t ACompanyId, int32_t APersonId, int32_t AId) {
     std::string where = WhereIdOrCompany("a.", AId);
     if (AId == 0 && APersonId > 0) where += " AND a.id_umowa_wykonawca = :id_osoby";
-    auto query = Open("SELECT a.id, a.id_firma, a.id_umowa_wykonawca, a.id_uzytkownik_akceptujacy, "
-                      "a.obowiazuje_od, a.utworzyl, a.data_utworzenia, a.zmienil, a.data_modyfikacji, "
-                      "w.nazwisko, w.imie FROM mervish_akceptujacy a LEFT JOIN umowa_wykonawca w ON w.id = "
-                      "a.id_umowa_wykonawca" +
-                          where + " ORDER BY a.id_umowa_wykonawca, a.obowiazuje_od, a.id",
-                      {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId),
-                       StoreQuery::Int("id_osoby", APersonId)});
+    auto query = Open(
+        "SELECT a.id, a.id_firma, a.id_umowa_wykonawca, a.id_uzytkownik_akceptujacy, "
+        "a.obowiazuje_od, a.utworzyl, a.data_utworzenia, a.zmienil, a.data_modyfikacji, "
+        "w.nazwisko, w.imie FROM mervish_akceptujacy a LEFT JOIN umowa_wykonawca w ON w.id = "
+        "a.id_umowa_wykonawca" +
+            where + " ORDER BY a.id_umowa_wykonawca, a.obowiazuje_od, a.id",
+        {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId),
+         StoreQuery::Int("id_osoby", APersonId)});
     TLeaveApprovers entries;
     for (; !query->Eof(); query->Next()) {
         TLeaveApprover entry;
@@ -157,10 +162,11 @@ TLeaveApprovers TLeaveApproverRepository::LoadApprovers(int32_t ACompanyId, int3
 }
 
 TLeaveStandingSubstitutes TLeaveApproverRepository::LoadStanding(int32_t ACompanyId, int32_t AId) {
-    auto query = Open("SELECT id, id_firma, id_uzytkownik, id_uzytkownik_zastepca, utworzyl, data_utworzenia, "
-                      "zmienil, data_modyfikacji FROM mervish_zastepca_staly" +
-                          WhereIdOrCompany("", AId) + " ORDER BY id",
-                      {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
+    auto query = Open(
+        "SELECT id, id_firma, id_uzytkownik, id_uzytkownik_zastepca, utworzyl, data_utworzenia, "
+        "zmienil, data_modyfikacji FROM mervish_zastepca_staly" +
+            WhereIdOrCompany("", AId) + " ORDER BY id",
+        {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
     TLeaveStandingSubstitutes entries;
     for (; !query->Eof(); query->Next()) {
         TLeaveStandingSubstitute entry;
@@ -175,11 +181,12 @@ TLeaveStandingSubstitutes TLeaveApproverRepository::LoadStanding(int32_t ACompan
 }
 
 TLeaveSubstitutions TLeaveApproverRepository::LoadSubstitutions(int32_t ACompanyId, int32_t AId) {
-    auto query = Open("SELECT id, id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, data_od, data_do, "
-                      "powod, id_uzytkownik_wpisal, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja "
-                      "FROM mervish_zastepstwo" +
-                          WhereIdOrCompany("", AId) + " ORDER BY data_od, id",
-                      {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
+    auto query = Open(
+        "SELECT id, id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, data_od, data_do, "
+        "powod, id_uzytkownik_wpisal, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja "
+        "FROM mervish_zastepstwo" +
+            WhereIdOrCompany("", AId) + " ORDER BY data_od, id",
+        {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
     TLeaveSubstitutions substitutions;
     for (; !query->Eof(); query->Next()) {
         TLeaveSubstitution s;
@@ -215,7 +222,8 @@ TUsers TLeaveApproverRepository::LoadUsers() {
     return users;
 }
 
-void TLeaveApproverRepository::FillSubstitutionNames(TLeaveSubstitutions& ASubstitutions, const TUsers& AUsers) {
+void TLeaveApproverRepository::FillSubstitutionNames(TLeaveSubstitutions& ASubstitutions,
+                                                     const TUsers& AUsers) {
     for (TLeaveSubstitution& s : ASubstitutions) {
         s.UserName = UserDisplayNameOf(AUsers, s.UserId);
         s.SubstituteName = UserDisplayNameOf(AUsers, s.SubstituteUserId);
@@ -243,7 +251,8 @@ TLeaveApproverAccess TLeaveApproverRepository::RequireAccess(int32_t ACompanyId,
     if (ACompanyId <= 0) throw ELeaveRequestError("Wskaż firmę.");
     TLeaveApproverAccess access = AccessOf(ACompanyId, AActorUserId);
     if (!access.Known)
-        throw ELeaveRequestAccessError("Zmianę może wprowadzić tylko aktywny użytkownik z dostępem do firmy.");
+        throw ELeaveRequestAccessError(
+            "Zmianę może wprowadzić tylko aktywny użytkownik z dostępem do firmy.");
     return access;
 }
 
@@ -277,9 +286,9 @@ TUser TLeaveApproverRepository::RequireUser(int32_t ACompanyId, int32_t AUserId,
         throw ELeaveRequestError(
             Format("%s - konto użytkownika %s jest nieaktywne.", ALabel, user.DisplayName()));
     if (!user.HasCompany(ACompanyId))
-        throw ELeaveRequestError(
-            Format("%s - użytkownik %s nie ma dostępu do firmy (nadaje go administrator w oknie użytkownika).",
-                   ALabel, user.DisplayName()));
+        throw ELeaveRequestError(Format(
+            "%s - użytkownik %s nie ma dostępu do firmy (nadaje go administrator w oknie użytkownika).",
+            ALabel, user.DisplayName()));
     return user;
 }
 

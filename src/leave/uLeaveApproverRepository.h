@@ -25,8 +25,8 @@
 struct TLeaveApproverAccess {
     int32_t CompanyId = 0;
     int32_t UserId = 0;
-    std::string UserName;  // the user's display name, also when not Known
-    bool Known = false;    // the user exists, is active and has access to the company
+    std::string UserName;          // the user's display name, also when not Known
+    bool Known = false;            // the user exists, is active and has access to the company
     TUserPermissions Settings;     // on MERVISH_WNIOSKI_USTAWIENIA
     TUserPermissions Approval;     // on MERVISH_WNIOSKI_AKCEPTACJA
     TUserPermissions AllRequests;  // on MERVISH_WNIOSKI_WSZYSTKIE
@@ -40,8 +40,8 @@ struct TLeaveApproverAccess {
 
 // Look-ups over a list from the user loader: the first user with the id; no database.
 std::string UserDisplayNameOf(const TUsers& users, int32_t userId);  // DisplayName; empty when not found
-std::string DeciderNameOf(const TUsers& users, int32_t userId);  // trimmed full name, else trimmed login
-bool IsActiveUserOf(const TUsers& users, int32_t userId);        // false when not found
+std::string DeciderNameOf(const TUsers& users, int32_t userId);      // trimmed full name, else trimmed login
+bool IsActiveUserOf(const TUsers& users, int32_t userId);            // false when not found
 
 class TLeaveApproverRepository {
 public:
@@ -69,8 +69,8 @@ public:
     // Whom the user stands in for on the day; empty unless both ids are positive.
     TLeaveDeciders SubstitutedUsers(int32_t ACompanyId, int32_t AUserId, TDateTime ADate);
     int32_t ApproverOf(int32_t ACompanyId, int32_t APersonId, TDateTime ADate);  // 0: none
-    int32_t UserOfPerson(int32_t ACompanyId, int32_t APersonId);                // 0: none
-    int32_t PersonOfUser(int32_t ACompanyId, int32_t AUserId);                  // 0: none
+    int32_t UserOfPerson(int32_t ACompanyId, int32_t APersonId);                 // 0: none
+    int32_t PersonOfUser(int32_t ACompanyId, int32_t AUserId);                   // 0: none
     // Active users holding edit on MERVISH_WNIOSKI_WSZYSTKIE for the company (directly or by a role;
     // administrators only through an explicit right), by ascending id; when there is none, every active
     // administrator by ascending id. Never the excepted user.
@@ -83,7 +83,8 @@ public:
 
 protected:
     // Statements on the seam's connection.
-    std::unique_ptr<TUniQuery> Open(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams = {});
+    std::unique_ptr<TUniQuery> Open(std::string_view ASql,
+                                    const std::vector<StoreQuery::TParam>& AParams = {});
     int64_t Exec(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams = {});
     // Runs an insert and answers the new row's id; on SQL Server the statement carries
     // " OUTPUT INSERTED.id" before " VALUES".

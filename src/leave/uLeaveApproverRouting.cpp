@@ -45,7 +45,8 @@ bool TLeaveApproverRepository::CanDecide(const TLeaveRequest& ARequest, int32_t 
     return true;
 }
 
-TLeaveDeciders TLeaveApproverRepository::SubstitutedUsers(int32_t ACompanyId, int32_t AUserId, TDateTime ADate) {
+TLeaveDeciders TLeaveApproverRepository::SubstitutedUsers(int32_t ACompanyId, int32_t AUserId,
+                                                          TDateTime ADate) {
     if (ACompanyId <= 0 || AUserId <= 0) return {};
     TLeaveApprovalDay day(*this, ACompanyId, ADate);
     return day.Substituted(AUserId);
@@ -68,14 +69,17 @@ std::vector<int32_t> TLeaveApproverRepository::HrUsers(int32_t ACompanyId, int32
     const std::string code = NormalizeFunctionCode(LeaveAllRequestsFunction);
     const std::string column = UserPermissionColumn(upEdit);
     auto candidates = Open(
-        "SELECT u.id FROM uzytkownik u WHERE u.aktywny = 1 AND (EXISTS (SELECT 1 FROM uzytkownik_uprawnienie p "
+        "SELECT u.id FROM uzytkownik u WHERE u.aktywny = 1 AND (EXISTS (SELECT 1 FROM uzytkownik_uprawnienie "
+        "p "
         "WHERE p.id_uzytkownik = u.id AND p.kod_funkcji = :kod1 AND p." +
             column +
-            " <> 0) OR EXISTS (SELECT 1 FROM uzytkownik_rola r JOIN rola_uprawnienie p ON p.id_rola = r.id_rola "
+            " <> 0) OR EXISTS (SELECT 1 FROM uzytkownik_rola r JOIN rola_uprawnienie p ON p.id_rola = "
+            "r.id_rola "
             "WHERE r.id_uzytkownik = u.id AND p.kod_funkcji = :kod2 AND p." +
             column +
             " <> 0) OR EXISTS (SELECT 1 FROM uzytkownik_rola_firma r JOIN rola_uprawnienie p ON p.id_rola = "
-            "r.id_rola WHERE r.id_uzytkownik = u.id AND r.id_firma = :id_firma AND p.kod_funkcji = :kod3 AND p." +
+            "r.id_rola WHERE r.id_uzytkownik = u.id AND r.id_firma = :id_firma AND p.kod_funkcji = :kod3 AND "
+            "p." +
             column + " <> 0)) ORDER BY u.id",
         {StoreQuery::Text("kod1", code), StoreQuery::Text("kod2", code), StoreQuery::Text("kod3", code),
          StoreQuery::Int("id_firma", ACompanyId)});
@@ -99,14 +103,16 @@ std::vector<int32_t> TLeaveApproverRepository::HrUsers(int32_t ACompanyId, int32
 TLeaveRequestSettings TLeaveApproverRepository::Settings(int32_t ACompanyId) {
     TLeaveRequestSettings settings = TLeaveRequestSettings::Defaults(ACompanyId);
     auto query = Open(
-        "SELECT id_uzytkownik_domyslny, dni_eskalacji, email, rodzaje_nieobecnosci, zmienil, data_modyfikacji, "
+        "SELECT id_uzytkownik_domyslny, dni_eskalacji, email, rodzaje_nieobecnosci, zmienil, "
+        "data_modyfikacji, "
         "wersja FROM mervish_wnioski_ustawienia WHERE id_firma = :id_firma",
         {StoreQuery::Int("id_firma", ACompanyId)});
     if (!query->Eof()) {
         settings.DefaultApproverUserId = StoreQuery::IntField(*query, "id_uzytkownik_domyslny");
         settings.EscalationDays = StoreQuery::IntField(*query, "dni_eskalacji");
         settings.SendEmail = StoreQuery::FlagField(*query, "email");
-        settings.AbsenceKinds = LeaveAbsenceKindsFromText(StoreQuery::TextField(*query, "rodzaje_nieobecnosci"));
+        settings.AbsenceKinds =
+            LeaveAbsenceKindsFromText(StoreQuery::TextField(*query, "rodzaje_nieobecnosci"));
         settings.ModifiedBy = StoreQuery::TextField(*query, "zmienil");
         settings.ModifiedAt = StoreQuery::DateField(*query, "data_modyfikacji");
         settings.Version = StoreQuery::IntField(*query, "wersja");

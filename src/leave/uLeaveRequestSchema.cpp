@@ -49,15 +49,17 @@ std::string ForeignKey(const std::string& AName, const char* AColumn, const char
 
 std::vector<std::string> EmployeeLinks(const TLeaveColumns& c) {
     const std::string t = "mervish_pracownik_uzytkownik";
-    return {CreateTableSql(t,
-                           Join({c.Identity(), c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Int("id_uzytkownik")},
-                                c.Audit()),
-                           {ForeignKey("fk_" + t + "_firma", "id_firma", "firma"),
-                            ForeignKey("fk_" + t + "_osoba", "id_umowa_wykonawca", "umowa_wykonawca"),
-                            ForeignKey("fk_" + t + "_uzytk", "id_uzytkownik", "uzytkownik"),
-                            "uq_" + t + "_osoba UNIQUE (id_firma, id_umowa_wykonawca)",
-                            "uq_" + t + "_uzytk UNIQUE (id_firma, id_uzytkownik)"}),
-            "CREATE INDEX ix_mervish_pracownik_uzytkownik_uzytk ON mervish_pracownik_uzytkownik (id_uzytkownik)"};
+    return {
+        CreateTableSql(
+            t,
+            Join({c.Identity(), c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Int("id_uzytkownik")},
+                 c.Audit()),
+            {ForeignKey("fk_" + t + "_firma", "id_firma", "firma"),
+             ForeignKey("fk_" + t + "_osoba", "id_umowa_wykonawca", "umowa_wykonawca"),
+             ForeignKey("fk_" + t + "_uzytk", "id_uzytkownik", "uzytkownik"),
+             "uq_" + t + "_osoba UNIQUE (id_firma, id_umowa_wykonawca)",
+             "uq_" + t + "_uzytk UNIQUE (id_firma, id_uzytkownik)"}),
+        "CREATE INDEX ix_mervish_pracownik_uzytkownik_uzytk ON mervish_pracownik_uzytkownik (id_uzytkownik)"};
 }
 
 std::vector<std::string> Supervisors(const TLeaveColumns& c) {
@@ -75,24 +77,25 @@ std::vector<std::string> Supervisors(const TLeaveColumns& c) {
 
 std::vector<std::string> StandingSubstitutes(const TLeaveColumns& c) {
     const std::string t = "mervish_zastepca_staly";
-    return {CreateTableSql(t,
-                           Join({c.Identity(), c.Int("id_firma"), c.Int("id_uzytkownik"),
-                                 c.Int("id_uzytkownik_zastepca")},
-                                c.Audit()),
-                           {ForeignKey("fk_" + t + "_firma", "id_firma", "firma"),
-                            ForeignKey("fk_" + t + "_uzytk", "id_uzytkownik", "uzytkownik"),
-                            ForeignKey("fk_" + t + "_zastepca", "id_uzytkownik_zastepca", "uzytkownik"),
-                            "uq_" + t + "_uzytk UNIQUE (id_firma, id_uzytkownik)",
-                            "ck_" + t + "_inny CHECK (id_uzytkownik_zastepca <> id_uzytkownik)"}),
-            "CREATE INDEX ix_mervish_zastepca_staly_zastepca ON mervish_zastepca_staly (id_uzytkownik_zastepca)"};
+    return {
+        CreateTableSql(
+            t,
+            Join({c.Identity(), c.Int("id_firma"), c.Int("id_uzytkownik"), c.Int("id_uzytkownik_zastepca")},
+                 c.Audit()),
+            {ForeignKey("fk_" + t + "_firma", "id_firma", "firma"),
+             ForeignKey("fk_" + t + "_uzytk", "id_uzytkownik", "uzytkownik"),
+             ForeignKey("fk_" + t + "_zastepca", "id_uzytkownik_zastepca", "uzytkownik"),
+             "uq_" + t + "_uzytk UNIQUE (id_firma, id_uzytkownik)",
+             "ck_" + t + "_inny CHECK (id_uzytkownik_zastepca <> id_uzytkownik)"}),
+        "CREATE INDEX ix_mervish_zastepca_staly_zastepca ON mervish_zastepca_staly (id_uzytkownik_zastepca)"};
 }
 
 std::vector<std::string> Substitutions(const TLeaveColumns& c) {
     const std::string t = "mervish_zastepstwo";
     std::vector<TSqlColumn> columns =
-        Join({c.Identity(), c.Int("id_firma"), c.Int("id_uzytkownik_zastepowany"), c.Int("id_uzytkownik_zastepca"),
-              c.Date("data_od", "NOT NULL"), c.Date("data_do", "NOT NULL"), c.Str("powod", 200),
-              c.Int("id_uzytkownik_wpisal", "")},
+        Join({c.Identity(), c.Int("id_firma"), c.Int("id_uzytkownik_zastepowany"),
+              c.Int("id_uzytkownik_zastepca"), c.Date("data_od", "NOT NULL"), c.Date("data_do", "NOT NULL"),
+              c.Str("powod", 200), c.Int("id_uzytkownik_wpisal", "")},
              c.Audit());
     columns.push_back(c.Int("wersja", "DEFAULT 0 NOT NULL"));
     return {CreateTableSql(t, columns,
@@ -104,36 +107,36 @@ std::vector<std::string> Substitutions(const TLeaveColumns& c) {
                             "ck_" + t + "_inny CHECK (id_uzytkownik_zastepca <> id_uzytkownik_zastepowany)"}),
             "CREATE INDEX ix_mervish_zastepstwo_zastepowany ON mervish_zastepstwo (id_firma, "
             "id_uzytkownik_zastepowany, data_od)",
-            "CREATE INDEX ix_mervish_zastepstwo_zastepca ON mervish_zastepstwo (id_firma, id_uzytkownik_zastepca, "
+            "CREATE INDEX ix_mervish_zastepstwo_zastepca ON mervish_zastepstwo (id_firma, "
+            "id_uzytkownik_zastepca, "
             "data_od)"};
 }
 
 std::vector<std::string> Requests(const TLeaveColumns& c) {
     const std::string t = "mervish_wniosek";
-    std::vector<TSqlColumn> columns =
-        Join({c.Identity(),
-              c.Int("id_firma"),
-              c.Str("numer", 30, "NOT NULL"),
-              c.Small("rok", "NOT NULL"),
-              c.Int("numer_w_roku"),
-              c.Int("id_umowa_wykonawca"),
-              c.Small("rodzaj_nieobecnosci", "NOT NULL"),
-              c.Date("data_od", "NOT NULL"),
-              c.Date("data_do", "NOT NULL"),
-              {"godziny", "DECIMAL(18,2)", "DEFAULT 0 NOT NULL"},
-              c.Str("uwagi", 500),
-              c.Small("rodzaj_wniosku", "DEFAULT 1 NOT NULL"),
-              c.Int("id_mervish_wniosek_anulowany", ""),
-              c.Small("stan", "DEFAULT 1 NOT NULL"),
-              c.Date("data_zlozenia", "NOT NULL"),
-              c.Int("id_uzytkownik_zlozyl", ""),
-              c.Int("id_uzytkownik_decyzja", ""),
-              c.Int("id_uzytkownik_decyzja_zastepowany", ""),
-              c.Small("decyzja_podstawa", "DEFAULT 0 NOT NULL"),
-              c.Date("data_decyzji"),
-              c.Str("uzasadnienie", 500),
-              c.Int("id_nieobecnosc", "")},
-             c.Audit());
+    std::vector<TSqlColumn> columns = Join({c.Identity(),
+                                            c.Int("id_firma"),
+                                            c.Str("numer", 30, "NOT NULL"),
+                                            c.Small("rok", "NOT NULL"),
+                                            c.Int("numer_w_roku"),
+                                            c.Int("id_umowa_wykonawca"),
+                                            c.Small("rodzaj_nieobecnosci", "NOT NULL"),
+                                            c.Date("data_od", "NOT NULL"),
+                                            c.Date("data_do", "NOT NULL"),
+                                            {"godziny", "DECIMAL(18,2)", "DEFAULT 0 NOT NULL"},
+                                            c.Str("uwagi", 500),
+                                            c.Small("rodzaj_wniosku", "DEFAULT 1 NOT NULL"),
+                                            c.Int("id_mervish_wniosek_anulowany", ""),
+                                            c.Small("stan", "DEFAULT 1 NOT NULL"),
+                                            c.Date("data_zlozenia", "NOT NULL"),
+                                            c.Int("id_uzytkownik_zlozyl", ""),
+                                            c.Int("id_uzytkownik_decyzja", ""),
+                                            c.Int("id_uzytkownik_decyzja_zastepowany", ""),
+                                            c.Small("decyzja_podstawa", "DEFAULT 0 NOT NULL"),
+                                            c.Date("data_decyzji"),
+                                            c.Str("uzasadnienie", 500),
+                                            c.Int("id_nieobecnosc", "")},
+                                           c.Audit());
     columns.push_back(c.Int("wersja", "DEFAULT 0 NOT NULL"));
     return {CreateTableSql(
                 t, columns,
@@ -142,13 +145,13 @@ std::vector<std::string> Requests(const TLeaveColumns& c) {
                  ForeignKey("fk_" + t + "_anulowany", "id_mervish_wniosek_anulowany", "mervish_wniosek"),
                  ForeignKey("fk_" + t + "_zlozyl", "id_uzytkownik_zlozyl", "uzytkownik"),
                  ForeignKey("fk_" + t + "_decyzja", "id_uzytkownik_decyzja", "uzytkownik"),
-                 ForeignKey("fk_" + t + "_decyzja_zastepowany", "id_uzytkownik_decyzja_zastepowany", "uzytkownik"),
+                 ForeignKey("fk_" + t + "_decyzja_zastepowany", "id_uzytkownik_decyzja_zastepowany",
+                            "uzytkownik"),
                  "uq_" + t + "_numer UNIQUE (id_firma, numer)",
                  "uq_" + t + "_numer_w_roku UNIQUE (id_firma, rok, numer_w_roku)",
                  "ck_" + t + "_numer_w_roku CHECK (numer_w_roku > 0)",
                  "ck_" + t + "_rodzaj_nieobecnosci CHECK (rodzaj_nieobecnosci > 0)",
-                 "ck_" + t + "_daty CHECK (data_do >= data_od)",
-                 "ck_" + t + "_godziny CHECK (godziny >= 0)",
+                 "ck_" + t + "_daty CHECK (data_do >= data_od)", "ck_" + t + "_godziny CHECK (godziny >= 0)",
                  "ck_" + t + "_rodzaj_wniosku CHECK (rodzaj_wniosku IN (1, 2))",
                  "ck_" + t +
                      "_anulowany CHECK ((rodzaj_wniosku = 1 AND id_mervish_wniosek_anulowany IS NULL) OR "
@@ -163,29 +166,31 @@ std::vector<std::string> Requests(const TLeaveColumns& c) {
 
 std::vector<std::string> History(const TLeaveColumns& c) {
     const std::string t = "mervish_wniosek_historia";
-    return {CreateTableSql(t,
-                           {c.Identity(), c.Int("id_mervish_wniosek"), c.Small("zdarzenie", "NOT NULL"),
-                            c.Int("id_uzytkownik", ""), c.Int("id_uzytkownik_zastepowany", ""),
-                            c.Date("data", "NOT NULL"), c.Str("autor", 100), c.Str("opis", 1000)},
-                           {ForeignKey("fk_" + t + "_wniosek", "id_mervish_wniosek", "mervish_wniosek"),
-                            ForeignKey("fk_" + t + "_uzytk", "id_uzytkownik", "uzytkownik"),
-                            ForeignKey("fk_" + t + "_zastepowany", "id_uzytkownik_zastepowany", "uzytkownik"),
-                            "ck_" + t + "_zdarzenie CHECK (zdarzenie BETWEEN 1 AND 20)"}),
-            "CREATE INDEX ix_mervish_wniosek_historia_wniosek ON mervish_wniosek_historia (id_mervish_wniosek, "
-            "data)"};
+    return {
+        CreateTableSql(t,
+                       {c.Identity(), c.Int("id_mervish_wniosek"), c.Small("zdarzenie", "NOT NULL"),
+                        c.Int("id_uzytkownik", ""), c.Int("id_uzytkownik_zastepowany", ""),
+                        c.Date("data", "NOT NULL"), c.Str("autor", 100), c.Str("opis", 1000)},
+                       {ForeignKey("fk_" + t + "_wniosek", "id_mervish_wniosek", "mervish_wniosek"),
+                        ForeignKey("fk_" + t + "_uzytk", "id_uzytkownik", "uzytkownik"),
+                        ForeignKey("fk_" + t + "_zastepowany", "id_uzytkownik_zastepowany", "uzytkownik"),
+                        "ck_" + t + "_zdarzenie CHECK (zdarzenie BETWEEN 1 AND 20)"}),
+        "CREATE INDEX ix_mervish_wniosek_historia_wniosek ON mervish_wniosek_historia (id_mervish_wniosek, "
+        "data)"};
 }
 
 std::vector<std::string> Settings(const TLeaveColumns& c) {
     const std::string t = "mervish_wnioski_ustawienia";
-    return {CreateTableSql(t,
-                           {c.Int("id_firma", "NOT NULL PRIMARY KEY"), c.Int("id_uzytkownik_domyslny", ""),
-                            c.Small("dni_eskalacji", "DEFAULT 2 NOT NULL"), c.Small("email", "DEFAULT 1 NOT NULL"),
-                            c.Str("rodzaje_nieobecnosci", 200), c.Str("zmienil", 100), c.Date("data_modyfikacji"),
-                            c.Int("wersja", "DEFAULT 0 NOT NULL")},
-                           {ForeignKey("fk_" + t + "_firma", "id_firma", "firma"),
-                            ForeignKey("fk_" + t + "_domyslny", "id_uzytkownik_domyslny", "uzytkownik"),
-                            "ck_" + t + "_eskalacja CHECK (dni_eskalacji BETWEEN 0 AND 60)",
-                            "ck_" + t + "_email CHECK (email IN (0, 1))"})};
+    return {CreateTableSql(
+        t,
+        {c.Int("id_firma", "NOT NULL PRIMARY KEY"), c.Int("id_uzytkownik_domyslny", ""),
+         c.Small("dni_eskalacji", "DEFAULT 2 NOT NULL"), c.Small("email", "DEFAULT 1 NOT NULL"),
+         c.Str("rodzaje_nieobecnosci", 200), c.Str("zmienil", 100), c.Date("data_modyfikacji"),
+         c.Int("wersja", "DEFAULT 0 NOT NULL")},
+        {ForeignKey("fk_" + t + "_firma", "id_firma", "firma"),
+         ForeignKey("fk_" + t + "_domyslny", "id_uzytkownik_domyslny", "uzytkownik"),
+         "ck_" + t + "_eskalacja CHECK (dni_eskalacji BETWEEN 0 AND 60)",
+         "ck_" + t + "_email CHECK (email IN (0, 1))"})};
 }
 
 struct TUsageCheck {
@@ -205,9 +210,9 @@ constexpr TUsageCheck UsageChecks[] = {
 };
 
 int64_t UsageCount(TUniConnection* AConnection, const char* ATable, const char* ACondition, int32_t AUserId) {
-    return StoreQuery::Scalar(AConnection, std::string("SELECT COUNT(*) FROM ") + ATable + " WHERE " + ACondition,
-                              {StoreQuery::Int("id1", AUserId), StoreQuery::Int("id2", AUserId),
-                               StoreQuery::Int("id3", AUserId)});
+    return StoreQuery::Scalar(
+        AConnection, std::string("SELECT COUNT(*) FROM ") + ATable + " WHERE " + ACondition,
+        {StoreQuery::Int("id1", AUserId), StoreQuery::Int("id2", AUserId), StoreQuery::Int("id3", AUserId)});
 }
 
 }  // namespace
@@ -231,8 +236,9 @@ void MigrateLeaveRequestSchema(TUniConnection* AConnection, TDbMigrator& ARegist
     if (!AConnection)
         throw EArgumentNilException("Tworzenie tabel wniosków urlopowych wymaga połączenia z bazą danych.");
     if (!IsSqlServerConnection(AConnection) && !IsSQLiteConnection(AConnection))
-        throw ELeaveRequestError(Format("Wnioski urlopowe są obsługiwane w bazach SQL Server i SQLite (wybrano: %s).",
-                                        ConnectionProviderName(AConnection)));
+        throw ELeaveRequestError(
+            Format("Wnioski urlopowe są obsługiwane w bazach SQL Server i SQLite (wybrano: %s).",
+                   ConnectionProviderName(AConnection)));
     for (const char* module : {"Firmy", "Umowy", "Place", "Uzytkownicy", LeaveRequestSchemaModule}) {
         std::string error;
         if (!ARegistry.MigrateModule(AConnection, module, error)) throw ELeaveRequestError(error);
@@ -241,8 +247,8 @@ void MigrateLeaveRequestSchema(TUniConnection* AConnection, TDbMigrator& ARegist
 
 const std::vector<std::string>& LeaveRequestTableNames() {
     static const std::vector<std::string> names{
-        "mervish_pracownik_uzytkownik", "mervish_akceptujacy",      "mervish_zastepca_staly",
-        "mervish_zastepstwo",           "mervish_wniosek",          "mervish_wniosek_historia",
+        "mervish_pracownik_uzytkownik", "mervish_akceptujacy", "mervish_zastepca_staly",
+        "mervish_zastepstwo",           "mervish_wniosek",     "mervish_wniosek_historia",
         "mervish_wnioski_ustawienia"};
     return names;
 }

@@ -30,18 +30,17 @@ struct TCompany {
     int32_t X = Db.AddUser("admin", "", true, true);
     TLeaveApproverRepository Repository{Db.Payroll, &Db.Users};
 
-    static TFunctionPermission HrRight() {
-        return {std::string(LeaveAllRequestsFunction), {upView, upEdit}};
-    }
+    static TFunctionPermission HrRight() { return {std::string(LeaveAllRequestsFunction), {upView, upEdit}}; }
     int32_t Account(const std::string& login, const std::string& name, int32_t person = 0) {
         const int32_t user = Db.AddUser(login, name);
         Db.Link(Company, person ? person : Db.AddPerson(Company, name, ""), user);
         return user;
     }
     void Absent(int32_t user) {
-        const int32_t person = Db.Scalar("SELECT id_umowa_wykonawca FROM mervish_pracownik_uzytkownik WHERE "
-                                         "id_uzytkownik = " +
-                                         std::to_string(user));
+        const int32_t person = Db.Scalar(
+            "SELECT id_umowa_wykonawca FROM mervish_pracownik_uzytkownik WHERE "
+            "id_uzytkownik = " +
+            std::to_string(user));
         Db.Absence(Company, person, Day - 1, Day + 3);
     }
     TLeaveRequest Request(TAbsenceKind kind = akLeave, TDate from = Day + 30) const {
@@ -58,7 +57,8 @@ std::string Describe(TCompany& c, const TLeaveDeciders& list) {
     static const char* reasons[] = {"none", "supervisor", "substitution", "standing", "default", "hr"};
     std::string text;
     for (const TLeaveDecider& d : list)
-        text += (text.empty() ? "" : " ") + login(d.UserId) + ":" + reasons[d.Reason] + ":" + login(d.OnBehalfOfUserId);
+        text += (text.empty() ? "" : " ") + login(d.UserId) + ":" + reasons[d.Reason] + ":" +
+                login(d.OnBehalfOfUserId);
     return text;
 }
 
@@ -98,8 +98,7 @@ TEST(LeaveDeciderRouting, DecidersOfOneRequestOverSeededRows) {
              c.Db.Substitution(c.Company, c.A, c.T, Day, 0);  // the default approver's own substitute
          },
          // Ordered by ground: the default approver's dated substitute comes before the standing one.
-         normal,
-         "szef:supervisor:- tomek:substitution:anna urszula:standing:szef anna:default:- kadry:hr:-"},
+         normal, "szef:supervisor:- tomek:substitution:anna urszula:standing:szef anna:default:- kadry:hr:-"},
         {"inactive dated substitute neither decides nor covers",
          [&](TCompany& c) {
              supervised(c);
@@ -110,9 +109,11 @@ TEST(LeaveDeciderRouting, DecidersOfOneRequestOverSeededRows) {
          },
          normal, "szef:supervisor:- urszula:standing:szef anna:default:- kadry:hr:-"},
         {"urgent on-demand leave with a present supervisor", supervised,
-         [](TCompany& c) { return c.Request(akLeaveOnDemand); }, "szef:supervisor:- anna:default:- kadry:hr:-"},
+         [](TCompany& c) { return c.Request(akLeaveOnDemand); },
+         "szef:supervisor:- anna:default:- kadry:hr:-"},
         {"urgent: starts within the escalation days", supervised,
-         [](TCompany& c) { return c.Request(akLeave, Day + 2); }, "szef:supervisor:- anna:default:- kadry:hr:-"},
+         [](TCompany& c) { return c.Request(akLeave, Day + 2); },
+         "szef:supervisor:- anna:default:- kadry:hr:-"},
         {"two days past the escalation days is not urgent", supervised,
          [](TCompany& c) { return c.Request(akLeave, Day + 3); }, "szef:supervisor:-"},
         {"an entry without user hides an older one",
@@ -126,8 +127,9 @@ TEST(LeaveDeciderRouting, DecidersOfOneRequestOverSeededRows) {
          [&](TCompany& c) {
              c.Db.Supervisor(c.Company, c.Employee, c.E, EncodeDate(2025, 1, 1));
              c.Db.Settings(c.Company, c.E);
-             c.Db.Exec("INSERT INTO uzytkownik_uprawnienie (id_uzytkownik, kod_funkcji, podglad, edycja) VALUES (" +
-                       std::to_string(c.E) + ", 'MERVISH_WNIOSKI_WSZYSTKIE', 1, 1)");
+             c.Db.Exec(
+                 "INSERT INTO uzytkownik_uprawnienie (id_uzytkownik, kod_funkcji, podglad, edycja) VALUES (" +
+                 std::to_string(c.E) + ", 'MERVISH_WNIOSKI_WSZYSTKIE', 1, 1)");
          },
          normal, "kadry:hr:-"},
         {"a substitute who is HR too occurs once, as substitute",
@@ -155,14 +157,16 @@ TEST(LeaveDeciderRouting, DecidersOfOneRequestOverSeededRows) {
          [&](TCompany& c) {
              supervised(c);
              c.Absent(c.S);
-             c.Db.Exec("DELETE FROM mervish_pracownik_uzytkownik WHERE id_uzytkownik = " + std::to_string(c.S));
+             c.Db.Exec("DELETE FROM mervish_pracownik_uzytkownik WHERE id_uzytkownik = " +
+                       std::to_string(c.S));
          },
          normal, "szef:supervisor:-"},
     };
     for (const TCase& test : cases) {
         TCompany c;
         test.Seed(c);
-        EXPECT_EQ(Describe(c, c.Repository.Deciders(test.Request(c), Day + 0.75)), test.Expected) << test.Name;
+        EXPECT_EQ(Describe(c, c.Repository.Deciders(test.Request(c), Day + 0.75)), test.Expected)
+            << test.Name;
     }
 }
 
@@ -189,7 +193,8 @@ TEST(LeaveDeciderRouting, CanDecideAsDeciderAsHrOrNotAtAll) {
     c.Db.Substitution(c.Company, c.S, c.T, Day, Day);
     const int32_t outsider = c.Db.AddUser("obcy", "Obcy");
     const int32_t otherCompany = c.Db.AddCompany("Inna");
-    const int32_t foreignHr = c.Db.AddUser("kadry2", "Kadry Innej", true, false, {TCompany::HrRight()}, {otherCompany});
+    const int32_t foreignHr =
+        c.Db.AddUser("kadry2", "Kadry Innej", true, false, {TCompany::HrRight()}, {otherCompany});
     const int32_t foreignAdmin = c.Db.AddUser("admin2", "", false, true);
     // The employee holds the HR right too.
     c.Db.Exec("INSERT INTO uzytkownik_uprawnienie (id_uzytkownik, kod_funkcji, podglad, edycja) VALUES (" +
@@ -201,9 +206,9 @@ TEST(LeaveDeciderRouting, CanDecideAsDeciderAsHrOrNotAtAll) {
         int32_t OnBehalfOf;
     };
     const TCase cases[] = {
-        {c.S, true, ldrSupervisor, 0},      {c.T, true, ldrSubstitution, c.S}, {c.H, true, ldrHr, 0},
-        {c.X, true, ldrHr, 0},              {c.E, false, ldrNone, 0},          {outsider, false, ldrNone, 0},
-        {foreignHr, false, ldrNone, 0},     {foreignAdmin, false, ldrNone, 0}, {0, false, ldrNone, 0},
+        {c.S, true, ldrSupervisor, 0},  {c.T, true, ldrSubstitution, c.S}, {c.H, true, ldrHr, 0},
+        {c.X, true, ldrHr, 0},          {c.E, false, ldrNone, 0},          {outsider, false, ldrNone, 0},
+        {foreignHr, false, ldrNone, 0}, {foreignAdmin, false, ldrNone, 0}, {0, false, ldrNone, 0},
     };
     const TLeaveRequest request = c.Request();
     for (const TCase& test : cases) {
@@ -244,8 +249,8 @@ TEST(LeaveDeciderRouting, HrUsersHoldEditOnEveryRequestDirectlyOrThroughARole) {
     viewOnly.Name = "Podgląd";
     viewOnly.Permissions = {{std::string(LeaveAllRequestsFunction), {upView}}};
     c.Db.Users.SaveRole(viewOnly);
-    const auto withRoles = [&](const std::string& login, const TUserRoleIds& roles, const TUserCompanyRoles& perCompany,
-                               const TUserRoleIds& companies = {}) {
+    const auto withRoles = [&](const std::string& login, const TUserRoleIds& roles,
+                               const TUserCompanyRoles& perCompany, const TUserRoleIds& companies = {}) {
         TUser user;
         user.Login = login;
         user.PasswordHash = HashPasswordWith("haslo", TBytes(16, 7), MinPasswordIterations);
@@ -263,8 +268,10 @@ TEST(LeaveDeciderRouting, HrUsersHoldEditOnEveryRequestDirectlyOrThroughARole) {
     c.Db.AddUser("nieaktywny", "", false, false, {TCompany::HrRight()});
     const int32_t adminWithRight = c.Db.AddUser("admin_kadry", "", true, true, {TCompany::HrRight()});
 
-    EXPECT_EQ(c.Repository.HrUsers(c.Company, 0), (std::vector<int32_t>{c.H, byRole, byCompanyRole, adminWithRight}));
-    EXPECT_EQ(c.Repository.HrUsers(c.Company, byRole), (std::vector<int32_t>{c.H, byCompanyRole, adminWithRight}));
+    EXPECT_EQ(c.Repository.HrUsers(c.Company, 0),
+              (std::vector<int32_t>{c.H, byRole, byCompanyRole, adminWithRight}));
+    EXPECT_EQ(c.Repository.HrUsers(c.Company, byRole),
+              (std::vector<int32_t>{c.H, byCompanyRole, adminWithRight}));
 }
 
 TEST(LeaveDeciderRouting, SupervisorAndAccountLookUps) {
@@ -291,10 +298,11 @@ TEST(LeaveDeciderRouting, SettingsDefaultsAndTheStoredRow) {
     EXPECT_EQ(defaults.DefaultApproverUserId, 0);
     EXPECT_EQ(defaults.Version, 0);
 
-    c.Db.Exec("INSERT INTO mervish_wnioski_ustawienia (id_firma, id_uzytkownik_domyslny, dni_eskalacji, email, "
-              "rodzaje_nieobecnosci, zmienil, data_modyfikacji, wersja) VALUES (" +
-              std::to_string(c.Company) + ", " + std::to_string(c.A) +
-              ", 5, 0, '12;x;11', 'Halina', '2025-06-30 10:15:00', 3)");
+    c.Db.Exec(
+        "INSERT INTO mervish_wnioski_ustawienia (id_firma, id_uzytkownik_domyslny, dni_eskalacji, email, "
+        "rodzaje_nieobecnosci, zmienil, data_modyfikacji, wersja) VALUES (" +
+        std::to_string(c.Company) + ", " + std::to_string(c.A) +
+        ", 5, 0, '12;x;11', 'Halina', '2025-06-30 10:15:00', 3)");
     const TLeaveRequestSettings stored = c.Repository.Settings(c.Company);
     EXPECT_EQ(stored.DefaultApproverUserId, c.A);
     EXPECT_EQ(stored.DefaultApproverName, "Anna Domyślna (anna)");

@@ -18,8 +18,10 @@ public:
 
     // The stand-in table's statement, for the stand-in payroll schema module.
     static std::string AbsenceTableSql() {
-        return "CREATE TABLE nieobecnosc (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, id_firma INTEGER NOT "
-               "NULL, id_umowa_wykonawca INTEGER NOT NULL, rodzaj SMALLINT NOT NULL, data_od TIMESTAMP NOT NULL, "
+        return "CREATE TABLE nieobecnosc (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, id_firma INTEGER "
+               "NOT "
+               "NULL, id_umowa_wykonawca INTEGER NOT NULL, rodzaj SMALLINT NOT NULL, data_od TIMESTAMP NOT "
+               "NULL, "
                "data_do TIMESTAMP NOT NULL, autor VARCHAR(100))";
     }
 
@@ -47,19 +49,23 @@ public:
             if (d.PersonId == personId && d.Date >= DateOf(from) && d.Date <= DateOf(to)) result.push_back(d);
         return result;
     }
-    std::vector<TAbsence> GetAbsences(int32_t companyId, int32_t personId, TDateTime from, TDateTime to) override {
+    std::vector<TAbsence> GetAbsences(int32_t companyId, int32_t personId, TDateTime from,
+                                      TDateTime to) override {
         ++AbsenceReads;
         auto query = StoreQuery::Open(
-            FConnection, "SELECT id, id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do FROM nieobecnosc ORDER BY id");
+            FConnection,
+            "SELECT id, id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do FROM nieobecnosc ORDER BY id");
         std::vector<TAbsence> result;
         for (; !query->Eof(); query->Next()) {
-            TAbsence a = TAbsence::Make(StoreQuery::IntField(*query, "id_firma"),
-                                        StoreQuery::IntField(*query, "id_umowa_wykonawca"),
-                                        AbsenceKindFromCode(StoreQuery::IntField(*query, "rodzaj")),
-                                        StoreQuery::DateField(*query, "data_od"), StoreQuery::DateField(*query, "data_do"));
+            TAbsence a = TAbsence::Make(
+                StoreQuery::IntField(*query, "id_firma"), StoreQuery::IntField(*query, "id_umowa_wykonawca"),
+                AbsenceKindFromCode(StoreQuery::IntField(*query, "rodzaj")),
+                StoreQuery::DateField(*query, "data_od"), StoreQuery::DateField(*query, "data_do"));
             a.Id = StoreQuery::IntField(*query, "id");
             if (a.CompanyId != companyId || (personId != 0 && a.PersonId != personId)) continue;
-            if ((from != 0 && DateOf(a.DateTo) < DateOf(from)) || (to != 0 && DateOf(a.DateFrom) > DateOf(to))) continue;
+            if ((from != 0 && DateOf(a.DateTo) < DateOf(from)) ||
+                (to != 0 && DateOf(a.DateFrom) > DateOf(to)))
+                continue;
             result.push_back(a);
         }
         return result;
@@ -70,8 +76,9 @@ public:
             "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, autor) VALUES "
             "(:id_firma, :id_osoby, :rodzaj, :data_od, :data_do, :autor)",
             {StoreQuery::Int("id_firma", absence.CompanyId), StoreQuery::Int("id_osoby", absence.PersonId),
-             StoreQuery::Int("rodzaj", AbsenceKindCode(absence.Kind)), StoreQuery::Date("data_od", absence.DateFrom),
-             StoreQuery::Date("data_do", absence.DateTo), StoreQuery::TextOrNull("autor", user)});
+             StoreQuery::Int("rodzaj", AbsenceKindCode(absence.Kind)),
+             StoreQuery::Date("data_od", absence.DateFrom), StoreQuery::Date("data_do", absence.DateTo),
+             StoreQuery::TextOrNull("autor", user)});
         RefuseIfAsked();
     }
     void DeleteAbsence(int32_t id) override {
@@ -82,9 +89,10 @@ public:
         TContractPersons result;
         for (const auto& [id, person] : Persons)
             if (person.CompanyId == companyId && (includeInactive || person.Active)) result.push_back(person);
-        std::stable_sort(result.begin(), result.end(), [](const TContractPerson& a, const TContractPerson& b) {
-            return std::tie(a.LastName, a.FirstName, a.Id) < std::tie(b.LastName, b.FirstName, b.Id);
-        });
+        std::stable_sort(
+            result.begin(), result.end(), [](const TContractPerson& a, const TContractPerson& b) {
+                return std::tie(a.LastName, a.FirstName, a.Id) < std::tie(b.LastName, b.FirstName, b.Id);
+            });
         return result;
     }
 

@@ -39,7 +39,8 @@ std::string ErrorOf(const std::function<void()>& call) {
 // The stand-ins for the modules of the person register and the payroll repository.
 inline void RegisterStandInPayrollModules(TDbMigrator& AMigrator) {
     const std::string persons =
-        "CREATE TABLE umowa_wykonawca (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, id_firma INTEGER NOT NULL, "
+        "CREATE TABLE umowa_wykonawca (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, id_firma INTEGER NOT "
+        "NULL, "
         "nazwisko VARCHAR(100), imie VARCHAR(100), email VARCHAR(100))";
     AMigrator.Add("Umowy", 1, "Osoby (zastępstwo w testach)", {persons}, {persons});
     const std::string absences = TLeavePayrollFake::AbsenceTableSql();
@@ -74,9 +75,9 @@ public:
 
     int32_t AddCompany(const std::string& name) {
         const std::string nip = std::to_string(1000000000 + ++FCompanies);
-        return StoreQuery::InsertReturningId(&Connection, false,
-                                             "INSERT INTO firma (nazwa_skrocona, nazwa, nip) VALUES (:n, :n, :nip)",
-                                             {StoreQuery::Text("n", name), StoreQuery::Text("nip", nip)});
+        return StoreQuery::InsertReturningId(
+            &Connection, false, "INSERT INTO firma (nazwa_skrocona, nazwa, nip) VALUES (:n, :n, :nip)",
+            {StoreQuery::Text("n", name), StoreQuery::Text("nip", nip)});
     }
     // A person of the register, known to the payroll fake too; with AContract an employment contract from
     // 2020-01-01.
@@ -93,7 +94,8 @@ public:
              StoreQuery::TextOrNull("i", AFirstName)});
         Payroll->Persons[person.Id] = person;
         if (AContract) {
-            TEmploymentContract contract = TEmploymentContract::Make(ACompanyId, person.Id, EncodeDate(2020, 1, 1));
+            TEmploymentContract contract =
+                TEmploymentContract::Make(ACompanyId, person.Id, EncodeDate(2020, 1, 1));
             contract.Id = static_cast<int32_t>(Payroll->Contracts.size()) + 1;
             Payroll->Contracts.push_back(contract);
         }
@@ -115,35 +117,43 @@ public:
         return user.Id;
     }
     void Link(int32_t ACompanyId, int32_t APersonId, int32_t AUserId) {
-        Insert("INSERT INTO mervish_pracownik_uzytkownik (id_firma, id_umowa_wykonawca, id_uzytkownik) VALUES "
-               "(:f, :p, :u)",
-               {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("p", APersonId), StoreQuery::Int("u", AUserId)});
+        Insert(
+            "INSERT INTO mervish_pracownik_uzytkownik (id_firma, id_umowa_wykonawca, id_uzytkownik) VALUES "
+            "(:f, :p, :u)",
+            {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("p", APersonId),
+             StoreQuery::Int("u", AUserId)});
     }
     // AUserId 0: from that day the person has no supervisor.
     void Supervisor(int32_t ACompanyId, int32_t APersonId, int32_t AUserId, TDate AFrom) {
-        Insert("INSERT INTO mervish_akceptujacy (id_firma, id_umowa_wykonawca, id_uzytkownik_akceptujacy, "
-               "obowiazuje_od) VALUES (:f, :p, :u, :od)",
-               {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("p", APersonId), StoreQuery::IntOrNull("u", AUserId),
-                StoreQuery::Date("od", AFrom)});
+        Insert(
+            "INSERT INTO mervish_akceptujacy (id_firma, id_umowa_wykonawca, id_uzytkownik_akceptujacy, "
+            "obowiazuje_od) VALUES (:f, :p, :u, :od)",
+            {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("p", APersonId),
+             StoreQuery::IntOrNull("u", AUserId), StoreQuery::Date("od", AFrom)});
     }
     void Standing(int32_t ACompanyId, int32_t AUserId, int32_t ASubstituteId) {
-        Insert("INSERT INTO mervish_zastepca_staly (id_firma, id_uzytkownik, id_uzytkownik_zastepca) VALUES "
-               "(:f, :u, :z)",
-               {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("u", AUserId), StoreQuery::Int("z", ASubstituteId)});
+        Insert(
+            "INSERT INTO mervish_zastepca_staly (id_firma, id_uzytkownik, id_uzytkownik_zastepca) VALUES "
+            "(:f, :u, :z)",
+            {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("u", AUserId),
+             StoreQuery::Int("z", ASubstituteId)});
     }
     // ATo 0: without end.
     int32_t Substitution(int32_t ACompanyId, int32_t AUserId, int32_t ASubstituteId, TDate AFrom, TDate ATo) {
         return Insert(
-            "INSERT INTO mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, data_od, "
+            "INSERT INTO mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, "
+            "data_od, "
             "data_do) VALUES (:f, :u, :z, :od, :do)",
-            {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("u", AUserId), StoreQuery::Int("z", ASubstituteId),
-             StoreQuery::Date("od", AFrom), StoreQuery::Date("do", ATo == 0 ? LeaveLastDate : ATo)});
+            {StoreQuery::Int("f", ACompanyId), StoreQuery::Int("u", AUserId),
+             StoreQuery::Int("z", ASubstituteId), StoreQuery::Date("od", AFrom),
+             StoreQuery::Date("do", ATo == 0 ? LeaveLastDate : ATo)});
     }
     void Settings(int32_t ACompanyId, int32_t ADefaultApprover, int32_t AEscalationDays = 2) {
-        Insert("INSERT INTO mervish_wnioski_ustawienia (id_firma, id_uzytkownik_domyslny, dni_eskalacji) VALUES "
-               "(:f, :u, :e)",
-               {StoreQuery::Int("f", ACompanyId), StoreQuery::IntOrNull("u", ADefaultApprover),
-                StoreQuery::Int("e", AEscalationDays)});
+        Insert(
+            "INSERT INTO mervish_wnioski_ustawienia (id_firma, id_uzytkownik_domyslny, dni_eskalacji) VALUES "
+            "(:f, :u, :e)",
+            {StoreQuery::Int("f", ACompanyId), StoreQuery::IntOrNull("u", ADefaultApprover),
+             StoreQuery::Int("e", AEscalationDays)});
     }
     // An absence of the person in the payroll data.
     void Absence(int32_t ACompanyId, int32_t APersonId, TDate AFrom, TDate ATo) {
