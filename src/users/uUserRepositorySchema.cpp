@@ -7,20 +7,7 @@ namespace {
 
 constexpr const char* Module = "Uzytkownicy";
 
-struct TColumn {
-    std::string Name;
-    std::string Type;
-    std::string Tail;  // "NOT NULL", "DEFAULT 0 NOT NULL"... or empty
-};
-
-std::string CreateTable(std::string_view ATable, const std::vector<TColumn>& AColumns,
-                        const std::vector<std::string>& AConstraints) {
-    std::vector<std::string> parts;
-    for (const TColumn& c : AColumns)
-        parts.push_back(c.Name + " " + c.Type + (c.Tail.empty() ? "" : " " + c.Tail));
-    for (const std::string& c : AConstraints) parts.push_back("CONSTRAINT " + c);
-    return "CREATE TABLE " + std::string(ATable) + " (" + JoinStrings(parts, ", ") + ")";
-}
+using TColumn = TSqlColumn;
 
 std::string CascadeTo(std::string_view AName, std::string_view AColumn, std::string_view ATable) {
     return std::string(AName) + " FOREIGN KEY (" + std::string(AColumn) + ") REFERENCES " +
@@ -53,7 +40,7 @@ private:
 };
 
 std::string UserTable(const TSchemaTypes& t) {
-    return CreateTable(
+    return CreateTableSql(
         "uzytkownik",
         {t.Int("id", "NOT NULL PRIMARY KEY"), t.Str("login", 50, "NOT NULL"), t.Str("imie_nazwisko", 100),
          t.Str("email", 100), t.Str("skrot_hasla", 128, "NOT NULL"),
@@ -69,9 +56,9 @@ std::string PermissionTable(const TSchemaTypes& t, const char* ATable, const cha
     for (const char* flag : {"podglad", "dodawanie", "edycja", "kasowanie", "wydruk"})
         columns.push_back(t.Small(flag, "DEFAULT 0 NOT NULL"));
     const std::string table(ATable);
-    return CreateTable(ATable, columns,
-                       {Unique("uq_" + table, std::string(AKey) + ", kod_funkcji"),
-                        CascadeTo("fk_" + table + "_" + AOwner, AKey, AOwner)});
+    return CreateTableSql(ATable, columns,
+                          {Unique("uq_" + table, std::string(AKey) + ", kod_funkcji"),
+                           CascadeTo("fk_" + table + "_" + AOwner, AKey, AOwner)});
 }
 
 std::vector<std::string> Step1(const TSchemaTypes& t) {
@@ -79,61 +66,63 @@ std::vector<std::string> Step1(const TSchemaTypes& t) {
 }
 
 std::vector<std::string> Step3(const TSchemaTypes& t) {
-    return {CreateTable("rola",
-                        {t.Int("id", "NOT NULL PRIMARY KEY"), t.Str("nazwa", 100, "NOT NULL"),
-                         t.Str("opis", 500), t.Small("aktywny", "DEFAULT 1 NOT NULL"),
-                         t.Date("data_utworzenia"), t.Date("data_modyfikacji")},
-                        {Unique("uq_rola_nazwa", "nazwa")}),
+    return {CreateTableSql("rola",
+                           {t.Int("id", "NOT NULL PRIMARY KEY"), t.Str("nazwa", 100, "NOT NULL"),
+                            t.Str("opis", 500), t.Small("aktywny", "DEFAULT 1 NOT NULL"),
+                            t.Date("data_utworzenia"), t.Date("data_modyfikacji")},
+                           {Unique("uq_rola_nazwa", "nazwa")}),
             PermissionTable(t, "rola_uprawnienie", "id_rola", "rola"),
-            CreateTable("uzytkownik_rola", {t.Identity(), t.Int("id_uzytkownik"), t.Int("id_rola")},
-                        {Unique("uq_uzytkownik_rola", "id_uzytkownik, id_rola"),
-                         CascadeTo("fk_uzytkownik_rola_uzytkownik", "id_uzytkownik", "uzytkownik"),
-                         "fk_uzytkownik_rola_rola FOREIGN KEY (id_rola) REFERENCES rola (id)"}),
+            CreateTableSql("uzytkownik_rola", {t.Identity(), t.Int("id_uzytkownik"), t.Int("id_rola")},
+                           {Unique("uq_uzytkownik_rola", "id_uzytkownik, id_rola"),
+                            CascadeTo("fk_uzytkownik_rola_uzytkownik", "id_uzytkownik", "uzytkownik"),
+                            "fk_uzytkownik_rola_rola FOREIGN KEY (id_rola) REFERENCES rola (id)"}),
             "CREATE INDEX ix_uzytkownik_rola_rola ON uzytkownik_rola (id_rola)"};
 }
 
 std::vector<std::string> Step4(const TSchemaTypes& t) {
-    return {CreateTable("uzytkownik_zapamietanie",
-                        {t.Identity(), t.Int("id_uzytkownik"), t.Str("selektor", 32, "NOT NULL"),
-                         t.Str("skrot_klucza", 64, "NOT NULL"), t.Str("stanowisko", 100), t.Date("utworzono"),
-                         t.Date("wazny_do", "NOT NULL"), t.Date("ostatnie_uzycie")},
-                        {Unique("uq_uzytkownik_zapamietanie", "selektor"),
-                         CascadeTo("fk_uzytkownik_zapamietanie_uzytkownik", "id_uzytkownik", "uzytkownik")}),
-            "CREATE INDEX ix_uzytkownik_zapamietanie_uzytk ON uzytkownik_zapamietanie (id_uzytkownik)"};
+    return {
+        CreateTableSql("uzytkownik_zapamietanie",
+                       {t.Identity(), t.Int("id_uzytkownik"), t.Str("selektor", 32, "NOT NULL"),
+                        t.Str("skrot_klucza", 64, "NOT NULL"), t.Str("stanowisko", 100), t.Date("utworzono"),
+                        t.Date("wazny_do", "NOT NULL"), t.Date("ostatnie_uzycie")},
+                       {Unique("uq_uzytkownik_zapamietanie", "selektor"),
+                        CascadeTo("fk_uzytkownik_zapamietanie_uzytkownik", "id_uzytkownik", "uzytkownik")}),
+        "CREATE INDEX ix_uzytkownik_zapamietanie_uzytk ON uzytkownik_zapamietanie (id_uzytkownik)"};
 }
 
 std::vector<std::string> Step5(const TSchemaTypes& t) {
-    return {CreateTable("uzytkownik_firma", {t.Identity(), t.Int("id_uzytkownik"), t.Int("id_firma")},
-                        {Unique("uq_uzytkownik_firma", "id_uzytkownik, id_firma"),
-                         CascadeTo("fk_uzytkownik_firma_uzytkownik", "id_uzytkownik", "uzytkownik")}),
-            CreateTable("uzytkownik_rola_firma",
-                        {t.Identity(), t.Int("id_uzytkownik"), t.Int("id_rola"), t.Int("id_firma")},
-                        {Unique("uq_uzytkownik_rola_firma", "id_uzytkownik, id_rola, id_firma"),
-                         CascadeTo("fk_uzytkownik_rola_firma_uzytk", "id_uzytkownik", "uzytkownik"),
-                         "fk_uzytkownik_rola_firma_rola FOREIGN KEY (id_rola) REFERENCES rola (id)"}),
+    return {CreateTableSql("uzytkownik_firma", {t.Identity(), t.Int("id_uzytkownik"), t.Int("id_firma")},
+                           {Unique("uq_uzytkownik_firma", "id_uzytkownik, id_firma"),
+                            CascadeTo("fk_uzytkownik_firma_uzytkownik", "id_uzytkownik", "uzytkownik")}),
+            CreateTableSql("uzytkownik_rola_firma",
+                           {t.Identity(), t.Int("id_uzytkownik"), t.Int("id_rola"), t.Int("id_firma")},
+                           {Unique("uq_uzytkownik_rola_firma", "id_uzytkownik, id_rola, id_firma"),
+                            CascadeTo("fk_uzytkownik_rola_firma_uzytk", "id_uzytkownik", "uzytkownik"),
+                            "fk_uzytkownik_rola_firma_rola FOREIGN KEY (id_rola) REFERENCES rola (id)"}),
             "CREATE INDEX ix_uzytkownik_rola_firma_rola ON uzytkownik_rola_firma (id_rola)"};
 }
 
 std::vector<std::string> Step7(const TSchemaTypes& t) {
-    return {CreateTable("uzytkownik_totp",
-                        {t.Identity(), t.Int("id_uzytkownik"), t.Str("sekret", 64), t.Str("sekret_nowy", 64),
-                         t.Small("wlaczone", "DEFAULT 0 NOT NULL"), t.Small("wymagane", "DEFAULT 0 NOT NULL"),
-                         t.Int("ostatni_krok", "DEFAULT 0 NOT NULL"), t.Small("bledy", "DEFAULT 0 NOT NULL"),
-                         t.Date("blokada_do"), t.Date("data_wlaczenia"), t.Date("data_modyfikacji")},
-                        {Unique("uq_uzytkownik_totp", "id_uzytkownik"),
-                         CascadeTo("fk_uzytkownik_totp_uzytkownik", "id_uzytkownik", "uzytkownik")}),
-            CreateTable(
-                "uzytkownik_totp_kod",
-                {t.Identity(), t.Int("id_uzytkownik"), t.Str("skrot_kodu", 64, "NOT NULL"), t.Date("uzyty")},
-                {CascadeTo("fk_uzytkownik_totp_kod_uzytk", "id_uzytkownik", "uzytkownik")}),
-            "CREATE INDEX ix_uzytkownik_totp_kod_uzytk ON uzytkownik_totp_kod (id_uzytkownik)",
-            CreateTable("uzytkownik_totp_zaufane",
-                        {t.Identity(), t.Int("id_uzytkownik"), t.Str("selektor", 32, "NOT NULL"),
-                         t.Str("skrot_klucza", 64, "NOT NULL"), t.Str("stanowisko", 100), t.Date("utworzono"),
-                         t.Date("wazny_do", "NOT NULL")},
-                        {Unique("uq_uzytkownik_totp_zaufane", "selektor"),
-                         CascadeTo("fk_uzytkownik_totp_zauf_uzytk", "id_uzytkownik", "uzytkownik")}),
-            "CREATE INDEX ix_uzytkownik_totp_zauf_uzytk ON uzytkownik_totp_zaufane (id_uzytkownik)"};
+    return {
+        CreateTableSql("uzytkownik_totp",
+                       {t.Identity(), t.Int("id_uzytkownik"), t.Str("sekret", 64), t.Str("sekret_nowy", 64),
+                        t.Small("wlaczone", "DEFAULT 0 NOT NULL"), t.Small("wymagane", "DEFAULT 0 NOT NULL"),
+                        t.Int("ostatni_krok", "DEFAULT 0 NOT NULL"), t.Small("bledy", "DEFAULT 0 NOT NULL"),
+                        t.Date("blokada_do"), t.Date("data_wlaczenia"), t.Date("data_modyfikacji")},
+                       {Unique("uq_uzytkownik_totp", "id_uzytkownik"),
+                        CascadeTo("fk_uzytkownik_totp_uzytkownik", "id_uzytkownik", "uzytkownik")}),
+        CreateTableSql(
+            "uzytkownik_totp_kod",
+            {t.Identity(), t.Int("id_uzytkownik"), t.Str("skrot_kodu", 64, "NOT NULL"), t.Date("uzyty")},
+            {CascadeTo("fk_uzytkownik_totp_kod_uzytk", "id_uzytkownik", "uzytkownik")}),
+        "CREATE INDEX ix_uzytkownik_totp_kod_uzytk ON uzytkownik_totp_kod (id_uzytkownik)",
+        CreateTableSql("uzytkownik_totp_zaufane",
+                       {t.Identity(), t.Int("id_uzytkownik"), t.Str("selektor", 32, "NOT NULL"),
+                        t.Str("skrot_klucza", 64, "NOT NULL"), t.Str("stanowisko", 100), t.Date("utworzono"),
+                        t.Date("wazny_do", "NOT NULL")},
+                       {Unique("uq_uzytkownik_totp_zaufane", "selektor"),
+                        CascadeTo("fk_uzytkownik_totp_zauf_uzytk", "id_uzytkownik", "uzytkownik")}),
+        "CREATE INDEX ix_uzytkownik_totp_zauf_uzytk ON uzytkownik_totp_zaufane (id_uzytkownik)"};
 }
 
 // Only the first step looks for tables that the desktop programs may have made before the registry.
