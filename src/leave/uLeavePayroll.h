@@ -1,8 +1,9 @@
 #pragma once
 // What the leave module needs of the payroll repository, and nothing more: the shared connection, the
-// person register, employment contracts and changes, schedules, absences (read, written, deleted) and
-// the company's employees. The runtime fills it with an adapter over the payroll repository; tests with
-// a fake. Called on the one receive thread, inside whatever transaction is open on Connection().
+// person register, employment contracts and changes, schedules, absences (read, written, deleted), a
+// person's leave year and the company's employees. The runtime fills it with an adapter over the payroll
+// repository; tests with a fake. Called on the one receive thread, inside whatever transaction is open on
+// Connection().
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/DateTime.h"
 #include "payroll/contracts/uCivilContract.h"
 #include "payroll/model/uEmploymentContract.h"
+#include "payroll/model/uLeaveEntitlement.h"
 #include "payroll/model/uPayrollAbsence.h"
 #include "payroll/model/uWorkSchedule.h"
 #include "platform/db/UniConnection.h"
@@ -41,6 +43,9 @@ public:
     // Deletes the absence and recalculates the person's items inside the open transaction; nothing for an
     // unknown id. Raises EPayrollError when an approved payroll list's result would change.
     virtual void DeleteAbsence(int32_t id) = 0;
+    // The person's entitlement, carry-over, adjustments and use in the year, from the stored contracts,
+    // absences and corrections.
+    virtual TLeaveYear LeaveYear(int32_t personId, int32_t year) = 0;
     // The company's persons of the register, the inactive ones only when asked, by surname, first name
     // and id.
     virtual TContractPersons GetEmployees(int32_t companyId, bool includeInactive) = 0;

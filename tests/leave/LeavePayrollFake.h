@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "foundation/uStoreQuery.h"
@@ -85,6 +87,14 @@ public:
         StoreQuery::Exec(FConnection, "DELETE FROM nieobecnosc WHERE id = :id", {StoreQuery::Int("id", id)});
         RefuseIfAsked();
     }
+    // The year as set in LeaveYears, else a zeroed record of the year.
+    TLeaveYear LeaveYear(int32_t personId, int32_t year) override {
+        const auto found = LeaveYears.find({personId, year});
+        if (found != LeaveYears.end()) return found->second;
+        TLeaveYear empty;
+        empty.Year = year;
+        return empty;
+    }
     TContractPersons GetEmployees(int32_t companyId, bool includeInactive) override {
         TContractPersons result;
         for (const auto& [id, person] : Persons)
@@ -100,6 +110,7 @@ public:
     std::vector<TEmploymentContract> Contracts;
     std::vector<TEmploymentChange> Changes;
     std::vector<TScheduleDay> Schedule;
+    std::map<std::pair<int32_t, int32_t>, TLeaveYear> LeaveYears;  // by person and year
     std::string RefusalAfterWrite;  // not empty: the next writes raise EPayrollError with it after writing
     int AbsenceReads = 0;
 
