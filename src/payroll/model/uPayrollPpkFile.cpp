@@ -36,8 +36,8 @@ void TPpkIdentity::Problems(std::string_view citizenship, std::vector<std::strin
                          " - brak numeru PESEL (cudzoziemiec bez PESEL-u: plik wymaga "
                          "dokumentu tożsamości - wpisz uczestnika w serwisie instytucji).");
     if (Country.empty())
-        warnings.push_back(FullName() + " - nie rozpoznano kodu kraju obywatelstwa „" + std::string(citizenship) +
-                           "” (w pliku bez OBYW - identyfikacja po PESEL-u).");
+        warnings.push_back(FullName() + " - nie rozpoznano kodu kraju obywatelstwa „" +
+                           std::string(citizenship) + "” (w pliku bez OBYW - identyfikacja po PESEL-u).");
 }
 
 bool TPpkDeclaration::HasPercent() const {
@@ -74,11 +74,11 @@ bool IsAsciiLetter(char c) {
 
 // Polish adjectives of citizenship by their beginnings, in the order they are tried.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 27> CitizenshipPrefixes{{
-    {"pols", "PL"},    {"ukrai", "UA"},  {"biało", "BY"},  {"rosj", "RU"},   {"rosyj", "RU"},   {"niem", "DE"},
-    {"gruz", "GE"},    {"mołda", "MD"},  {"litw", "LT"},   {"litew", "LT"},  {"łotw", "LV"},    {"łotew", "LV"},
-    {"czes", "CZ"},    {"czech", "CZ"},  {"słowac", "SK"}, {"wietnam", "VN"}, {"indi", "IN"},   {"indyj", "IN"},
-    {"filipi", "PH"},  {"kazach", "KZ"}, {"uzbe", "UZ"},   {"armen", "AM"},  {"armeń", "AM"},   {"turc", "TR"},
-    {"turec", "TR"},   {"chiń", "CN"},   {"chin", "CN"},
+    {"pols", "PL"},   {"ukrai", "UA"},  {"biało", "BY"},  {"rosj", "RU"},    {"rosyj", "RU"}, {"niem", "DE"},
+    {"gruz", "GE"},   {"mołda", "MD"},  {"litw", "LT"},   {"litew", "LT"},   {"łotw", "LV"},  {"łotew", "LV"},
+    {"czes", "CZ"},   {"czech", "CZ"},  {"słowac", "SK"}, {"wietnam", "VN"}, {"indi", "IN"},  {"indyj", "IN"},
+    {"filipi", "PH"}, {"kazach", "KZ"}, {"uzbe", "UZ"},   {"armen", "AM"},   {"armeń", "AM"}, {"turc", "TR"},
+    {"turec", "TR"},  {"chiń", "CN"},   {"chin", "CN"},
 }};
 
 }  // namespace

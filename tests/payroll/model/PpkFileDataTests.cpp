@@ -36,7 +36,7 @@ TEST(PpkCitizenship, CodesFromTypedCodesAndPolishAdjectives) {
         {" de ", "DE"},
         {"Ua", "UA"},
         {"Białoruskie", "BY"},
-        {"ŁOTEWSKIE", "LV"},  // Polish capitals are lowered before the prefixes are compared
+        {"ŁOTEWSKIE", "LV"},           // Polish capitals are lowered before the prefixes are compared
         {"obywatelstwo polskie", ""},  // prefixes only match the beginning
         {"Polskie", "PL"},
         {"rosyjskie", "RU"},
@@ -135,16 +135,20 @@ TEST(PpkFileTexts, DatesPeriodsAndDigits) {
 }
 
 TEST(PpkEmployerIdentity, EitherNumberIdentifiesTheEmployer) {
-    EXPECT_THAT(EmployerIdentityErrors("", ""),
-                ElementsAre("Firma bez NIP-u i REGON-u - uzupełnij dane firmy (identyfikacja pracodawcy w pliku)."));
+    EXPECT_THAT(
+        EmployerIdentityErrors("", ""),
+        ElementsAre("Firma bez NIP-u i REGON-u - uzupełnij dane firmy (identyfikacja pracodawcy w pliku)."));
     EXPECT_THAT(EmployerIdentityErrors("1234563218", ""), IsEmpty());
     EXPECT_THAT(EmployerIdentityErrors("", "123456785"), IsEmpty());
 }
 
 TEST(PpkFileErrors, AllProblemsInOneMessage) {
     EXPECT_NO_THROW(RaisePpkFileErrors({}));
-    EXPECT_THAT([] { RaisePpkFileErrors({"Pierwszy.", "Drugi."}); },
-                ThrowsMessage<EPpkFileError>("Pierwszy.\r\nDrugi."));
+    EXPECT_THAT(
+        [] {
+            RaisePpkFileErrors({"Pierwszy.", "Drugi."});
+        },
+        ThrowsMessage<EPpkFileError>("Pierwszy.\r\nDrugi."));
 }
 
 TEST(PpkPersons, FoundByIdOrAnEmptyRecord) {
@@ -169,20 +173,24 @@ TEST(PpkDeclarations, OnlyTheMonthsAndTheLatestOfEachKind) {
     AddPpkDeclaration(list, 2024, 5, D(2024, 5, 10), PpkResignation, 0, changed);  // the same again
     EXPECT_FALSE(changed);
     AddPpkDeclaration(list, 2024, 5, D(2024, 5, 3), PpkBasicRateChange, Money::Parse("1.5"), changed);
-    EXPECT_THAT(list, ElementsAre(TPpkDeclaration{D(2024, 5, 10), "UCZ_REZYGNACJA", 0},
-                                  TPpkDeclaration{D(2024, 5, 3), "UCZ_ZMIANA_SKŁADKI_POD", Money::Parse("1.5")}));
+    EXPECT_THAT(list,
+                ElementsAre(TPpkDeclaration{D(2024, 5, 10), "UCZ_REZYGNACJA", 0},
+                            TPpkDeclaration{D(2024, 5, 3), "UCZ_ZMIANA_SKŁADKI_POD", Money::Parse("1.5")}));
     EXPECT_FALSE(changed);
 
     AddPpkDeclaration(list, 2024, 5, D(2024, 5, 20), PpkResignation, 0, changed);  // later: replaces
     EXPECT_TRUE(changed);
     changed = false;
-    AddPpkDeclaration(list, 2024, 5, D(2024, 5, 2), PpkBasicRateChange, Money::Parse("1"), changed);  // earlier
+    AddPpkDeclaration(list, 2024, 5, D(2024, 5, 2), PpkBasicRateChange, Money::Parse("1"),
+                      changed);  // earlier
     EXPECT_TRUE(changed);
     changed = false;
-    AddPpkDeclaration(list, 2024, 5, D(2024, 5, 3), PpkBasicRateChange, Money::Parse("0.5"), changed);  // same day
+    AddPpkDeclaration(list, 2024, 5, D(2024, 5, 3), PpkBasicRateChange, Money::Parse("0.5"),
+                      changed);  // same day
     EXPECT_TRUE(changed);
-    EXPECT_THAT(list, ElementsAre(TPpkDeclaration{D(2024, 5, 20), "UCZ_REZYGNACJA", 0},
-                                  TPpkDeclaration{D(2024, 5, 3), "UCZ_ZMIANA_SKŁADKI_POD", Money::Parse("0.5")}));
+    EXPECT_THAT(list,
+                ElementsAre(TPpkDeclaration{D(2024, 5, 20), "UCZ_REZYGNACJA", 0},
+                            TPpkDeclaration{D(2024, 5, 3), "UCZ_ZMIANA_SKŁADKI_POD", Money::Parse("0.5")}));
 }
 
 TEST(PpkDeclarations, OnlyTheRateChangesCarryAPercent) {
@@ -196,7 +204,7 @@ TEST(PpkDeclarants, SortedByPolishSurnameThenNameThenId) {
     auto declarant = [](int id, const char* first, const char* last) {
         return TPpkDeclarant{TPpkIdentity::FromPerson(Person(id, first, last)), {}};
     };
-    const std::vector<TPpkDeclarant> input{declarant(1, "Jan", "Zając"),   declarant(2, "Ewa", "Ćwik"),
+    const std::vector<TPpkDeclarant> input{declarant(1, "Jan", "Zając"),    declarant(2, "Ewa", "Ćwik"),
                                            declarant(9, "anna", "adamska"), declarant(3, "Anna", "Adamska"),
                                            declarant(4, "Piotr", "Cygan"),  declarant(5, "Adam", "Cygan")};
     std::vector<int> ids;
