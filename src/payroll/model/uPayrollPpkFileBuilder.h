@@ -14,45 +14,33 @@
 #include "payroll/model/uPayrollPpkFile.h"
 #include "users/uCompany.h"
 
-// The contributions file of one institution and account.
-struct TPpkFile {
+// What every file of one institution carries: the month, the employer and the management agreement.
+struct TPpkFileHeader {
     int32_t Year = 0;
     int32_t Month = 0;
     std::string Institution;
-    std::string Account;
     TPpkFileFormat Format = pffXml;
     std::string Nip;    // digits
     std::string Regon;  // digits
     std::string ContractNumber;
+    std::vector<std::string> Warnings;  // for the user to read before sending the file
+};
+
+// The contributions file of one institution and account.
+struct TPpkFile : TPpkFileHeader {
+    std::string Account;
     std::vector<TPpkFileParticipant> Participants;  // in the order of their first payment in the month
     int32_t Drafts = 0;  // payments left out because their list or bill is not approved
-    std::vector<std::string> Warnings;
 };
 
 // The registration file of one institution.
-struct TPpkRegistrationFile {
-    int32_t Year = 0;
-    int32_t Month = 0;
-    std::string Institution;
-    TPpkFileFormat Format = pffXml;
-    std::string Nip;
-    std::string Regon;
-    std::string ContractNumber;
+struct TPpkRegistrationFile : TPpkFileHeader {
     std::vector<TPpkRegistrant> Registrants;  // by surname and name
-    std::vector<std::string> Warnings;
 };
 
 // The declaration file of one institution.
-struct TPpkDeclarationFile {
-    int32_t Year = 0;
-    int32_t Month = 0;
-    std::string Institution;
-    TPpkFileFormat Format = pffXml;
-    std::string Nip;
-    std::string Regon;
-    std::string ContractNumber;
+struct TPpkDeclarationFile : TPpkFileHeader {
     std::vector<TPpkDeclarant> Declarants;  // by surname and name
-    std::vector<std::string> Warnings;
 };
 
 // The distinct person ids of the entries, in the order they first appear.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "payroll/model/PpkFileTestSupport.h"
 #include "payroll/model/uPayrollItem.h"
 #include "payroll/model/uPayrollPpkFileBuilder.h"
 
@@ -15,32 +16,10 @@ using testing::IsEmpty;
 using testing::StartsWith;
 using testing::ThrowsMessage;
 
-TDate D(int y, int m, int d) {
-    return EncodeDate(y, m, d);
-}
-Money Zl(const char* text) {
-    return Money::Parse(text);
-}
+using namespace PpkFileTest;
 
 const char* const AccountA = "61109010140000071219812874";
 const char* const AccountB = "27114020040000300201355387";
-
-TContractPerson Person(int id, const char* first, const char* last, const char* pesel = "90010112345") {
-    TContractPerson p;
-    p.Id = id;
-    p.FirstName = first;
-    p.LastName = last;
-    p.Pesel = pesel;
-    p.BirthDate = D(1990, 1, 1);
-    return p;
-}
-
-TCompany Company(const char* nip = "1234563218", const char* regon = "") {
-    TCompany c;
-    c.Nip = nip;
-    c.Regon = regon;
-    return c;
-}
 
 TPpkSettings Settings(int id, TDate from, const char* institution, const char* contract,
                       TPpkFileFormat format = pffXml) {
@@ -62,9 +41,9 @@ TPpkMonthLine Line(int personId, TDate paid, bool approved, const char* base = "
     line.PersonId = personId;
     line.PaymentDate = paid;
     line.Approved = approved;
-    line.Base = Zl(base);
-    line.EmployeeBasic = Zl(basic);
-    line.EmployerBasic = ApplyPercentRate(line.Base, Zl("1.5"));
+    line.Base = Pc(base);
+    line.EmployeeBasic = Pc(basic);
+    line.EmployerBasic = ApplyPercentRate(line.Base, Pc("1.5"));
     line.Institution = institution;
     line.Account = account;
     return line;
@@ -96,7 +75,7 @@ TEST(PpkContributionsFile, NoSuchGroupRaisesAtOnce) {
         EXPECT_THAT([&] { TPpkFileBuilder::Contributions(empty, index, Persons, AllSettings, TCompany()); },
                     ThrowsMessage<EPpkFileError>("Brak wpłat PPK do zapisania w pliku za ten miesiąc."));
     const TPpkMonth one = Month({Line(1, D(2024, 5, 10), true)}, {Group()});
-    EXPECT_THAT([&] { TPpkFileBuilder::Contributions(one, 1, Persons, AllSettings, Company()); },
+    EXPECT_THAT([&] { TPpkFileBuilder::Contributions(one, 1, Persons, AllSettings, TestCompany()); },
                 ThrowsMessage<EPpkFileError>("Brak wpłat PPK do zapisania w pliku za ten miesiąc."));
 }
 
@@ -105,22 +84,22 @@ TEST(PpkContributionsFile, OnlyUnapprovedPaymentsGiveNoFile) {
         {Line(1, D(2024, 5, 10), false), Line(2, D(2024, 5, 10), false), Line(1, D(2024, 5, 28), false)},
         {Group()});
     EXPECT_THAT(
-        [&] { TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, Company()); },
+        [&] { TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, TestCompany()); },
         ThrowsMessage<EPpkFileError>("Brak wpłat z list płac i rachunków zatwierdzonych (pozycji roboczych: "
                                      "3) - zatwierdź listy przed zapisem pliku."));
 }
 
 TEST(PpkContributionsFile, OnePersonsItemAndBillMakeOneParticipant) {
     TPpkMonthLine item = Line(1, D(2024, 5, 10), true, "5000", "100");
-    item.EmployeeExtra = Zl("25");
-    item.EmployerExtra = Zl("12.5");
+    item.EmployeeExtra = Pc("25");
+    item.EmployerExtra = Pc("12.5");
     TPpkMonthLine bill = Line(1, D(2024, 5, 24), true, "1000", "5");  // reduced: 0.5 %
     bill.BillId = 9;
     const TPpkMonth month =
         Month({Line(2, D(2024, 5, 10), true), item, Line(1, D(2024, 5, 30), false), bill}, {Group()});
 
     const TPpkFile file =
-        TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, Company("123-456-32-18"));
+        TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, TestCompany("123-456-32-18"));
     EXPECT_EQ(file.Year, 2024);
     EXPECT_EQ(file.Month, 5);
     EXPECT_EQ(file.Institution, "TFI A");
@@ -134,10 +113,10 @@ TEST(PpkContributionsFile, OnePersonsItemAndBillMakeOneParticipant) {
     EXPECT_EQ(jan.Identity.FullName(), "Jan Kowalski");
     EXPECT_EQ(jan.Identity.Pesel, "90010112345");
     EXPECT_EQ(jan.Identity.Country, "PL");
-    EXPECT_EQ(jan.EmployeeBasic, Zl("105"));
-    EXPECT_EQ(jan.EmployeeExtra, Zl("25"));
-    EXPECT_EQ(jan.EmployerBasic, Zl("90"));
-    EXPECT_EQ(jan.EmployerExtra, Zl("12.5"));
+    EXPECT_EQ(jan.EmployeeBasic, Pc("105"));
+    EXPECT_EQ(jan.EmployeeExtra, Pc("25"));
+    EXPECT_EQ(jan.EmployerBasic, Pc("90"));
+    EXPECT_EQ(jan.EmployerExtra, Pc("12.5"));
     EXPECT_TRUE(jan.Reduced);
     EXPECT_EQ(file.Drafts, 1);
     EXPECT_THAT(
@@ -150,7 +129,7 @@ TEST(PpkContributionsFile, OnePersonsItemAndBillMakeOneParticipant) {
 
 TEST(PpkContributionsFile, SettingsOfTheLatestApprovedPayment) {
     const TPpkMonth month = Month({Line(1, D(2024, 5, 19), true), Line(1, D(2024, 5, 21), false)}, {Group()});
-    const TPpkFile file = TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, Company());
+    const TPpkFile file = TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, TestCompany());
     EXPECT_EQ(file.ContractNumber, "UZ/1");
     EXPECT_EQ(file.Format, pffXml);
 }
@@ -165,14 +144,14 @@ TEST(PpkContributionsFile, InstitutionInAnyLetterCaseSameAccountOnlyAndNoRefunds
                Line(2, D(2024, 5, 12), true, "1000", "20", "TFI A", AccountB), refunded, refundedDraft},
               {Group("TFI A", AccountA), Group("TFI A", AccountB)});
 
-    const TPpkFile first = TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, Company());
+    const TPpkFile first = TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, TestCompany());
     ASSERT_EQ(first.Participants.size(), 1u);
     EXPECT_EQ(first.Participants[0].Identity.PersonId, 1);
-    EXPECT_EQ(first.Participants[0].EmployeeBasic, Zl("40"));
+    EXPECT_EQ(first.Participants[0].EmployeeBasic, Pc("40"));
     EXPECT_EQ(first.Drafts, 0);
     EXPECT_THAT(first.Warnings, IsEmpty());
 
-    const TPpkFile second = TPpkFileBuilder::Contributions(month, 1, Persons, AllSettings, Company());
+    const TPpkFile second = TPpkFileBuilder::Contributions(month, 1, Persons, AllSettings, TestCompany());
     ASSERT_EQ(second.Participants.size(), 1u);
     EXPECT_EQ(second.Participants[0].Identity.PersonId, 2);
     EXPECT_EQ(second.Account, AccountB);
@@ -186,7 +165,7 @@ TEST(PpkContributionsFile, EveryBlockingProblemInOneError) {
     const TPpkMonth month =
         Month({Line(1, D(2024, 5, 10), true), correction, Line(5, D(2024, 5, 10), true)}, {Group()});
     EXPECT_THAT(
-        [&] { TPpkFileBuilder::Contributions(month, 0, persons, AllSettings, Company("", "")); },
+        [&] { TPpkFileBuilder::Contributions(month, 0, persons, AllSettings, TestCompany("", "")); },
         ThrowsMessage<EPpkFileError>(
             "Firma bez NIP-u i REGON-u - uzupełnij dane firmy (identyfikacja pracodawcy w pliku).\r\n"
             "Jan Kowalski - brak numeru PESEL (cudzoziemiec bez PESEL-u: plik wymaga dokumentu tożsamości - "
@@ -200,16 +179,17 @@ TEST(PpkContributionsFile, EveryBlockingProblemInOneError) {
 TEST(PpkContributionsFile, CompanyWithoutNumbersAloneBlocks) {
     const TPpkMonth month = Month({Line(1, D(2024, 5, 10), true)}, {Group()});
     EXPECT_THAT(
-        [&] { TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, Company("brak", " - ")); },
+        [&] { TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, TestCompany("brak", " - ")); },
         ThrowsMessage<EPpkFileError>(StartsWith("Firma bez NIP-u i REGON-u")));
-    EXPECT_NO_THROW(TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, Company("", "123456785")));
+    EXPECT_NO_THROW(
+        TPpkFileBuilder::Contributions(month, 0, Persons, AllSettings, TestCompany("", "123456785")));
 }
 
 TEST(PpkContributionsFile, UnrecognisedCitizenshipIsAWarningBeforeTheDrafts) {
     std::vector<TContractPerson> persons = Persons;
     persons[0].Citizenship = "kanadyjskie";
     const TPpkMonth month = Month({Line(1, D(2024, 5, 10), true), Line(1, D(2024, 5, 11), false)}, {Group()});
-    const TPpkFile file = TPpkFileBuilder::Contributions(month, 0, persons, AllSettings, Company());
+    const TPpkFile file = TPpkFileBuilder::Contributions(month, 0, persons, AllSettings, TestCompany());
     EXPECT_EQ(file.Participants[0].Identity.Country, "");
     EXPECT_THAT(file.Warnings, ElementsAre(HasSubstr("„kanadyjskie”"), StartsWith("Pominięto pozycje")));
 }
@@ -230,9 +210,9 @@ TEST(PpkContributionsFile, EveryApprovedPaymentOfTheMonthLandsInExactlyOneFile) 
             item.PersonId = personId;
             item.PaymentDate = D(2024, 5, day);
             item.PayrollStatus = prsApproved;
-            item.PpkBase = Zl("1000");
-            item.PpkEmployee = Zl("20");
-            item.PpkEmployer = Zl("15");
+            item.PpkBase = Pc("1000");
+            item.PpkEmployee = Pc("20");
+            item.PpkEmployer = Pc("15");
             items.push_back(item);
         }
     const TPpkMonth month = TPpkCalc::BuildMonth(items, {}, settings, 2024, 5, TPpkExclusions());
@@ -240,12 +220,12 @@ TEST(PpkContributionsFile, EveryApprovedPaymentOfTheMonthLandsInExactlyOneFile) 
     Money employee, employer;
     for (int group = 0; group < static_cast<int>(month.Groups.size()); ++group)
         for (const auto& participant :
-             TPpkFileBuilder::Contributions(month, group, Persons, settings, Company()).Participants) {
+             TPpkFileBuilder::Contributions(month, group, Persons, settings, TestCompany()).Participants) {
             employee += participant.EmployeeBasic;
             employer += participant.EmployerBasic;
         }
-    EXPECT_EQ(employee, Zl("160"));
-    EXPECT_EQ(employer, Zl("120"));
+    EXPECT_EQ(employee, Pc("160"));
+    EXPECT_EQ(employer, Pc("120"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "payroll/model/PpkFileTestSupport.h"
 #include "payroll/model/uPayrollPpkFile.h"
 
 namespace {
@@ -12,18 +13,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::ThrowsMessage;
 
-TDate D(int y, int m, int d) {
-    return EncodeDate(y, m, d);
-}
-
-TContractPerson Person(int id, const char* first, const char* last, const char* pesel = "90010112345") {
-    TContractPerson p;
-    p.Id = id;
-    p.FirstName = first;
-    p.LastName = last;
-    p.Pesel = pesel;
-    return p;
-}
+using namespace PpkFileTest;
 
 TEST(PpkCitizenship, CodesFromTypedCodesAndPolishAdjectives) {
     struct Case {

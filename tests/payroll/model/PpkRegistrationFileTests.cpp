@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "payroll/model/PpkFileTestSupport.h"
 #include "payroll/model/uPayrollPpkFileBuilder.h"
 
 namespace {
@@ -12,32 +13,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::ThrowsMessage;
 
-TDate D(int y, int m, int d) {
-    return EncodeDate(y, m, d);
-}
-Money Pc(const char* text) {
-    return Money::Parse(text);
-}
-
-TContractPerson Person(int id, const char* first, const char* last) {
-    TContractPerson p;
-    p.Id = id;
-    p.FirstName = first;
-    p.LastName = last;
-    p.Pesel = "90010112345";
-    p.BirthDate = D(1990, 1, 1);
-    p.City = "Warszawa";
-    p.Street = "Prosta";
-    p.HouseNumber = "1";
-    p.PostalCode = "00-950";
-    return p;
-}
-
-TCompany Company() {
-    TCompany c;
-    c.Nip = "1234563218";
-    return c;
-}
+using namespace PpkFileTest;
 
 TPpkSettings Settings(int id, TDate from, const char* institution, const char* contract = "UZ/1",
                       const char* employerExtra = "0") {
@@ -83,7 +59,7 @@ TEST(PpkRegistrationFile, NobodyToRegister) {
         [&] {
             TPpkFileBuilder::Registrations(2024, 5, members,
                                            {Person(1, "Jan", "Kowalski"), Person(2, "Ewa", "Lis")}, settings,
-                                           {}, Company());
+                                           {}, TestCompany());
         },
         ThrowsMessage<EPpkFileError>(
             "Brak uczestników z umową o prowadzenie PPK od dnia w miesiącu 2024-05 (pierwszy "
@@ -103,7 +79,7 @@ TEST(PpkRegistrationFile, FirstEntryOfTheMonthWithItsReducedRate) {
                                                      Contract(1, D(2024, 2, 1))};
 
     const auto files =
-        TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, contracts, Company());
+        TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, contracts, TestCompany());
     ASSERT_EQ(files.size(), 1u);
     const TPpkRegistrationFile& file = files[0];
     EXPECT_EQ(file.Institution, "TFI A");
@@ -132,9 +108,9 @@ TEST(PpkRegistrationFile, OwnEmployerRateAndExtraEmployeeRate) {
     TPpkMember entry = Entry(1, 1, D(2024, 5, 6), 0, "2", "1");
     entry.EmployerExtraOwn = true;
     entry.EmployerExtra = Pc("2.5");
-    const auto files =
-        TPpkFileBuilder::Registrations(2024, 5, {entry}, {Person(1, "Jan", "Kowalski")},
-                                       {Settings(1, D(2020, 1, 1), "TFI A", "UZ/1", "0.5")}, {}, Company());
+    const auto files = TPpkFileBuilder::Registrations(2024, 5, {entry}, {Person(1, "Jan", "Kowalski")},
+                                                      {Settings(1, D(2020, 1, 1), "TFI A", "UZ/1", "0.5")},
+                                                      {}, TestCompany());
     const TPpkRegistrant& r = files.at(0).Registrants.at(0);
     EXPECT_EQ(r.EmployerExtra, Pc("2.5"));
     EXPECT_EQ(r.EmploymentDate, 0);  // a contractor
@@ -170,11 +146,11 @@ TEST(PpkRegistrationFile, AddressAndPhoneProblems) {
         jan.HouseNumber = c.house;
         if (c.complete) {
             const auto files =
-                TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, {}, Company());
+                TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, {}, TestCompany());
             EXPECT_EQ(files.at(0).Registrants.at(0).PostalCode, c.expectedPostal) << c.postal;
         } else {
             EXPECT_THAT(
-                [&] { TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, {}, Company()); },
+                [&] { TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, {}, TestCompany()); },
                 ThrowsMessage<EPpkFileError>(incomplete))
                 << c.postal;
         }
@@ -182,7 +158,7 @@ TEST(PpkRegistrationFile, AddressAndPhoneProblems) {
 
     TContractPerson jan = Person(1, "Jan", "Kowalski");
     jan.Phone = "12345";
-    const auto files = TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, {}, Company());
+    const auto files = TPpkFileBuilder::Registrations(2024, 5, members, {jan}, settings, {}, TestCompany());
     EXPECT_EQ(files.at(0).Registrants.at(0).Phone, "");
     EXPECT_THAT(files.at(0).Warnings, ElementsAre("Jan Kowalski - numer telefonu nie jest polskim numerem "
                                                   "komórkowym (9 cyfr) - w pliku bez telefonu."));
@@ -209,7 +185,7 @@ TEST(PpkRegistrationFile, ChangeOfInstitutionRegistersTheEmployedAgain) {
                                                Person(7, "Igor", "Bąk")};
 
     const auto files =
-        TPpkFileBuilder::Registrations(2024, 5, members, persons, settings, contracts, Company());
+        TPpkFileBuilder::Registrations(2024, 5, members, persons, settings, contracts, TestCompany());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].Institution, "TFI B");  // the first registrant's
     EXPECT_EQ(files[0].ContractNumber, "B/1");
@@ -251,7 +227,7 @@ TEST(PpkDeclarationFile, NothingToDeclare) {
     EXPECT_THAT(
         [&] {
             TPpkFileBuilder::Declarations(2024, 5, members, {Person(1, "Jan", "Kowalski")}, DeclSettings,
-                                          Company());
+                                          TestCompany());
         },
         ThrowsMessage<EPpkFileError>(
             "Brak deklaracji uczestników PPK z dniem w miesiącu 2024-05 (rezygnacja, "
@@ -262,7 +238,7 @@ TEST(PpkDeclarationFile, TwoResignationsInAMonthGiveTheLaterOneAndAWarning) {
     const std::vector<TPpkMember> members{Entry(1, 1, D(2023, 1, 1), D(2024, 5, 10)),
                                           Entry(2, 1, D(2024, 4, 15), D(2024, 5, 20))};
     const auto files = TPpkFileBuilder::Declarations(2024, 5, members, {Person(1, "Jan", "Kowalski")},
-                                                     DeclSettings, Company());
+                                                     DeclSettings, TestCompany());
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].Institution, "TFI A");
     EXPECT_EQ(files[0].ContractNumber, "A/1");
@@ -284,7 +260,7 @@ TEST(PpkDeclarationFile, ResumptionAndRateChangesOfANewEntry) {
         Entry(5, 3, D(2023, 1, 1)),
         Entry(6, 3, D(2024, 5, 3), D(2024, 5, 3)),  // resigns before a payment
     };
-    const auto files = TPpkFileBuilder::Declarations(2024, 5, members, persons, DeclSettings, Company());
+    const auto files = TPpkFileBuilder::Declarations(2024, 5, members, persons, DeclSettings, TestCompany());
     ASSERT_EQ(files.size(), 1u);
     const auto& declarants = files[0].Declarants;
     ASSERT_EQ(declarants.size(), 3u);
@@ -303,7 +279,7 @@ TEST(PpkDeclarationFile, ResumptionAndRateChangesOfANewEntry) {
 TEST(PpkDeclarationFile, ResignationBeforeTheFirstPaymentIsNotDeclared) {
     const std::vector<TPpkMember> members{Entry(1, 1, D(2024, 5, 6), D(2024, 5, 6))};
     EXPECT_THROW(TPpkFileBuilder::Declarations(2024, 5, members, {Person(1, "Jan", "Kowalski")}, DeclSettings,
-                                               Company()),
+                                               TestCompany()),
                  EPpkFileError);
 }
 
@@ -314,7 +290,7 @@ TEST(PpkDeclarationFile, ReenrolmentByLawEveryFourYears) {
     const std::vector<TPpkMember> members{
         Entry(1, 1, D(2020, 1, 1), D(2023, 5, 15)), Entry(2, 2, D(2023, 5, 10), D(2023, 5, 10)),
         Entry(3, 3, D(2020, 1, 1), D(2023, 5, 15)), Entry(4, 3, D(2024, 1, 1))};
-    const auto files = TPpkFileBuilder::Declarations(2027, 4, members, persons, DeclSettings, Company());
+    const auto files = TPpkFileBuilder::Declarations(2027, 4, members, persons, DeclSettings, TestCompany());
     ASSERT_EQ(files.size(), 1u);
     ASSERT_EQ(files[0].Declarants.size(), 1u);
     EXPECT_THAT(files[0].Declarants[0].Declarations, ElementsAre(Decl(D(2027, 4, 1), "UCZ_WZNOWIENIE_4")));
@@ -326,7 +302,7 @@ TEST(PpkDeclarationFile, ReenrolmentByLawEveryFourYears) {
 
     // Without anybody to declare the warning follows the error.
     EXPECT_THAT(
-        [&] { TPpkFileBuilder::Declarations(2027, 4, {members[1]}, persons, DeclSettings, Company()); },
+        [&] { TPpkFileBuilder::Declarations(2027, 4, {members[1]}, persons, DeclSettings, TestCompany()); },
         ThrowsMessage<EPpkFileError>(
             "Brak deklaracji uczestników PPK z dniem w miesiącu 2027-04 (rezygnacja, "
             "wznowienie, zmiana wysokości wpłat) - nie ma czego zgłaszać.\r\n" +
@@ -335,7 +311,7 @@ TEST(PpkDeclarationFile, ReenrolmentByLawEveryFourYears) {
     // 55 or older on the re-enrolment day: no contributions by law, nothing to declare.
     std::vector<TContractPerson> older = persons;
     older[0].BirthDate = D(1970, 1, 1);
-    EXPECT_THROW(TPpkFileBuilder::Declarations(2027, 4, {members[0]}, older, DeclSettings, Company()),
+    EXPECT_THROW(TPpkFileBuilder::Declarations(2027, 4, {members[0]}, older, DeclSettings, TestCompany()),
                  EPpkFileError);
 }
 
@@ -344,14 +320,15 @@ TEST(PpkDeclarationFile, EveryBlockingProblemInOneError) {
                                           Entry(2, 9, D(2023, 1, 1), D(2024, 5, 10))};
     TContractPerson jan = Person(1, "Jan", "Kowalski");
     jan.Pesel = "";
-    EXPECT_THAT([&] { TPpkFileBuilder::Declarations(2024, 5, members, {jan}, {}, Company()); },
+    EXPECT_THAT([&] { TPpkFileBuilder::Declarations(2024, 5, members, {jan}, {}, TestCompany()); },
                 ThrowsMessage<EPpkFileError>(
                     "Jan Kowalski - brak ustawień PPK (instytucja finansowa) w dniu 2024-05-10.\r\n"
                     "Nie znaleziono osoby (id 9) w kartotece."));
-    EXPECT_THAT([&] { TPpkFileBuilder::Declarations(2024, 5, {members[0]}, {jan}, DeclSettings, Company()); },
-                ThrowsMessage<EPpkFileError>(
-                    "Jan Kowalski - brak numeru PESEL (cudzoziemiec bez PESEL-u: plik wymaga "
-                    "dokumentu tożsamości - wpisz uczestnika w serwisie instytucji)."));
+    EXPECT_THAT(
+        [&] { TPpkFileBuilder::Declarations(2024, 5, {members[0]}, {jan}, DeclSettings, TestCompany()); },
+        ThrowsMessage<EPpkFileError>(
+            "Jan Kowalski - brak numeru PESEL (cudzoziemiec bez PESEL-u: plik wymaga "
+            "dokumentu tożsamości - wpisz uczestnika w serwisie instytucji)."));
 }
 
 TEST(PpkDeclarationFile, FilesPerInstitutionOfTheLastDeclaration) {
@@ -360,7 +337,7 @@ TEST(PpkDeclarationFile, FilesPerInstitutionOfTheLastDeclaration) {
     const std::vector<TPpkMember> members{Entry(1, 1, D(2023, 1, 1), D(2024, 5, 10)),
                                           Entry(2, 2, D(2023, 1, 1), D(2024, 5, 20))};
     const auto files = TPpkFileBuilder::Declarations(
-        2024, 5, members, {Person(1, "Jan", "Kowalski"), Person(2, "Ewa", "Lis")}, settings, Company());
+        2024, 5, members, {Person(1, "Jan", "Kowalski"), Person(2, "Ewa", "Lis")}, settings, TestCompany());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0].Institution, "TFI A");
     EXPECT_EQ(files[0].Declarants.at(0).Identity.PersonId, 1);
