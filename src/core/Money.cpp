@@ -199,6 +199,13 @@ Money RoundMoneyToZloty(Money amount) {
     return RoundAwayFromZero(amount, Money::Scale);
 }
 
+Money RoundMoneyToDecimals(Money amount, int decimals) {
+    if (decimals < 0 || decimals > 4) throw EArgumentOutOfRangeException("Argument out of range");
+    int64_t step = 1;
+    for (int i = decimals; i < 4; ++i) step *= 10;
+    return step == 1 ? amount : RoundAwayFromZero(amount, step);
+}
+
 Money ApplyPercentRate(Money amount, Money ratePercent) {
     const Money product = amount * ratePercent;
     // The hundredth is taken in double precision on the unit count: a true half (a count ending in 50)

@@ -53,6 +53,9 @@ private:
 Money RoundMoneyToGrosz(Money amount);
 // To the whole złoty, halves away from zero (tax bases and tax advances).
 Money RoundMoneyToZloty(Money amount);
+// To `decimals` places (0..4), halves away from zero, as SQL Server stores an amount in a DECIMAL column
+// of that scale. Raises EArgumentOutOfRangeException for another count of places.
+Money RoundMoneyToDecimals(Money amount, int decimals);
 // a × b ÷ c on the exact 128-bit product of the unit counts, taken to four decimals half to even: one
 // rounding only, where (a * b) / c would round twice. Raises EZeroDivide when c is 0.
 Money MulDivMoney(Money a, Money b, Money c);

@@ -29,6 +29,9 @@ void Bind(TUniParam& param, const TParam& value) {
             param.SetDateTime(value.DateValue);
             if (value.DateValue == 0) param.Clear();
             break;
+        case TParam::TKind::Currency:
+            param.SetCurrency(value.MoneyValue);
+            break;
     }
 }
 
@@ -92,6 +95,11 @@ bool FlagField(const TUniQuery& query, std::string_view name) {
 TDateTime DateField(const TUniQuery& query, std::string_view name) {
     const TUniField field = query.FieldByName(name);
     return field.IsNull() ? 0 : field.AsDateTime();
+}
+
+Money MoneyField(const TUniQuery& query, std::string_view name) {
+    const TUniField field = query.FieldByName(name);
+    return field.IsNull() ? Money() : field.AsCurrency();
 }
 
 std::string RandomHex(int count) {

@@ -1,8 +1,9 @@
 #pragma once
 // Statement helpers of the repositories: a new query per statement, a parameter set only when the text
-// has one of that name, texts as text, integers and flags as integers, and a date-time typed as such and
-// bound as NULL when it is 0; the ...OrNull forms also send an empty text or an integer 0 as NULL. Field
-// readers give the empty text, 0 or false for NULL.
+// has one of that name, texts as text, integers and flags as integers, a date-time typed as such and
+// bound as NULL when it is 0, and money as a currency amount at its column's scale; the ...OrNull forms
+// also send an empty text or an integer 0 as NULL. Field readers give the empty text, 0 or false for
+// NULL.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,17 +11,19 @@
 #include <vector>
 
 #include "core/DateTime.h"
+#include "core/Money.h"
 #include "platform/db/UniQuery.h"
 
 namespace StoreQuery {
 
 struct TParam {
-    enum class TKind : uint8_t { Text, NullableText, Integer, NullableInteger, DateTime };
+    enum class TKind : uint8_t { Text, NullableText, Integer, NullableInteger, DateTime, Currency };
     std::string_view Name;
     TKind Kind;
     std::string TextValue;
     int64_t IntValue = 0;
     TDateTime DateValue = 0;
+    Money MoneyValue = Money();
 };
 
 inline TParam Text(std::string_view name, std::string_view value) {
@@ -43,6 +46,12 @@ inline TParam Flag(std::string_view name, bool value) {
 inline TParam Date(std::string_view name, TDateTime value) {
     return {name, TParam::TKind::DateTime, {}, 0, value};
 }
+// An amount for a DECIMAL(p, scale) column, rounded to that scale halves away from zero before binding:
+// SQL Server rounds so when it stores the value and SQLite keeps what it is given, so both dialects hold
+// the same amount. Every stored amount goes through here.
+inline TParam Currency(std::string_view name, Money value, int scale = 2) {
+    return {name, TParam::TKind::Currency, {}, 0, 0, RoundMoneyToDecimals(value, scale)};
+}
 
 // A query over the connection with the text and the parameters; the caller opens or executes it.
 std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
@@ -64,6 +73,7 @@ std::string TextField(const TUniQuery& query, std::string_view name);
 int32_t IntField(const TUniQuery& query, std::string_view name);
 bool FlagField(const TUniQuery& query, std::string_view name);  // true when not 0
 TDateTime DateField(const TUniQuery& query, std::string_view name);
+Money MoneyField(const TUniQuery& query, std::string_view name);
 
 // Lower-case hexadecimal of `count` random bytes, and of the SHA-256 of a text's UTF-8 bytes.
 std::string RandomHex(int count);

@@ -5,6 +5,7 @@
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
 #include "leave/uLeaveRequestSchema.h"
+#include "payroll/contracts/uCivilContractRepository.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "portal/uMervishPortalRepository.h"
 #include "users/uCompanyRepository.h"
@@ -19,6 +20,7 @@ void RegisterAllModules() {
         RegisterUserMigrations(migrator);
         RegisterProgramParameterMigrations(migrator);
         RegisterIndicatorMigrations(migrator);
+        RegisterCivilContractMigrations(migrator);
         RegisterLeaveRequestModule(migrator);
         RegisterMervishPortalMigrations(migrator);
     });

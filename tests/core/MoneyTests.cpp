@@ -35,6 +35,23 @@ TEST(Money, RoundToGroszAndZlotyTakeHalvesAwayFromZero) {
     }
 }
 
+TEST(Money, RoundToDecimalsTakesHalvesAwayFromZeroAtTheScale) {
+    struct Case {
+        int decimals;
+        int64_t in;
+        int64_t out;
+    };
+    const Case cases[] = {{2, 12350, 12400},  {2, -12350, -12400}, {2, 12349, 12300}, {3, 12345, 12350},
+                          {3, -12345, -12350}, {3, 12344, 12340},  {1, 12500, 13000}, {0, 15000, 20000},
+                          {0, -14999, -10000}, {4, 12345, 12345},  {4, -1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.decimals) + " " + std::to_string(c.in));
+        EXPECT_EQ(RoundMoneyToDecimals(U(c.in), c.decimals).Units(), c.out);
+    }
+    EXPECT_THROW(RoundMoneyToDecimals(U(1), 5), EArgumentOutOfRangeException);
+    EXPECT_THROW(RoundMoneyToDecimals(U(1), -1), EArgumentOutOfRangeException);
+}
+
 TEST(Money, ProductsAndQuotientsTakeHalvesToEven) {
     struct Case {
         Money result;
