@@ -42,11 +42,8 @@ void CalculateSocial(TContractBill& bill, Money gross, const TCivilContract& con
 void CalculatePpk(TContractBill& bill, Money gross, const TContractCalcContext& context,
                   const TContractRates& rates) {
     bill.PpkBase = gross;
-    Money rate = context.PpkEmployeeBasic;
-    if (rate < PpkStandardRate &&
-        (rates.MinimumWage <= Money() ||
-         gross + context.MonthPpkBaseOther > RoundMoneyToGrosz(rates.MinimumWage * PpkReducedRateWageFactor)))
-        rate = PpkStandardRate;
+    const Money rate =
+        PpkEmployeeBasicRate(context.PpkEmployeeBasic, gross + context.MonthPpkBaseOther, rates.MinimumWage);
     bill.PpkEmployee = ApplyPercentRate(gross, rate);
     bill.PpkEmployeeExtra = ApplyPercentRate(gross, context.PpkEmployeeExtra);
     bill.PpkEmployer = ApplyPercentRate(gross, context.PpkEmployerBasic);
@@ -110,6 +107,13 @@ bool QuotientBelowRate(Money gross, Money hours, Money rate) {
 }
 
 }  // namespace
+
+Money PpkEmployeeBasicRate(Money memberRate, Money monthPpkBase, Money minimumWage) {
+    if (memberRate >= PpkStandardRate) return memberRate;
+    if (minimumWage > Money() && monthPpkBase <= RoundMoneyToGrosz(minimumWage * PpkReducedRateWageFactor))
+        return memberRate;
+    return PpkStandardRate;
+}
 
 Money TContractRates::MonthlyReducingAmount(TPit2Fraction fraction) const {
     const int32_t divisor = Pit2Divisor(fraction);

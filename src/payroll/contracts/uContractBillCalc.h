@@ -68,6 +68,10 @@ struct TContractCalcContext {
     Money MonthPpkBaseOther;          // PPK bases of the person's other payments of the month
 };
 
+// The employee's basic PPK rate for a month's PPK base: a rate below 2 % holds only while the base stays
+// within 1.2 times a known minimum wage; otherwise 2 %.
+Money PpkEmployeeBasicRate(Money memberRate, Money monthPpkBase, Money minimumWage);
+
 // Computes the bill's calculated fields (Insurance to Net) from its gross, in place; everything else of
 // the bill stays as handed in, and the deductions are emptied. A gross of 0 or less leaves the bill
 // cleared. Raises nothing of its own.

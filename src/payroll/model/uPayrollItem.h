@@ -2,7 +2,7 @@
 // The payroll item: one employment contract's line on one payroll list, with its working time and absence
 // figures, its pay components, every result of the gross-to-net calculation and copies of the list's and
 // the contract's identifying data. Creating an item, clearing its results, its totals, the array
-// operations and its validation; the calculation that fills the results lives elsewhere.
+// operations and its validation; the gross-to-net calculation is declared here and built in uPayrollCalc.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +13,9 @@
 #include "payroll/model/uEmploymentContract.h"
 #include "payroll/model/uPayroll.h"
 #include "payroll/model/uWageDeductions.h"
+
+struct TPayrollCalcContext;
+struct TPayrollRates;
 
 struct TPayrollItem {
     int32_t Id = 0;
@@ -121,6 +124,20 @@ struct TPayrollItem {
     int32_t YearMonth() const;  // 202603
     // Year and Month set and the period is the whole of that month.
     bool IsFullMonth() const;
+
+    // Gross to net from the components: contributions, PPK, reliefs, costs, the tax advance, the
+    // maternity top-up, deductions and net pay. `monthRates` are those of the payroll month's first day,
+    // `paymentRates` those of the payment date. Rebuilds every result (and the top-up component) on each
+    // run; raises nothing of its own.
+    void Calculate(const TEmploymentContract& contract, const TContractPerson& person,
+                   const TPersonStatement& statement, const TPayrollCalcContext& context,
+                   const TPayrollRates& monthRates, const TPayrollRates& paymentRates);
+    // The net pay of a minimum wage at the same person's year figures and PPK, scaled to the work time
+    // numerator/denominator (1/1 when either is not positive): what deductions must leave. 0 when the
+    // rates have no minimum wage.
+    Money ComputeFreeAmount(const TEmploymentContract& contract, const TContractPerson& person,
+                            const TPersonStatement& statement, const TPayrollCalcContext& context,
+                            const TPayrollRates& rates, int32_t numerator, int32_t denominator) const;
 };
 
 int32_t PayrollItemCount(const std::vector<TPayrollItem>& items);
