@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +280,9 @@ TEST_F(ResourceLimitTest, WithTheDefaultBudgetStalledUploadsKeepTheProcessFarBel
     ASSERT_TRUE(Settle(uploads));
     EXPECT_LE(BufferedRequestBytes().Peak, TLimits{}.MaxBufferedBytes);
     EXPECT_EQ(Get(), 200);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's shadow memory is most of the resident size";
+#endif
     const size_t peak = PeakResidentBytes();
     EXPECT_GT(peak, 0u);
     EXPECT_LT(peak, size_t(1) << 30);
@@ -289,18 +293,25 @@ TEST_F(ResourceLimitTest, AcceptFailuresAreLoggedOncePerRun) {
     Open(TLimits{});
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
-    auto openFiles = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-        return n - 1;  // the directory's own descriptor
+    auto highestOpenFile = [] {
+        int highest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(entry.path().filename().string()));
+        return highest;
     };
     std::vector<std::unique_ptr<TRawConnection>> waiting;
     for (int run = 0; run < 2; ++run) {
         rlimit tight = saved;
-        tight.rlim_cur = openFiles() + 1;  // room for the client's socket, none for the server's
+        tight.rlim_cur = rlim_t(highestOpenFile()) + 2;
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        std::vector<int> fillers;  // every descriptor still free but one, which the client's socket takes
+        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) fillers.push_back(fd);
+        ASSERT_FALSE(fillers.empty());
+        close(fillers.back());
+        fillers.pop_back();
         waiting.push_back(std::make_unique<TRawConnection>(FPort));
         std::this_thread::sleep_for(350ms);  // several tries fail meanwhile
+        for (int fd : fillers) close(fd);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
         waiting.back()->Send("GET /late HTTP/1.1\r\nHost: h\r\n\r\n");
         EXPECT_EQ(waiting.back()->ReadAnswer().Status, 200);  // taken once a descriptor is free
