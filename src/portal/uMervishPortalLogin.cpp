@@ -4,6 +4,7 @@
 
 #include "core/Text.h"
 #include "foundation/uLogger.h"
+#include "foundation/uTransactionGuard.h"
 #include "portal/uMervishPortalApi.h"
 #include "portal/uMervishPortalJson.h"
 #include "portal/uMervishPortalRepository.h"
@@ -46,6 +47,22 @@ bool TrustChoice(const TContext& C) {
     bool trust = true;
     TryJsonBoolean(C.Body(), "zaufaj", trust);
     return trust;
+}
+
+// The writes of a sign-in's last steps in one transaction (one disk sync in place of one per
+// statement); a refusal keeps what was written before it, as it would without the transaction.
+template <class F>
+TJson InOneTransaction(TServices& S, F&& AWork) {
+    TTransactionGuard transaction(S.Users().Connection());
+    TJson answer;
+    try {
+        answer = AWork();
+    } catch (const EMervishPortalApiError&) {
+        transaction.Commit();
+        throw;
+    }
+    transaction.Commit();
+    return answer;
 }
 
 // ---- password step ----
@@ -134,14 +151,17 @@ TJson HandleLogin(TServices& S, TContext& C) {
         throw Refusal(403, "haslo_domyslne",
                       "Hasło domyślne nie działa w portalu - zaloguj się do programu i ustaw nowe hasło.");
     }
-    portal.ResetFailures(login);
-    const TCompanyList companies = S.CompaniesOf(user);
-    if (companies.empty()) throw Refusal(403, "firma", NoCompanyText);
-    std::string selector, key;
-    ParseTrustedCookie(CookieHeader(C), user.Id, selector, key);  // both stay empty without a cookie
-    const TTwoFactorNeed need = S.TwoFactor().LoginNeed(user.Id, selector, key);
-    if (need == tfnNone) return CompleteLogin(S, C, user, companies);
-    return BeginSecondStep(S, C, user, need);
+    // Begun only now: a transaction must never be held open while a password is hashed.
+    return InOneTransaction(S, [&] {
+        portal.ResetFailures(login);
+        const TCompanyList companies = S.CompaniesOf(user);
+        if (companies.empty()) throw Refusal(403, "firma", NoCompanyText);
+        std::string selector, key;
+        ParseTrustedCookie(CookieHeader(C), user.Id, selector, key);  // both stay empty without a cookie
+        const TTwoFactorNeed need = S.TwoFactor().LoginNeed(user.Id, selector, key);
+        if (need == tfnNone) return CompleteLogin(S, C, user, companies);
+        return BeginSecondStep(S, C, user, need);
+    });
 }
 
 // ---- second step ----
@@ -202,11 +222,13 @@ void ApplyTrustChoice(TServices& S, TContext& C, const TUser& AUser, bool ATrust
 
 TJson FinishSecondStep(TServices& S, TContext& C, const TResolvedTicket& R,
                        const std::vector<std::string>& ABackupCodes) {
-    if (!S.Portal().UseTicket(R.Ticket.Id)) throw Refusal(401, "bilet", TicketExpiredText);
-    TJson answer = CompleteLogin(S, C, R.User, R.Companies);
-    ApplyTrustChoice(S, C, R.User, TrustChoice(C), answer);
-    if (!ABackupCodes.empty()) answer["kodyZapasowe"] = ABackupCodes;
-    return answer;
+    return InOneTransaction(S, [&] {
+        if (!S.Portal().UseTicket(R.Ticket.Id)) throw Refusal(401, "bilet", TicketExpiredText);
+        TJson answer = CompleteLogin(S, C, R.User, R.Companies);
+        ApplyTrustChoice(S, C, R.User, TrustChoice(C), answer);
+        if (!ABackupCodes.empty()) answer["kodyZapasowe"] = ABackupCodes;
+        return answer;
+    });
 }
 
 TJson HandleLoginCode(TServices& S, TContext& C) {

@@ -317,6 +317,18 @@ inline TRunResult FillDemoDatabase(const std::string& database, const std::strin
     return RunProgram({DemoDbExe(), database}, password + "\n");
 }
 
+// The demo database (password "haslo-demo"), made once per test program in a folder removed at its end;
+// tests copy it. Raises std::runtime_error with the tool's output when the tool fails.
+inline std::string SharedDemoDatabase() {
+    static TTempDir folder;
+    static const std::string file = [] {
+        const TRunResult run = FillDemoDatabase(folder.File("demo.db"), "haslo-demo");
+        if (run.ExitCode != 0) throw std::runtime_error(run.Output);
+        return folder.File("demo.db");
+    }();
+    return file;
+}
+
 // A second connection to the SQLite file, beside the server's.
 class TSqliteFile {
 public:

@@ -91,15 +91,8 @@ std::string WrongCode(const std::string& ASecret) {
 
 class PortalSignInRun : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        Demo = new TTempDir;
-        const TRunResult run = FillDemoDatabase(Demo->File("demo.db"), "haslo-demo");
-        ASSERT_EQ(run.ExitCode, 0) << run.Output;
-    }
-    static void TearDownTestSuite() { delete Demo; }
-
     void SetUp() override {
-        std::filesystem::copy_file(Demo->File("demo.db"), Database);
+        std::filesystem::copy_file(SharedDemoDatabase(), Database);
         WriteConnectionsFile(Connections, Database);
         Port = FreePort();
         AddAccounts();
@@ -190,10 +183,11 @@ protected:
         const std::string log = Env.Log();
         EXPECT_NE(log.find("Velmora: zalogowano"), std::string::npos) << log;
         for (const std::string& secret : Secrets)
-            if (secret.size() >= 6) EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
+            if (secret.size() >= 6) {
+                EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
+            }
     }
 
-    static inline TTempDir* Demo = nullptr;
     THermeticEnvironment Env;
     std::string Database = Env.Work("portal.db");
     std::string Connections = Env.Work("polaczenia.txt");

@@ -127,7 +127,9 @@ TEST_F(PortalSignIn, RefusalsOfRightPasswords) {
     EXPECT_EQ(Portal.LoginAttempts("nieaktywny").FailedAttempts, 1);
 
     AddUser("bezfirmy", "haslo-y", {999});
+    EXPECT_EQ(Login("bezfirmy", "zle").Status, 401);
     const TAnswer none = Login("bezfirmy", "haslo-y");
+    EXPECT_EQ(Portal.LoginAttempts("bezfirmy").FailedAttempts, 0);  // the reset before the refusal stays
     EXPECT_EQ(none.Status, 403);
     EXPECT_EQ(none.Message(), "Konto nie ma dostępu do firmy z modułem Mervish - dostęp nadaje administrator programu.");
 }
