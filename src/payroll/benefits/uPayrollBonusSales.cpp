@@ -1,0 +1,56 @@
+#include "payroll/benefits/uPayrollBonusSales.h"
+
+#include <algorithm>
+
+#include "core/EnumCode.h"
+#include "core/Text.h"
+#include "payroll/benefits/uPayrollBonusCalc.h"
+#include "payroll/model/uPayroll.h"
+
+namespace {
+
+constexpr TEnumCoding<TBonusSalesSource, EPayrollError> SourceCoding{1, bssImport + 1,
+                                                                     "Nieznane źródło wpisu sprzedaży: %d."};
+
+}  // namespace
+
+int32_t BonusSalesSourceCode(TBonusSalesSource value) {
+    return SourceCoding.Code(value);
+}
+
+TBonusSalesSource BonusSalesSourceFromCode(int32_t code) {
+    return SourceCoding.FromCode(code);
+}
+
+TBonusSales TBonusSales::Make(int32_t companyId, int32_t personId) {
+    TBonusSales s;
+    s.CompanyId = companyId;
+    s.PersonId = personId;
+    s.Source = bssManual;
+    return s;
+}
+
+TBonusSales TBonusSales::Normalized() const {
+    TBonusSales s = *this;
+    s.DateFrom = DateOf(DateFrom);
+    s.DateTo = DateOf(DateTo);
+    s.Amount = RoundMoneyToGrosz(Amount);
+    s.Notes = Trim(Notes);
+    return s;
+}
+
+std::string TBonusSales::PeriodText() const {
+    return BonusPeriodText(bnpMonthly, DateFrom, DateTo);
+}
+
+Money TBonusSales::AmountIn(TDate from, TDate to) const {
+    const int64_t entryFrom = DayNumber(DateFrom);
+    const int64_t entryTo = DayNumber(DateTo);
+    const int64_t first = std::max(DayNumber(from), entryFrom);
+    const int64_t last = std::min(DayNumber(to), entryTo);
+    if (last < first || entryTo < entryFrom) return Money();
+    if (first == entryFrom && last == entryTo) return Amount;
+    const double overlapDays = double(last - first + 1);
+    const double entryDays = double(entryTo - entryFrom + 1);
+    return RoundMoneyToGrosz(Money::FromDouble(Amount.ToDouble() * overlapDays / entryDays));
+}
