@@ -110,6 +110,12 @@ int32_t TLeaveApproverRepository::InsertedId(std::string_view ASql,
     return StoreQuery::InsertReturningId(FConnection, FIsSqlServer, ASql, AParams);
 }
 
+std::string TLeaveApproverRepository::InsertSql(bool ASqlServer, std::string_view AInto,
+                                                std::string_view AValues) {
+    return "INSERT INTO " + std::string(AInto) + (ASqlServer ? " OUTPUT INSERTED.id" : "") + " VALUES (" +
+           std::string(AValues) + ")";
+}
+
 void TLeaveApproverRepository::InTransaction(const std::function<void()>& AWork) {
     RunInTransaction(FConnection, AWork);
 }

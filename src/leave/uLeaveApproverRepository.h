@@ -38,6 +38,62 @@ struct TLeaveApproverAccess {
     bool CanChangeSubstitution(const TLeaveSubstitution& substitution, TUserPermission permission) const;
 };
 
+// The data of a new employee account. Password is the initial password in clear: it only feeds
+// TUser::SetPassword and is never stored or logged.
+struct TLeaveEmployeeAccount {
+    int32_t CompanyId = 0;
+    int32_t PersonId = 0;
+    std::string Login;
+    std::string FullName;
+    std::string Email;
+    std::string Password;
+};
+
+// One employee row of the administration overview.
+struct TLeaveEmployee {
+    int32_t CompanyId = 0;
+    int32_t PersonId = 0;
+    std::string PersonName;  // surname first
+    std::string FirstName;
+    std::string LastName;
+    std::string Email;
+    TDate EmployedFrom = 0;  // the earliest contract start in the company
+    TDate EmployedTo = 0;    // the latest contract end; 0 when some contract has no end
+    bool IsEmployed = false;  // some contract has no end or ends on or after the overview's day
+    int32_t LinkId = 0;
+    int32_t UserId = 0;
+    std::string UserName;
+    bool UserActive = false;
+    int32_t ApproverEntryId = 0;  // the supervisor entry in force on the day
+    TDate ApproverFrom = 0;
+    int32_t ApproverUserId = 0;
+    std::string ApproverName;
+    int32_t ApproverSubstituteUserId = 0;  // the supervisor's standing substitute
+    std::string ApproverSubstituteName;
+    int32_t StandingSubstituteUserId = 0;  // the standing substitute of the employee's own account
+    std::string StandingSubstituteName;
+};
+using TLeaveEmployees = std::vector<TLeaveEmployee>;
+
+// One approver row of the administration overview.
+struct TLeaveApproverUser {
+    int32_t UserId = 0;
+    std::string UserName;
+    bool UserActive = false;
+    bool IsDefaultApprover = false;
+    int32_t EmployeeCount = 0;  // persons whose supervisor he is on the day
+    int32_t PersonId = 0;       // the person linked to his account
+    bool IsAbsent = false;      // an absence of that person on the day
+    int32_t StandingSubstituteId = 0;
+    int32_t StandingSubstituteUserId = 0;
+    std::string StandingSubstituteName;
+};
+using TLeaveApproverUsers = std::vector<TLeaveApproverUser>;
+
+// A name folded into login letters: lower case, Polish and other accented letters to their base letter,
+// only a-z and 0-9 kept.
+std::string FoldLoginText(std::string_view AText);
+
 // Look-ups over a list from the user loader: the first user with the id; no database.
 std::string UserDisplayNameOf(const TUsers& users, int32_t userId);  // DisplayName; empty when not found
 std::string DeciderNameOf(const TUsers& users, int32_t userId);      // trimmed full name, else trimmed login
@@ -81,6 +137,67 @@ public:
     // Never raises for a missing user: an access that is not Known, carrying the name when found.
     TLeaveApproverAccess AccessOf(int32_t ACompanyId, int32_t AUserId);
 
+    // Employee accounts and their links. Every write checks the actor's access and settings rights first
+    // and raises ELeaveRequestError (ELeaveRequestAccessError for rights) with a Polish sentence.
+    // The company's links by id, with person and user names.
+    TLeaveEmployeeUsers GetEmployeeUsers(int32_t ACompanyId);
+    // False and an empty link for an id that is not positive or not stored.
+    bool FindEmployeeUser(int32_t AId, TLeaveEmployeeUser& ALink);
+    // Inserts (Id 0) or updates; a person and a user have at most one link in a company.
+    void SaveEmployeeUser(TLeaveEmployeeUser& ALink, int32_t AActorUserId);
+    // Silent for a link that is gone; the account itself stays.
+    void DeleteEmployeeUser(int32_t AId, int32_t AActorUserId);
+    // A free login made of the names ("jkowalski", then "jkowalski2"...), "pracownik" without letters.
+    std::string ProposeLogin(std::string_view AFirstName, std::string_view ALastName);
+    // A proposal for the form of a new account. Checks no rights and returns the person's name and
+    // e-mail: the caller checks the actor's rights.
+    TLeaveEmployeeAccount NewEmployeeAccount(int32_t ACompanyId, int32_t APersonId);
+    // The stored role "Pracownik" whatever its state, saved anew only when there is none.
+    TUserRole EnsureEmployeeRole();
+    // An active account in the one company with the employee role only, a password to change at first
+    // sign-in, linked to the person; role, user and link in one transaction (joined when one is open).
+    TUser CreateEmployeeAccount(const TLeaveEmployeeAccount& AAccount, int32_t AActorUserId);
+
+    // Supervisors and standing substitutes.
+    // The users with access to the company, in the user repository's order.
+    TUsers CompanyUsers(int32_t ACompanyId, bool AActiveOnly);
+    // The company's employees on the day (today when 0), former ones only when asked, by name then id.
+    TLeaveEmployees Employees(int32_t ACompanyId, TDate ADate, bool AIncludeFormer);
+    // The supervisor entries of a person (every person when APersonId is not positive), with names.
+    TLeaveApprovers GetApprovers(int32_t ACompanyId, int32_t APersonId);
+    // Inserts (Id 0) or updates a supervisor entry; last write wins.
+    void SaveApprover(TLeaveApprover& AApprover, int32_t AActorUserId);
+    // The person's supervisor from the day: changes the entry of that day, or adds one.
+    TLeaveApprover SetApprover(int32_t ACompanyId, int32_t APersonId, int32_t AApproverUserId,
+                               TDate AValidFrom, int32_t AActorUserId);
+    void DeleteApprover(int32_t AId, int32_t AActorUserId);  // silent when gone
+    // The company's approvers on the day (today when 0) with their load, absence and standing substitute,
+    // by name then id. Checks no rights and tells who is absent: the caller checks the actor's rights.
+    TLeaveApproverUsers ApproverUsers(int32_t ACompanyId, TDate ADate);
+    TLeaveStandingSubstitutes GetStandingSubstitutes(int32_t ACompanyId);
+    // Stores the user's one standing substitute; a substitute of 0 or less removes it. Returns the entry
+    // (empty after a removal).
+    TLeaveStandingSubstitute SetStandingSubstitute(int32_t ACompanyId, int32_t AUserId,
+                                                   int32_t ASubstituteUserId, int32_t AActorUserId);
+    void DeleteStandingSubstitute(int32_t AId, int32_t AActorUserId);  // silent when gone
+    // Whether the person linked to the user has an absence of any kind on the day.
+    bool IsUserAbsent(int32_t ACompanyId, int32_t AUserId, TDate ADate);
+
+    // Dated substitutions and the company's settings.
+    // The stored substitutions sharing a day with AFrom..ATo (0: unbounded), of one user as substituted or
+    // substitute when AUserId is positive, by start day then id, with names.
+    TLeaveSubstitutions GetSubstitutions(int32_t ACompanyId, TDate AFrom, TDate ATo, int32_t AUserId);
+    bool FindSubstitution(int32_t AId, TLeaveSubstitution& ASubstitution);
+    // Inserts (Id 0) or updates on the version read; ELeaveRequestConflictError when it changed meanwhile.
+    void SaveSubstitution(TLeaveSubstitution& ASubstitution, int32_t AActorUserId);
+    // Silent when gone; ELeaveRequestConflictError when the version changed meanwhile.
+    void DeleteSubstitution(int32_t AId, int32_t AVersion, int32_t AActorUserId);
+    // The stored substitutions plus a row for each absence of an approver who has a standing substitute.
+    // Checks no rights and tells approvers' absence kinds: the caller checks the actor's rights.
+    TLeaveSubstitutions Substitutions(int32_t ACompanyId, TDate AFrom, TDate ATo, int32_t AUserId);
+    // Writes the company's settings on the version read (0: the defaults were read, the row is new).
+    void SaveSettings(TLeaveRequestSettings& ASettings, int32_t AActorUserId);
+
 protected:
     // Statements on the seam's connection.
     std::unique_ptr<TUniQuery> Open(std::string_view ASql,
@@ -89,6 +206,8 @@ protected:
     // Runs an insert and answers the new row's id; on SQL Server the statement carries
     // " OUTPUT INSERTED.id" before " VALUES".
     int32_t InsertedId(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams = {});
+    // "INSERT INTO <AInto>[ OUTPUT INSERTED.id] VALUES (<AValues>)", the output clause on SQL Server only.
+    static std::string InsertSql(bool ASqlServer, std::string_view AInto, std::string_view AValues);
     // Joins the open transaction, or runs AWork in its own that commits or, when AWork raises, rolls back.
     void InTransaction(const std::function<void()>& AWork);
 
@@ -119,6 +238,10 @@ protected:
     // The author text of the audit columns: the actor's name cut to 100 characters.
     static std::string ActorName(const TLeaveApproverAccess& AAccess);
 
+    // Writes one link row (insert for Id 0, else update) with the actor's name in the audit columns.
+    void WriteLink(TLeaveEmployeeUser& ALink, const TLeaveApproverAccess& AAccess);
+
+    TDateTime Now() const { return FClock(); }
     ILeavePayroll& Payroll() const { return *FPayroll; }
     TUserRepository& Users() const { return *FUsers; }
     TUniConnection* Connection() const { return FConnection; }
