@@ -1,8 +1,9 @@
 // The approver repository's employee accounts: links of persons to user accounts, login proposals, the
 // employee role and the creation of an employee's account.
+#include "leave/uLeaveApproverRepository.h"
+
 #include "core/Format.h"
 #include "core/Text.h"
-#include "leave/uLeaveApproverRepository.h"
 #include "leave/uLeaveRights.h"
 
 namespace {
@@ -83,29 +84,24 @@ void TLeaveApproverRepository::SaveEmployeeUser(TLeaveEmployeeUser& ALink, int32
 }
 
 void TLeaveApproverRepository::WriteLink(TLeaveEmployeeUser& ALink, const TLeaveApproverAccess& AAccess) {
-    const TDateTime now = Now();
+    StampAudit(ALink, AAccess);
+    const std::vector<StoreQuery::TParam> params =
+        RowParams(ALink, {StoreQuery::Int("id_firma", ALink.CompanyId),
+                          StoreQuery::Int("id_umowa_wykonawca", ALink.PersonId),
+                          StoreQuery::Int("id_uzytkownik", ALink.UserId)});
     if (ALink.Id == 0) {
-        ALink.CreatedBy = ActorName(AAccess);
-        ALink.CreatedAt = now;
         ALink.Id = InsertedId(
             InsertSql(IsSqlServer(),
                       "mervish_pracownik_uzytkownik (id_firma, id_umowa_wykonawca, id_uzytkownik, utworzyl, "
                       "data_utworzenia)",
                       ":id_firma, :id_umowa_wykonawca, :id_uzytkownik, :utworzyl, :data_utworzenia"),
-            {StoreQuery::Int("id_firma", ALink.CompanyId),
-             StoreQuery::Int("id_umowa_wykonawca", ALink.PersonId),
-             StoreQuery::Int("id_uzytkownik", ALink.UserId), StoreQuery::TextOrNull("utworzyl", ALink.CreatedBy),
-             StoreQuery::Date("data_utworzenia", ALink.CreatedAt)});
+            params);
         return;
     }
-    ALink.ModifiedBy = ActorName(AAccess);
-    ALink.ModifiedAt = now;
     const int64_t changed = Exec(
         "UPDATE mervish_pracownik_uzytkownik SET id_umowa_wykonawca = :id_umowa_wykonawca, id_uzytkownik = "
         ":id_uzytkownik, zmienil = :zmienil, data_modyfikacji = :data_modyfikacji WHERE id = :id",
-        {StoreQuery::Int("id_umowa_wykonawca", ALink.PersonId), StoreQuery::Int("id_uzytkownik", ALink.UserId),
-         StoreQuery::TextOrNull("zmienil", ALink.ModifiedBy),
-         StoreQuery::Date("data_modyfikacji", ALink.ModifiedAt), StoreQuery::Int("id", ALink.Id)});
+        params);
     if (changed == 0) throw ELeaveRequestError(LinkGone);
 }
 

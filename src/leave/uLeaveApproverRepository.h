@@ -57,8 +57,8 @@ struct TLeaveEmployee {
     std::string FirstName;
     std::string LastName;
     std::string Email;
-    TDate EmployedFrom = 0;  // the earliest contract start in the company
-    TDate EmployedTo = 0;    // the latest contract end; 0 when some contract has no end
+    TDate EmployedFrom = 0;   // the earliest contract start in the company
+    TDate EmployedTo = 0;     // the latest contract end; 0 when some contract has no end
     bool IsEmployed = false;  // some contract has no end or ends on or after the overview's day
     int32_t LinkId = 0;
     int32_t UserId = 0;
@@ -238,6 +238,24 @@ protected:
     // The author text of the audit columns: the actor's name cut to 100 characters.
     static std::string ActorName(const TLeaveApproverAccess& AAccess);
 
+    // Stamps a row about to be inserted (Id 0) as created by the actor now, any other as changed.
+    template <class T>
+    void StampAudit(T& ARecord, const TLeaveApproverAccess& AAccess) const {
+        const bool isNew = ARecord.Id == 0;
+        (isNew ? ARecord.CreatedBy : ARecord.ModifiedBy) = ActorName(AAccess);
+        (isNew ? ARecord.CreatedAt : ARecord.ModifiedAt) = Now();
+    }
+    // The row's own parameters, then its id and audit columns; each statement takes those it names.
+    template <class T>
+    static std::vector<StoreQuery::TParam> RowParams(const T& ARecord,
+                                                     std::vector<StoreQuery::TParam> AParams) {
+        AParams.push_back(StoreQuery::Int("id", ARecord.Id));
+        AParams.push_back(StoreQuery::TextOrNull("utworzyl", ARecord.CreatedBy));
+        AParams.push_back(StoreQuery::Date("data_utworzenia", ARecord.CreatedAt));
+        AParams.push_back(StoreQuery::TextOrNull("zmienil", ARecord.ModifiedBy));
+        AParams.push_back(StoreQuery::Date("data_modyfikacji", ARecord.ModifiedAt));
+        return AParams;
+    }
     // Writes one link row (insert for Id 0, else update) with the actor's name in the audit columns.
     void WriteLink(TLeaveEmployeeUser& ALink, const TLeaveApproverAccess& AAccess);
 

@@ -1,9 +1,10 @@
 // The approver repository's dated substitutions (optimistic locking, no overlapping duplicates), the
 // substitutions overview with the days standing substitutes act, and the company's leave settings.
+#include "leave/uLeaveApproverRepository.h"
+
 #include <algorithm>
 
 #include "core/Format.h"
-#include "leave/uLeaveApproverRepository.h"
 #include "leave/uLeaveValidation.h"
 
 namespace {
@@ -80,48 +81,45 @@ void TLeaveApproverRepository::SaveSubstitution(TLeaveSubstitution& ASubstitutio
     for (const TLeaveSubstitution& other : LoadSubstitutions(s.CompanyId, 0))
         if (other.Id != s.Id && other.UserId == s.UserId && other.SubstituteUserId == s.SubstituteUserId &&
             other.Overlaps(s.DateFrom, s.DateTo))
-            throw ELeaveRequestError(
-                Format("Zastępstwo: %s za %s jest już wpisane w okresie, który nakłada się na podany (%s - %s).",
-                       substitute.DisplayName(), substituted.DisplayName(), DateText(other.DateFrom),
-                       EndText(other)));
+            throw ELeaveRequestError(Format(
+                "Zastępstwo: %s za %s jest już wpisane w okresie, który nakłada się na podany (%s - %s).",
+                substitute.DisplayName(), substituted.DisplayName(), DateText(other.DateFrom),
+                EndText(other)));
 
-    const TDateTime now = Now();
-    std::vector<StoreQuery::TParam> params = {
-        StoreQuery::Int("id_uzytkownik_zastepowany", s.UserId),
-        StoreQuery::Int("id_uzytkownik_zastepca", s.SubstituteUserId), StoreQuery::Date("data_od", s.DateFrom),
-        StoreQuery::Date("data_do", s.DateTo), StoreQuery::TextOrNull("powod", s.Reason)};
     if (!existing) {
         s.EnteredByUserId = access.UserId;
-        s.CreatedBy = ActorName(access);
-        s.CreatedAt = now;
-        s.ModifiedBy.clear();
-        s.ModifiedAt = 0;
+        s.CreatedBy.clear();
+        s.CreatedAt = 0;
         s.Version = 0;
-        params.push_back(StoreQuery::Int("id_firma", s.CompanyId));
-        params.push_back(StoreQuery::IntOrNull("id_uzytkownik_wpisal", s.EnteredByUserId));
-        params.push_back(StoreQuery::TextOrNull("utworzyl", s.CreatedBy));
-        params.push_back(StoreQuery::Date("data_utworzenia", s.CreatedAt));
-        s.Id = InsertedId(
-            InsertSql(IsSqlServer(),
-                      "mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, data_od, "
-                      "data_do, powod, id_uzytkownik_wpisal, utworzyl, data_utworzenia, wersja)",
-                      ":id_firma, :id_uzytkownik_zastepowany, :id_uzytkownik_zastepca, :data_od, :data_do, "
-                      ":powod, :id_uzytkownik_wpisal, :utworzyl, :data_utworzenia, 0"),
-            params);
     } else {
         s.EnteredByUserId = stored.EnteredByUserId;
         s.CreatedBy = stored.CreatedBy;
         s.CreatedAt = stored.CreatedAt;
-        s.ModifiedBy = ActorName(access);
-        s.ModifiedAt = now;
-        params.push_back(StoreQuery::TextOrNull("zmienil", s.ModifiedBy));
-        params.push_back(StoreQuery::Date("data_modyfikacji", s.ModifiedAt));
-        params.push_back(StoreQuery::Int("id", s.Id));
-        params.push_back(StoreQuery::Int("wersja", s.Version));
+    }
+    s.ModifiedBy.clear();
+    s.ModifiedAt = 0;
+    StampAudit(s, access);
+    const std::vector<StoreQuery::TParam> params = RowParams(
+        s, {StoreQuery::Int("id_firma", s.CompanyId), StoreQuery::Int("id_uzytkownik_zastepowany", s.UserId),
+            StoreQuery::Int("id_uzytkownik_zastepca", s.SubstituteUserId),
+            StoreQuery::Date("data_od", s.DateFrom), StoreQuery::Date("data_do", s.DateTo),
+            StoreQuery::TextOrNull("powod", s.Reason),
+            StoreQuery::IntOrNull("id_uzytkownik_wpisal", s.EnteredByUserId),
+            StoreQuery::Int("wersja", s.Version)});
+    if (!existing) {
+        s.Id = InsertedId(
+            InsertSql(
+                IsSqlServer(),
+                "mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, data_od, "
+                "data_do, powod, id_uzytkownik_wpisal, utworzyl, data_utworzenia, wersja)",
+                ":id_firma, :id_uzytkownik_zastepowany, :id_uzytkownik_zastepca, :data_od, :data_do, "
+                ":powod, :id_uzytkownik_wpisal, :utworzyl, :data_utworzenia, 0"),
+            params);
+    } else {
         if (Exec("UPDATE mervish_zastepstwo SET id_uzytkownik_zastepowany = :id_uzytkownik_zastepowany, "
                  "id_uzytkownik_zastepca = :id_uzytkownik_zastepca, data_od = :data_od, data_do = :data_do, "
-                 "powod = :powod, zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 "
-                 "WHERE id = :id AND wersja = :wersja",
+                 "powod = :powod, zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, "
+                 "wersja = wersja + 1 WHERE id = :id AND wersja = :wersja",
                  params) == 0)
             throw ELeaveRequestConflictError(SubstitutionChanged);
         ++s.Version;
@@ -156,7 +154,8 @@ TLeaveSubstitutions TLeaveApproverRepository::Substitutions(int32_t ACompanyId, 
             rows.push_back(AbsenceRow(entry, absence, users));
     }
     std::stable_sort(rows.begin(), rows.end(), [](const TLeaveSubstitution& a, const TLeaveSubstitution& b) {
-        if (DayNumber(a.DateFrom) != DayNumber(b.DateFrom)) return DayNumber(a.DateFrom) < DayNumber(b.DateFrom);
+        if (DayNumber(a.DateFrom) != DayNumber(b.DateFrom))
+            return DayNumber(a.DateFrom) < DayNumber(b.DateFrom);
         if (a.Source != b.Source) return a.Source == lssManual;
         return int64_t(a.Id) + a.AbsenceId < int64_t(b.Id) + b.AbsenceId;
     });
@@ -189,8 +188,10 @@ void TLeaveApproverRepository::SaveSettings(TLeaveRequestSettings& ASettings, in
         StoreQuery::Int("wersja", s.Version)};
     if (exists) {
         if (Exec("UPDATE mervish_wnioski_ustawienia SET id_uzytkownik_domyslny = :id_uzytkownik_domyslny, "
-                 "dni_eskalacji = :dni_eskalacji, email = :email, rodzaje_nieobecnosci = :rodzaje_nieobecnosci, "
-                 "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 WHERE id_firma = "
+                 "dni_eskalacji = :dni_eskalacji, email = :email, rodzaje_nieobecnosci = "
+                 ":rodzaje_nieobecnosci, "
+                 "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 WHERE "
+                 "id_firma = "
                  ":id_firma AND wersja = :wersja",
                  params) == 0)
             throw ELeaveRequestConflictError(
@@ -198,11 +199,12 @@ void TLeaveApproverRepository::SaveSettings(TLeaveRequestSettings& ASettings, in
                 "wprowadź zmianę ponownie.");
         ++s.Version;
     } else {
-        Exec("INSERT INTO mervish_wnioski_ustawienia (id_firma, id_uzytkownik_domyslny, dni_eskalacji, email, "
-             "rodzaje_nieobecnosci, zmienil, data_modyfikacji, wersja) VALUES (:id_firma, "
-             ":id_uzytkownik_domyslny, :dni_eskalacji, :email, :rodzaje_nieobecnosci, :zmienil, "
-             ":data_modyfikacji, 1)",
-             params);
+        Exec(
+            "INSERT INTO mervish_wnioski_ustawienia (id_firma, id_uzytkownik_domyslny, dni_eskalacji, email, "
+            "rodzaje_nieobecnosci, zmienil, data_modyfikacji, wersja) VALUES (:id_firma, "
+            ":id_uzytkownik_domyslny, :dni_eskalacji, :email, :rodzaje_nieobecnosci, :zmienil, "
+            ":data_modyfikacji, 1)",
+            params);
         s.Version = 1;
     }
     s.ModifiedBy = author;

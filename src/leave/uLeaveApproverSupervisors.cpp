@@ -1,10 +1,11 @@
 // The approver repository's administration of who approves whom: supervisor entries, standing
 // substitutes, and the employees and approvers overviews an administration screen is built on.
+#include "leave/uLeaveApproverRepository.h"
+
 #include <algorithm>
 
 #include "core/Format.h"
 #include "core/Text.h"
-#include "leave/uLeaveApproverRepository.h"
 #include "leave/uLeaveValidation.h"
 
 namespace {
@@ -156,13 +157,15 @@ void TLeaveApproverRepository::SaveApprover(TLeaveApprover& AApprover, int32_t A
     RequireSettingsPermission(access, entry.Id != 0 ? upEdit : upAdd);
     if (entry.Id != 0) {
         const TLeaveApprovers stored = LoadApprovers(0, 0, entry.Id);
-        if (stored.empty() || stored.front().CompanyId != entry.CompanyId) throw ELeaveRequestError(EntryGone);
+        if (stored.empty() || stored.front().CompanyId != entry.CompanyId)
+            throw ELeaveRequestError(EntryGone);
         entry.CreatedBy = stored.front().CreatedBy;
         entry.CreatedAt = stored.front().CreatedAt;
     }
     const TContractPerson person = RequireEmployee(entry.CompanyId, entry.PersonId);
     if (entry.ValidFrom <= 0) throw ELeaveRequestError("Podaj dzień, od którego obowiązuje przełożony.");
-    if (entry.ValidFrom > LeaveLastDate) throw ELeaveRequestError("Dzień „od” może być najpóźniej 31.12.2099.");
+    if (entry.ValidFrom > LeaveLastDate)
+        throw ELeaveRequestError("Dzień „od” może być najpóźniej 31.12.2099.");
     std::string approverName;
     if (entry.ApproverUserId > 0) {
         const TUser user = RequireUser(entry.CompanyId, entry.ApproverUserId, "Przełożony", true);
@@ -175,40 +178,30 @@ void TLeaveApproverRepository::SaveApprover(TLeaveApprover& AApprover, int32_t A
     }
     for (const TLeaveApprover& other : LoadApprovers(entry.CompanyId, person.Id, 0))
         if (other.Id != entry.Id && other.ValidFrom == entry.ValidFrom)
-            throw ELeaveRequestError(Format("Przełożony pracownika %s od %s jest już wpisany - zmień ten wpis.",
-                                            person.NameLastFirst(), DateText(entry.ValidFrom)));
+            throw ELeaveRequestError(
+                Format("Przełożony pracownika %s od %s jest już wpisany - zmień ten wpis.",
+                       person.NameLastFirst(), DateText(entry.ValidFrom)));
 
-    const TDateTime now = Now();
-    const std::vector<StoreQuery::TParam> values = {
-        StoreQuery::Int("id_umowa_wykonawca", entry.PersonId),
-        StoreQuery::IntOrNull("id_uzytkownik_akceptujacy", entry.ApproverUserId),
-        StoreQuery::Date("obowiazuje_od", entry.ValidFrom)};
+    StampAudit(entry, access);
+    const std::vector<StoreQuery::TParam> params =
+        RowParams(entry, {StoreQuery::Int("id_firma", entry.CompanyId),
+                          StoreQuery::Int("id_umowa_wykonawca", entry.PersonId),
+                          StoreQuery::IntOrNull("id_uzytkownik_akceptujacy", entry.ApproverUserId),
+                          StoreQuery::Date("obowiazuje_od", entry.ValidFrom)});
     if (entry.Id == 0) {
-        entry.CreatedBy = ActorName(access);
-        entry.CreatedAt = now;
-        std::vector<StoreQuery::TParam> params = values;
-        params.push_back(StoreQuery::Int("id_firma", entry.CompanyId));
-        params.push_back(StoreQuery::TextOrNull("utworzyl", entry.CreatedBy));
-        params.push_back(StoreQuery::Date("data_utworzenia", entry.CreatedAt));
-        entry.Id = InsertedId(InsertSql(IsSqlServer(),
-                                        "mervish_akceptujacy (id_firma, id_umowa_wykonawca, "
-                                        "id_uzytkownik_akceptujacy, obowiazuje_od, utworzyl, data_utworzenia)",
-                                        ":id_firma, :id_umowa_wykonawca, :id_uzytkownik_akceptujacy, "
-                                        ":obowiazuje_od, :utworzyl, :data_utworzenia"),
-                              params);
-    } else {
-        entry.ModifiedBy = ActorName(access);
-        entry.ModifiedAt = now;
-        std::vector<StoreQuery::TParam> params = values;
-        params.push_back(StoreQuery::TextOrNull("zmienil", entry.ModifiedBy));
-        params.push_back(StoreQuery::Date("data_modyfikacji", entry.ModifiedAt));
-        params.push_back(StoreQuery::Int("id", entry.Id));
-        // No row changed: the entry was deleted after it was read, and saying it was saved would be false.
-        if (Exec("UPDATE mervish_akceptujacy SET id_umowa_wykonawca = :id_umowa_wykonawca, "
-                 "id_uzytkownik_akceptujacy = :id_uzytkownik_akceptujacy, obowiazuje_od = :obowiazuje_od, "
-                 "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji WHERE id = :id",
-                 params) == 0)
-            throw ELeaveRequestError(EntryGone);
+        entry.Id =
+            InsertedId(InsertSql(IsSqlServer(),
+                                 "mervish_akceptujacy (id_firma, id_umowa_wykonawca, "
+                                 "id_uzytkownik_akceptujacy, obowiazuje_od, utworzyl, data_utworzenia)",
+                                 ":id_firma, :id_umowa_wykonawca, :id_uzytkownik_akceptujacy, "
+                                 ":obowiazuje_od, :utworzyl, :data_utworzenia"),
+                       params);
+    } else if (Exec("UPDATE mervish_akceptujacy SET id_umowa_wykonawca = :id_umowa_wykonawca, "
+                    "id_uzytkownik_akceptujacy = :id_uzytkownik_akceptujacy, obowiazuje_od = :obowiazuje_od, "
+                    "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji WHERE id = :id",
+                    params) == 0) {
+        // The entry was deleted after it was read: saying it was saved would be false.
+        throw ELeaveRequestError(EntryGone);
     }
     entry.PersonName = person.NameLastFirst();
     entry.ApproverName = approverName;
@@ -262,39 +255,35 @@ TLeaveStandingSubstitute TLeaveApproverRepository::SetStandingSubstitute(int32_t
     }
 
     RequireSettingsPermission(access, stored ? upEdit : upAdd);
-    TLeaveStandingSubstitute entry = stored ? *stored : TLeaveStandingSubstitute::Make(ACompanyId, AUserId, 0);
+    TLeaveStandingSubstitute entry =
+        stored ? *stored : TLeaveStandingSubstitute::Make(ACompanyId, AUserId, 0);
     entry.SubstituteUserId = ASubstituteUserId;
     const std::string message = ValidateStandingSubstitute(entry);
     if (!message.empty()) throw ELeaveRequestError(message);
     const TUser user = RequireUser(ACompanyId, AUserId, "Akceptujący", false);
     const TUser substitute = RequireUser(ACompanyId, ASubstituteUserId, "Stały zastępca", true);
 
-    const TDateTime now = Now();
     bool written = false;
     if (entry.Id != 0) {
-        entry.ModifiedBy = ActorName(access);
-        entry.ModifiedAt = now;
-        written = Exec("UPDATE mervish_zastepca_staly SET id_uzytkownik_zastepca = :id_uzytkownik_zastepca, "
-                       "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji WHERE id = :id",
-                       {StoreQuery::Int("id_uzytkownik_zastepca", entry.SubstituteUserId),
-                        StoreQuery::TextOrNull("zmienil", entry.ModifiedBy),
-                        StoreQuery::Date("data_modyfikacji", entry.ModifiedAt),
-                        StoreQuery::Int("id", entry.Id)}) > 0;
+        StampAudit(entry, access);
+        written =
+            Exec(
+                "UPDATE mervish_zastepca_staly SET id_uzytkownik_zastepca = :id_uzytkownik_zastepca, "
+                "zmienil = :zmienil, data_modyfikacji = :data_modyfikacji WHERE id = :id",
+                RowParams(entry, {StoreQuery::Int("id_uzytkownik_zastepca", entry.SubstituteUserId)})) > 0;
     }
     if (!written) {
         // New, or removed after it was read: the last write wins, so the choice is stored as a new entry.
         entry = TLeaveStandingSubstitute::Make(ACompanyId, AUserId, ASubstituteUserId);
-        entry.CreatedBy = ActorName(access);
-        entry.CreatedAt = now;
+        StampAudit(entry, access);
         entry.Id = InsertedId(
             InsertSql(IsSqlServer(),
                       "mervish_zastepca_staly (id_firma, id_uzytkownik, id_uzytkownik_zastepca, utworzyl, "
                       "data_utworzenia)",
                       ":id_firma, :id_uzytkownik, :id_uzytkownik_zastepca, :utworzyl, :data_utworzenia"),
-            {StoreQuery::Int("id_firma", ACompanyId), StoreQuery::Int("id_uzytkownik", AUserId),
-             StoreQuery::Int("id_uzytkownik_zastepca", ASubstituteUserId),
-             StoreQuery::TextOrNull("utworzyl", entry.CreatedBy),
-             StoreQuery::Date("data_utworzenia", entry.CreatedAt)});
+            RowParams(entry,
+                      {StoreQuery::Int("id_firma", ACompanyId), StoreQuery::Int("id_uzytkownik", AUserId),
+                       StoreQuery::Int("id_uzytkownik_zastepca", ASubstituteUserId)}));
     }
     entry.UserName = user.DisplayName();
     entry.SubstituteName = substitute.DisplayName();

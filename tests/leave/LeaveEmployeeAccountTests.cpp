@@ -235,8 +235,9 @@ TEST_F(LeaveEmployeeAccounts, DeletingALinkNeedsTheDeleteRightAndKeepsTheAccount
     Repository.SaveEmployeeUser(link, Admin);
     const int32_t editor = SettingsActor("editor", {upView, upAdd, upEdit});
 
-    EXPECT_EQ(ErrorOf<ELeaveRequestAccessError>([&] { Repository.DeleteEmployeeUser(link.Id, editor); }),
-              "Wnioski urlopowe - akceptujący, zastępstwa, ustawienia: " + UserPermissionDeniedText(upDelete));
+    EXPECT_EQ(
+        ErrorOf<ELeaveRequestAccessError>([&] { Repository.DeleteEmployeeUser(link.Id, editor); }),
+        "Wnioski urlopowe - akceptujący, zastępstwa, ustawienia: " + UserPermissionDeniedText(upDelete));
     Repository.DeleteEmployeeUser(link.Id, Admin);
     EXPECT_EQ(Count("mervish_pracownik_uzytkownik"), 0);
     TUser kept;
