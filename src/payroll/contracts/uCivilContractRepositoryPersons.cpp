@@ -281,3 +281,106 @@ TPersonStatements TCivilContractRepository::GetStatements(int32_t APersonId) {
 TPersonStatement TCivilContractRepository::StatementOn(int32_t APersonId, TDateTime ADate) {
     return PersonStatementOn(GetStatements(APersonId), ADate);
 }
+
+namespace {
+
+const char* const StatementUpdate =
+    "UPDATE umowa_oswiadczenie SET obowiazuje_od = :obowiazuje_od, uczen_student = :uczen_student, umowa_o_prace "
+    "= :umowa_o_prace, inne_zlecenie = :inne_zlecenie, dzialalnosc = :dzialalnosc, prawo_do_emerytury = "
+    ":prawo_do_emerytury, niepelnosprawnosc = :niepelnosprawnosc, dobrowolne_chorobowe = :dobrowolne_chorobowe, "
+    "dobrowolne_spoleczne = :dobrowolne_spoleczne, pit2 = :pit2, bez_ulgi_dla_mlodych = :bez_ulgi_dla_mlodych, "
+    "ulga = :ulga, uwagi = :uwagi WHERE id = :id AND id_umowa_wykonawca = :id_umowa_wykonawca";
+
+const char* const StatementInsertColumns =
+    "INSERT INTO umowa_oswiadczenie (id_umowa_wykonawca, obowiazuje_od, uczen_student, umowa_o_prace, "
+    "inne_zlecenie, dzialalnosc, prawo_do_emerytury, niepelnosprawnosc, dobrowolne_chorobowe, "
+    "dobrowolne_spoleczne, pit2, bez_ulgi_dla_mlodych, ulga, uwagi, utworzyl, data_utworzenia)";
+
+const char* const StatementInsertValues =
+    " VALUES (:id_umowa_wykonawca, :obowiazuje_od, :uczen_student, :umowa_o_prace, :inne_zlecenie, "
+    ":dzialalnosc, :prawo_do_emerytury, :niepelnosprawnosc, :dobrowolne_chorobowe, :dobrowolne_spoleczne, :pit2, "
+    ":bez_ulgi_dla_mlodych, :ulga, :uwagi, :utworzyl, :data_utworzenia)";
+
+const char* const StatementGone = "Nie znaleziono oświadczenia - mogło zostać usunięte.";
+
+std::vector<TParam> StatementParams(const TPersonStatement& S) {
+    return {Int("id_umowa_wykonawca", S.PersonId),
+            Date("obowiazuje_od", S.ValidFrom),
+            Flag("uczen_student", S.Student),
+            Flag("umowa_o_prace", S.EmployedMinWage),
+            Flag("inne_zlecenie", S.OtherMandateMinWage),
+            Int("dzialalnosc", PersonBusinessCode(S.Business)),
+            Int("prawo_do_emerytury", PensionRightCode(S.PensionRight)),
+            Int("niepelnosprawnosc", DisabilityDegreeCode(S.Disability)),
+            Flag("dobrowolne_chorobowe", S.VoluntarySickness),
+            Flag("dobrowolne_spoleczne", S.VoluntarySocial),
+            Int("pit2", Pit2FractionCode(S.Pit2)),
+            Flag("bez_ulgi_dla_mlodych", S.YouthReliefWaived),
+            Int("ulga", TaxReliefCode(S.Relief)),
+            TextOrNull("uwagi", S.Notes)};
+}
+
+}  // namespace
+
+void TCivilContractRepository::StatementChangedFrom(int32_t APersonId, TDate AFrom) {
+    // A day more than a year ahead reaches no year of the loop.
+    const int lastYear = YearOf(Today()) + 1;
+    for (int year = YearOf(AFrom); year <= lastYear; ++year)
+        RecalculateDraftBillsFrom(APersonId, year, year == YearOf(AFrom) ? MonthOf(AFrom) : 1, 0);
+    if (StatementChangedHook()) StatementChangedHook()(APersonId, AFrom);
+}
+
+void TCivilContractRepository::SaveStatement(TPersonStatement& AStatement, std::string_view AUser) {
+    TPersonStatement S = AStatement;
+    S.ValidFrom = DateOf(S.ValidFrom);
+    S.Notes = Trim(S.Notes);
+    TContractPerson person;
+    if (!FindPerson(S.PersonId, person)) throw ECivilContractError("Nie znaleziono wykonawcy oświadczenia.");
+    const TContractValidationResult validation = ValidatePersonStatement(S);
+    if (!validation.Valid) throw ECivilContractError(validation.Message);
+    TDate oldFrom = 0;
+    if (S.Id != 0) {
+        // Only a statement of this person may be rewritten: another person's data would change unseen.
+        const TPersonStatements stored = GetStatements(S.PersonId);
+        const auto it = std::find_if(stored.begin(), stored.end(),
+                                     [&](const TPersonStatement& s) { return s.Id == S.Id; });
+        if (it == stored.end()) throw ECivilContractError(StatementGone);
+        oldFrom = it->ValidFrom;
+    }
+    RunInTransaction([&] {
+        std::vector<TParam> params = StatementParams(S);
+        if (S.Id != 0) {
+            params.push_back(Int("id", S.Id));
+            if (StoreQuery::Exec(Connection(), StatementUpdate, params) == 0)
+                throw ECivilContractError(StatementGone);
+        } else {
+            params.push_back(TextOrNull("utworzyl", Trim(AUser)));
+            params.push_back(Date("data_utworzenia", Clock()()));
+            S.Id = LastInsertId(std::string(StatementInsertColumns) + (IsSqlServer() ? " OUTPUT INSERTED.id" : "") +
+                                    StatementInsertValues,
+                                params);
+        }
+        const TDate from = oldFrom != 0 && S.ValidFrom > oldFrom ? oldFrom : S.ValidFrom;
+        StatementChangedFrom(S.PersonId, from);
+    });
+    AStatement = S;
+}
+
+void TCivilContractRepository::DeleteStatement(int32_t AId) {
+    int32_t personId = 0;
+    TDate from = 0;
+    {
+        const auto row = StoreQuery::Open(Connection(),
+                                          "SELECT o.id_umowa_wykonawca, o.obowiazuje_od, w.id_firma FROM "
+                                          "umowa_oswiadczenie o JOIN umowa_wykonawca w ON w.id = "
+                                          "o.id_umowa_wykonawca WHERE o.id = :id",
+                                          {Int("id", AId)});
+        if (row->Eof()) return;
+        personId = IntField(*row, "id_umowa_wykonawca");
+        from = DayField(*row, "obowiazuje_od");
+    }
+    RunInTransaction([&] {
+        StoreQuery::Exec(Connection(), "DELETE FROM umowa_oswiadczenie WHERE id = :id", {Int("id", AId)});
+        StatementChangedFrom(personId, from);
+    });
+}
