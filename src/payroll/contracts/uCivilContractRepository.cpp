@@ -149,6 +149,10 @@ TDate TCivilContractRepository::Today() const {
     return DateOf(FClock());
 }
 
+TDate CivilContract::DayField(const TUniQuery& AQuery, std::string_view AName) {
+    return DateOf(StoreQuery::DateField(AQuery, AName));
+}
+
 int32_t TCivilContractRepository::LastInsertId(std::string_view ASql,
                                                const std::vector<StoreQuery::TParam>& AParams) {
     return StoreQuery::InsertReturningId(FConnection, FIsSqlServer, ASql, AParams);

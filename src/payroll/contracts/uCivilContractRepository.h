@@ -238,6 +238,7 @@ public:
 protected:
     // The whole day of the clock.
     TDate Today() const;
+
     // Runs the INSERT (on SQL Server carrying " OUTPUT INSERTED.id") and answers the new row's id.
     int32_t LastInsertId(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams);
     // Joins the connection's open transaction (no commit, no rollback: an error goes to its owner), or
@@ -287,6 +288,11 @@ private:
     IContractBillDeductionsPtr FBillDeductions;
     TClock FClock;
 };
+
+namespace CivilContract {
+// The column's date cut to a whole day; 0 for NULL.
+TDate DayField(const TUniQuery& AQuery, std::string_view AName);
+}  // namespace CivilContract
 
 // Registers the module "Umowy" (eight steps). Called once by the process-wide registration of modules.
 void RegisterCivilContractMigrations(TDbMigrator& AMigrator);

@@ -37,10 +37,6 @@ const char* const BillUpdate =
     ":uwagi, zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 WHERE id = :id AND "
     "wersja = :wersja AND stan = 1";
 
-TDate DayField(const TUniQuery& AQuery, std::string_view AName) {
-    return DateOf(DateField(AQuery, AName));
-}
-
 TContractBill ReadBill(const TUniQuery& Q) {
     TContractBill b;
     b.Id = IntField(Q, "id");
@@ -48,10 +44,10 @@ TContractBill ReadBill(const TUniQuery& Q) {
     b.ContractId = IntField(Q, "id_umowa");
     b.PersonId = IntField(Q, "id_umowa_wykonawca");
     b.Number = TextField(Q, "numer");
-    b.IssueDate = DayField(Q, "data_wystawienia");
-    b.PaymentDate = DayField(Q, "data_wyplaty");
-    b.PeriodFrom = DayField(Q, "okres_od");
-    b.PeriodTo = DayField(Q, "okres_do");
+    b.IssueDate = CivilContract::DayField(Q, "data_wystawienia");
+    b.PaymentDate = CivilContract::DayField(Q, "data_wyplaty");
+    b.PeriodFrom = CivilContract::DayField(Q, "okres_od");
+    b.PeriodTo = CivilContract::DayField(Q, "okres_do");
     b.Hours = MoneyField(Q, "godziny");
     b.Gross = MoneyField(Q, "brutto");
     b.Insurance = ContractInsuranceFromCode(IntField(Q, "tytul_ubezpieczenia"));

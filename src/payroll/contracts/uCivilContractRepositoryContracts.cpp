@@ -46,10 +46,6 @@ const char* const ContractInsertValues =
     ":w_siedzibie, :kod_zawodu, :ochrona_egzekucja, :stan, :zus_zgloszenie, :zus_wyrejestrowanie, "
     ":rud_zgloszenie, :uwagi, :utworzyl, :data_utworzenia, :zmienil, :data_modyfikacji, 0)";
 
-TDate DayField(const TUniQuery& AQuery, std::string_view AName) {
-    return DateOf(DateField(AQuery, AName));
-}
-
 TCivilContract ReadCivilContract(const TUniQuery& Q) {
     TCivilContract c;
     c.Id = IntField(Q, "id");
@@ -57,9 +53,9 @@ TCivilContract ReadCivilContract(const TUniQuery& Q) {
     c.PersonId = IntField(Q, "id_umowa_wykonawca");
     c.Kind = ContractKindFromCode(IntField(Q, "rodzaj"));
     c.Number = TextField(Q, "numer");
-    c.ConclusionDate = DayField(Q, "data_zawarcia");
-    c.StartDate = DayField(Q, "data_rozpoczecia");
-    c.EndDate = DayField(Q, "data_zakonczenia");
+    c.ConclusionDate = CivilContract::DayField(Q, "data_zawarcia");
+    c.StartDate = CivilContract::DayField(Q, "data_rozpoczecia");
+    c.EndDate = CivilContract::DayField(Q, "data_zakonczenia");
     c.Subject = TextField(Q, "przedmiot");
     c.PayKind = ContractPayKindFromCode(IntField(Q, "sposob_wynagrodzenia"));
     c.Amount = MoneyField(Q, "kwota");
@@ -67,9 +63,9 @@ TCivilContract ReadCivilContract(const TUniQuery& Q) {
     c.CopyrightPercent = IntField(Q, "prawa_autorskie");
     c.AtPayerPremises = IntField(Q, "w_siedzibie") == 1;
     c.Status = ContractStatusFromCode(IntField(Q, "stan"));
-    c.ZusRegisteredOn = DayField(Q, "zus_zgloszenie");
-    c.ZusDeregisteredOn = DayField(Q, "zus_wyrejestrowanie");
-    c.RudSentOn = DayField(Q, "rud_zgloszenie");
+    c.ZusRegisteredOn = CivilContract::DayField(Q, "zus_zgloszenie");
+    c.ZusDeregisteredOn = CivilContract::DayField(Q, "zus_wyrejestrowanie");
+    c.RudSentOn = CivilContract::DayField(Q, "rud_zgloszenie");
     c.Notes = TextField(Q, "uwagi");
     c.CreatedBy = TextField(Q, "utworzyl");
     c.CreatedAt = DateField(Q, "data_utworzenia");

@@ -62,10 +62,6 @@ bool IsOne(const TUniQuery& AQuery, std::string_view AName) {
     return IntField(AQuery, AName) == 1;
 }
 
-TDate DayField(const TUniQuery& AQuery, std::string_view AName) {
-    return DateOf(DateField(AQuery, AName));
-}
-
 TContractPerson ReadPerson(const TUniQuery& Q) {
     TContractPerson p;
     p.Id = IntField(Q, "id");
@@ -75,7 +71,7 @@ TContractPerson ReadPerson(const TUniQuery& Q) {
     p.LastName = TextField(Q, "nazwisko");
     p.Pesel = TextField(Q, "pesel");
     p.Nip = TextField(Q, "nip");
-    p.BirthDate = DayField(Q, "data_urodzenia");
+    p.BirthDate = CivilContract::DayField(Q, "data_urodzenia");
     p.CountryCode = TextField(Q, "kod_kraju");
     p.Voivodeship = TextField(Q, "wojewodztwo");
     p.County = TextField(Q, "powiat");
@@ -113,7 +109,7 @@ TPersonStatement ReadStatement(const TUniQuery& Q) {
     TPersonStatement s;
     s.Id = IntField(Q, "id");
     s.PersonId = IntField(Q, "id_umowa_wykonawca");
-    s.ValidFrom = DayField(Q, "obowiazuje_od");
+    s.ValidFrom = CivilContract::DayField(Q, "obowiazuje_od");
     s.Student = IsOne(Q, "uczen_student");
     s.EmployedMinWage = IsOne(Q, "umowa_o_prace");
     s.OtherMandateMinWage = IsOne(Q, "inne_zlecenie");
@@ -377,7 +373,7 @@ void TCivilContractRepository::DeleteStatement(int32_t AId) {
                                           {Int("id", AId)});
         if (row->Eof()) return;
         personId = IntField(*row, "id_umowa_wykonawca");
-        from = DayField(*row, "obowiazuje_od");
+        from = CivilContract::DayField(*row, "obowiazuje_od");
     }
     RunInTransaction([&] {
         StoreQuery::Exec(Connection(), "DELETE FROM umowa_oswiadczenie WHERE id = :id", {Int("id", AId)});

@@ -19,20 +19,13 @@ struct TContextLog : IContractOtherIncome {
     }
 };
 
-class BillRecalculation : public ContractBillStoreDb {
+class BillRecalculation : public ContractorDb {
 protected:
-    void SetUp() override {
-        ContractBillStoreDb::SetUp();
-        Person = PersonId();
-        Agreement = Contract(Person, "UZ/1/2025");
-    }
     TContractBill Read(int id) {
         TContractBill bill;
         EXPECT_TRUE(Store->FindBill(id, bill));
         return bill;
     }
-    int Person = 0;
-    TCivilContract Agreement;
 };
 
 }  // namespace

@@ -100,3 +100,15 @@ protected:
     std::unique_ptr<TIndicatorRepository> Indicators;
     std::unique_ptr<TIndicatorService> Service;
 };
+
+// A contractor of company 1 (Jan Nowak, PESEL 90010112356, no statement) with one mandate UZ/1/2025.
+class ContractorDb : public ContractBillStoreDb {
+protected:
+    void SetUp() override {
+        ContractBillStoreDb::SetUp();
+        Person = PersonId();
+        Agreement = Contract(Person, "UZ/1/2025");
+    }
+    int Person = 0;
+    TCivilContract Agreement;
+};

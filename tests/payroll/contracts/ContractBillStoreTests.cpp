@@ -28,16 +28,7 @@ struct TFixedDeduction : IContractBillDeductions {
     }
 };
 
-class BillStore : public ContractBillStoreDb {
-protected:
-    void SetUp() override {
-        ContractBillStoreDb::SetUp();
-        Person = PersonId();
-        Agreement = Contract(Person, "UZ/1/2025");
-    }
-    int Person = 0;
-    TCivilContract Agreement;
-};
+using BillStore = ContractorDb;
 
 }  // namespace
 

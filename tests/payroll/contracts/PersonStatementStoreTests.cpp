@@ -6,20 +6,16 @@
 
 namespace {
 
-class StatementStore : public ContractBillStoreDb {
+class StatementStore : public ContractorDb {
 protected:
     void SetUp() override {
-        ContractBillStoreDb::SetUp();
-        Person = PersonId();
-        Agreement = Contract(Person, "UZ/1/2025");
+        ContractorDb::SetUp();
         Store->SetStatementChanged([this](int32_t APersonId, TDate AFrom) {
             Changes.push_back(std::to_string(APersonId) + " " + FormatDateTime("yyyy-mm-dd", AFrom));
         });
     }
     std::string Change(const std::string& day) const { return std::to_string(Person) + " " + day; }
 
-    int Person = 0;
-    TCivilContract Agreement;
     std::vector<std::string> Changes;
 };
 
