@@ -11,6 +11,7 @@
 #include "http/uHuxHttpSys.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "payroll/model/uIndicatorService.h"
+#include "platform/mail/CdoMail.h"
 #include "portal/uMervishPortalApi.h"
 #include "portal/uMervishPortalRepository.h"
 #include "portal/uMervishPortalServices.h"
@@ -19,8 +20,8 @@
 
 namespace {
 
-// Settings that replace built-in secrets; the file key applies to the whole process. A malformed one
-// stops the start.
+// Settings that replace built-in secrets, and the mail transport's; they apply to the whole process. A
+// malformed file key stops the start.
 TSecuritySettings ApplySecuritySettings() {
     TSecuritySettings settings;
     try {
@@ -34,6 +35,11 @@ TSecuritySettings ApplySecuritySettings() {
         TFileEncryption::SetBuiltInSecret(settings.FileKey);
     else
         TFileEncryption::ResetBuiltInSecret();
+    Mail::TSmtpOptions mail;
+    mail.CaFile = settings.MailCaFile;
+    mail.VerifyCertificate = settings.MailVerifyCertificate;
+    mail.AllowPlainLogin = settings.MailAllowPlainLogin;
+    Mail::SetSmtpOptions(mail);
     return settings;
 }
 

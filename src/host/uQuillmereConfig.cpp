@@ -122,6 +122,9 @@ TSecuritySettings LoadSecuritySettings(const std::string& AFileName) {
     const TIniFile ini = ReadIni(AFileName);
     const std::string password = ini.ReadString(SecuritySection, "HasloDomyslne", "");
     if (!password.empty()) settings.DefaultPassword = password;
+    settings.MailCaFile = Trim(ini.ReadString(SecuritySection, "PocztaCA", ""));
+    settings.MailVerifyCertificate = ini.ReadBool(SecuritySection, "PocztaWeryfikujCertyfikat", true);
+    settings.MailAllowPlainLogin = ini.ReadBool(SecuritySection, "PocztaLogowanieBezSzyfrowania", false);
     const std::string key = ini.ReadString(SecuritySection, "KluczPlikow", "");
     if (!key.empty()) {
         if (key.size() != 64 || !IsHexText(key))

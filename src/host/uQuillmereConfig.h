@@ -42,11 +42,16 @@ std::string ComputerNameLower();
 
 // Settings that replace built-in secrets, section "Bezpieczenstwo" of the same ini file: "KluczPlikow"
 // (the file container's secret, 64 hexadecimal digits) and "HasloDomyslne" (the desktop programs'
-// default password). Absent or empty keys keep the built-in values.
+// default password). Absent or empty keys keep the built-in values. The mail keys: "PocztaCA" (further
+// trusted certificates for the mail server, PEM), "PocztaWeryfikujCertyfikat" (1: verify the mail server's
+// certificate and name) and "PocztaLogowanieBezSzyfrowania" (1: a mail login may go over an unencrypted link).
 struct TSecuritySettings {
     bool HasFileKey = false;
     std::vector<uint8_t> FileKey;
     std::string DefaultPassword = "KLPOwner";
+    std::string MailCaFile;
+    bool MailVerifyCertificate = true;
+    bool MailAllowPlainLogin = false;
 };
 // Raises EQuillmereConfigError with a Polish message when "KluczPlikow" is present but malformed.
 TSecuritySettings LoadSecuritySettings(const std::string& AFileName);

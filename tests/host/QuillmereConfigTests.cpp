@@ -155,6 +155,26 @@ TEST(ServerConfig, SecuritySettings) {
     EXPECT_EQ(s.DefaultPassword, "KLPOwner");
 }
 
+TEST(ServerConfig, MailSecuritySettings) {
+    TempDir dir;
+    const std::string file = JoinPath(dir.Path, "Quillmere.ini");
+    TSecuritySettings s = LoadSecuritySettings(file);
+    EXPECT_EQ(s.MailCaFile, "");
+    EXPECT_TRUE(s.MailVerifyCertificate);
+    EXPECT_FALSE(s.MailAllowPlainLogin);
+    WriteFileAtomic(file,
+                    "[Bezpieczenstwo]\nPocztaCA= /etc/ssl/firma-ca.pem \nPocztaWeryfikujCertyfikat=0\n"
+                    "PocztaLogowanieBezSzyfrowania=1\n");
+    s = LoadSecuritySettings(file);
+    EXPECT_EQ(s.MailCaFile, "/etc/ssl/firma-ca.pem");
+    EXPECT_FALSE(s.MailVerifyCertificate);
+    EXPECT_TRUE(s.MailAllowPlainLogin);
+    WriteFileAtomic(file, "[Bezpieczenstwo]\nPocztaWeryfikujCertyfikat=nie\nPocztaLogowanieBezSzyfrowania=tak\n");
+    s = LoadSecuritySettings(file);  // not numbers: the safe defaults
+    EXPECT_TRUE(s.MailVerifyCertificate);
+    EXPECT_FALSE(s.MailAllowPlainLogin);
+}
+
 TEST(ServerConfig, DataFolderFollowsProgramData) {
     setenv("ProgramData", "/srv/dane", 1);
     EXPECT_EQ(ServerDataFolder(), "/srv/dane/ZEQ Software/Quillmere");
