@@ -60,9 +60,12 @@ TLeaveHistoryEntries TLeaveRequestRepository::History(int32_t ARequestId, const 
 }
 
 TLeaveRequests TLeaveRequestRepository::Mine(int32_t ACompanyId, const TUser& AUser) {
-    if (AUser.Id <= 0 || !SchemaReady()) return {};
+    // IsOwnPerson of the user's linked person, with the rights tested before the one look-up.
+    if (AUser.Id <= 0 || !AUser.HasCompany(ACompanyId) ||
+        !AUser.HasPermission(LeaveOwnRequestsFunction, upView) || !SchemaReady())
+        return {};
     const int32_t person = FResolver->PersonOfUser(ACompanyId, AUser.Id);
-    if (!IsOwnPerson(AUser, ACompanyId, person, upView)) return {};
+    if (person <= 0) return {};
     TLeaveRequests requests = QueryRequests("w.id_firma = :id_firma AND w.id_umowa_wykonawca = :osoba",
                                             {{"id_firma", ACompanyId}, {"osoba", person}}, NewestFirst);
     FillWorkDays(requests);
@@ -117,11 +120,23 @@ TLeaveRequestsToDecide TLeaveRequestRepository::ToDecide(int32_t ACompanyId, con
 
 TLeaveRequests TLeaveRequestRepository::List(const TLeaveRequestFilter& AFilter, const TUser& AUser) {
     if (AFilter.CompanyId <= 0 || !SchemaReady()) return {};
-    TLeaveRequests candidates =
-        AFilter.PersonId <= 0
-            ? QueryRequests("w.id_firma = :id_firma", {{"id_firma", AFilter.CompanyId}}, NewestFirst)
-            : QueryRequests("w.id_firma = :id_firma AND w.id_umowa_wykonawca = :osoba",
-                            {{"id_firma", AFilter.CompanyId}, {"osoba", AFilter.PersonId}}, NewestFirst);
+    // The filter's period narrows the statement so that a month does not read the company's whole
+    // history; Matches still decides every row.
+    std::string where = "w.id_firma = :id_firma";
+    std::vector<StoreQuery::TParam> params{StoreQuery::Int("id_firma", AFilter.CompanyId)};
+    if (AFilter.PersonId > 0) {
+        where += " AND w.id_umowa_wykonawca = :osoba";
+        params.push_back(StoreQuery::Int("osoba", AFilter.PersonId));
+    }
+    if (AFilter.DateFrom != 0) {
+        where += " AND w.data_do >= :data_od";
+        params.push_back(StoreQuery::Date("data_od", DateOf(AFilter.DateFrom)));
+    }
+    if (AFilter.DateTo != 0) {
+        where += " AND w.data_od <= :data_do";
+        params.push_back(StoreQuery::Date("data_do", DateOf(AFilter.DateTo)));
+    }
+    TLeaveRequests candidates = QueryRequests(where, params, NewestFirst);
     const bool seesAll = SeesAllRequests(AUser, AFilter.CompanyId, upView);
     const TDate today = Today();
     TLeaveRequests result;

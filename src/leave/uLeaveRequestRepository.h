@@ -79,6 +79,9 @@ public:
     // description to 1000 characters after trimming, empty ones as NULL. Creates the tables when needed.
     void AddHistory(const TLeaveHistoryEntry& AEntry);
 
+    // The SELECT every request is read with, up to and including its " WHERE ".
+    static std::string_view RequestSelectSql();
+
     // Lists and history. Single requests raise ELeaveRequestError for a missing id and
     // ELeaveRequestAccessError "Nie masz dostępu do wniosku <number>." without access; the lists answer
     // empty without rights, without a company or without the leave tables.
@@ -132,11 +135,13 @@ protected:
     static StoreQuery::TParam HoursParam(std::string_view AName, Money AValue);
 
     // Rows. QueryRequests runs the request SELECT with AWhere and AOrder ("w.data_od, w.id" when empty),
-    // every parameter an integer sent as a value; a stored code outside its list raises its decoder's
+    // every integer parameter sent as a value (0 too); a stored code outside its list raises its decoder's
     // error. A request whose person row is gone is never read.
     static TLeaveRequest ReadRequest(const TUniQuery& AQuery);
     TLeaveRequests QueryRequests(std::string_view AWhere, const TIntParams& AParams,
                                  std::string_view AOrder = {});
+    TLeaveRequests QueryRequests(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams,
+                                 std::string_view AOrder);
     // False with an empty record for an id that is not positive or without the leave tables.
     bool FindRequest(int32_t AId, TLeaveRequest& ARequest);
     // ELeaveRequestError "Nie znaleziono wniosku urlopowego (id N) - mógł zostać usunięty." when missing.

@@ -73,14 +73,24 @@ TLeaveRequest TLeaveRequestRepository::ReadRequest(const TUniQuery& AQuery) {
     return r;
 }
 
+std::string_view TLeaveRequestRepository::RequestSelectSql() {
+    return RequestSelect;
+}
+
 TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere, const TIntParams& AParams,
                                                       std::string_view AOrder) {
-    std::string sql(RequestSelect);
-    sql.append(AWhere).append(" ORDER BY ").append(AOrder.empty() ? DefaultOrder : AOrder);
     std::vector<StoreQuery::TParam> params;
     params.reserve(AParams.size());
     for (const auto& [name, value] : AParams) params.push_back(StoreQuery::Int(name, value));
-    auto query = Open(sql, params);
+    return QueryRequests(AWhere, params, AOrder);
+}
+
+TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere,
+                                                      const std::vector<StoreQuery::TParam>& AParams,
+                                                      std::string_view AOrder) {
+    std::string sql(RequestSelect);
+    sql.append(AWhere).append(" ORDER BY ").append(AOrder.empty() ? DefaultOrder : AOrder);
+    auto query = Open(sql, AParams);
     TLeaveRequests requests;
     for (; !query->Eof(); query->Next()) requests.push_back(ReadRequest(*query));
     return requests;

@@ -146,6 +146,8 @@ TEST_F(LeaveRequestLists, ListFiltersWhatTheUserMaySeeNewestFirst) {
     const int32_t ewasJuly = AddRequest({EwaPerson, D(2025, 7, 20), D(2025, 7, 25), lrsAccepted});
     AddRequest({JanPerson, D(2025, 7, 21), D(2025, 7, 22)});             // waiting
     AddRequest({JanPerson, D(2025, 8, 1), D(2025, 8, 1), lrsAccepted});  // August
+    const int32_t endsOnTheFirst = AddRequest({EwaPerson, D(2025, 6, 25), D(2025, 7, 1), lrsAccepted});
+    AddRequest({EwaPerson, D(2025, 6, 23), D(2025, 6, 30), lrsAccepted});  // ends before the month
     const int32_t foreign = Db.AddCompany("Inna");
     AddRequest({Db.AddPerson(foreign, "Obcy", "Adam"), D(2025, 7, 3), D(2025, 7, 3), lrsAccepted}, foreign);
     TLeaveRequestFilter filter;
@@ -154,12 +156,12 @@ TEST_F(LeaveRequestLists, ListFiltersWhatTheUserMaySeeNewestFirst) {
     filter.DateFrom = D(2025, 7, 1);
     filter.DateTo = D(2025, 7, 31);
     const TLeaveRequests all = Repository.List(filter, User(Halina));
-    EXPECT_EQ(Ids(all), (std::vector<int32_t>{ewasJuly, jansJuly}));
+    EXPECT_EQ(Ids(all), (std::vector<int32_t>{ewasJuly, jansJuly, endsOnTheFirst}));
     EXPECT_EQ(all[1].WorkDays, 3);
     EXPECT_EQ(Ids(Repository.List(filter, User(Stefan))), (std::vector<int32_t>{jansJuly}));
-    EXPECT_TRUE(Repository.List(filter, User(Ewa)).size() == 1u);
+    EXPECT_EQ(Ids(Repository.List(filter, User(Ewa))), (std::vector<int32_t>{ewasJuly, endsOnTheFirst}));
     filter.PersonId = EwaPerson;
-    EXPECT_EQ(Ids(Repository.List(filter, User(Halina))), (std::vector<int32_t>{ewasJuly}));
+    EXPECT_EQ(Ids(Repository.List(filter, User(Halina))), (std::vector<int32_t>{ewasJuly, endsOnTheFirst}));
     filter.CompanyId = 0;
     EXPECT_TRUE(Repository.List(filter, User(Halina)).empty());
 }
