@@ -5,8 +5,10 @@
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
 #include "leave/uLeaveRequestSchema.h"
+#include "payroll/benefits/uPayrollBonusSchema.h"
 #include "payroll/contracts/uCivilContractRepository.h"
 #include "payroll/model/uIndicatorRepository.h"
+#include "payroll/repository/uPayrollSchema.h"
 #include "portal/uMervishPortalRepository.h"
 #include "users/uCompanyRepository.h"
 #include "users/uUserRepository.h"
@@ -21,6 +23,8 @@ void RegisterAllModules() {
         RegisterProgramParameterMigrations(migrator);
         RegisterIndicatorMigrations(migrator);
         RegisterCivilContractMigrations(migrator);
+        RegisterPayrollMigrations(migrator);
+        RegisterPayrollBonusMigrations(migrator);
         RegisterLeaveRequestModule(migrator);
         RegisterMervishPortalMigrations(migrator);
     });

@@ -9,13 +9,14 @@
 #include "foundation/uProgramParameters.h"
 #include "host/uModuleRegistration.h"
 #include "http/uHuxHttpSys.h"
+#include "payroll/model/uIndicatorRates.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "payroll/model/uIndicatorService.h"
+#include "payroll/repository/uPayrollRepository.h"
 #include "platform/mail/CdoMail.h"
 #include "portal/uMervishPortalApi.h"
 #include "portal/uMervishPortalRepository.h"
 #include "portal/uMervishPortalServices.h"
-#include "users/uCompanyRepository.h"
 #include "users/uUserRepository.h"
 
 namespace {
@@ -116,13 +117,18 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
 
     FIndicatorRepository = std::make_unique<TIndicatorRepository>(connection);
     FIndicators = std::make_unique<TIndicatorService>(FIndicatorRepository.get());
-    FCompanies = std::make_unique<TCompanyRepository>(connection);
+    // The rate providers ask for the indicator service at every calculation; the payroll repository holds
+    // them and is freed before the service.
+    const TIndicatorServiceFunc indicators = [service = FIndicators.get()] { return service; };
+    FPayroll = std::make_unique<TPayrollRepository>(connection, std::make_shared<TIndicatorPayrollRates>(indicators),
+                                                    std::make_shared<TIndicatorContractRates>(indicators));
+    FPayroll->CreateSchema();
     FUsers = std::make_unique<TUserRepository>(connection);
     FParameters = std::make_unique<TProgramParameters>(connection);
     FPortal = std::make_unique<TMervishPortalRepository>(connection);
     FPortal->CreateSchema();
     // No leave module is wired yet: the services answer as for users linked to no person.
-    FServices = std::make_unique<TMervishPortalServices>(FUsers.get(), FCompanies.get(), nullptr, FPortal.get());
+    FServices = std::make_unique<TMervishPortalServices>(FUsers.get(), &FPayroll->Companies(), nullptr, FPortal.get());
     FServices->SetDefaultPassword(FDefaultPassword);
     FApi = std::make_unique<TMervishPortalApi>(FServices.get());
     StorePortalAddress();
@@ -173,7 +179,7 @@ void TQuillmereRuntime::Stop() {
     FPortal.reset();
     FParameters.reset();
     FUsers.reset();
-    FCompanies.reset();
+    FPayroll.reset();
     FIndicators.reset();
     FIndicatorRepository.reset();
     FDatabase.reset();

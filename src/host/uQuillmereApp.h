@@ -14,7 +14,7 @@ class TProgramParameters;
 class TIndicatorRepository;
 class TIndicatorService;
 class TUserRepository;
-class TCompanyRepository;
+class TPayrollRepository;
 class TMervishPortalRepository;
 class TMervishPortalServices;
 class TMervishPortalApi;
@@ -49,9 +49,9 @@ private:
     std::unique_ptr<TProgramParameters> FParameters;
     std::unique_ptr<TIndicatorRepository> FIndicatorRepository;
     std::unique_ptr<TIndicatorService> FIndicators;
-    // The company register the portal reads (the payroll repository's once that is wired).
-    std::unique_ptr<TCompanyRepository> FCompanies;
     std::unique_ptr<TUserRepository> FUsers;
+    // Owns the person register and the company register the portal reads.
+    std::unique_ptr<TPayrollRepository> FPayroll;
     std::unique_ptr<TMervishPortalRepository> FPortal;
     std::unique_ptr<TMervishPortalServices> FServices;
     std::unique_ptr<TMervishPortalApi> FApi;

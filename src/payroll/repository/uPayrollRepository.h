@@ -1,0 +1,196 @@
+#pragma once
+// TPayrollRepository: the one entry point to the stored payroll data (schema module "Place") on SQL Server
+// and SQLite. The runtime creates one instance over the shared connection (not owned) after the two rate
+// providers; the instance creates and owns the person register, which owns the company register. Every
+// call runs on the caller's thread; nothing locks. A write of several statements joins the connection's
+// open transaction or owns one.
+//
+// The class-level registries and slots below are process-wide and start empty; other units fill them at
+// program start and empty them at its end, when no request runs. Every consumer works with none filled.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/DateTime.h"
+#include "core/Money.h"
+#include "foundation/uStoreQuery.h"
+#include "payroll/contracts/uCivilContractRepository.h"
+#include "payroll/model/uAbsenceCalc.h"
+#include "payroll/model/uEmploymentContract.h"
+#include "payroll/model/uLeaveEntitlement.h"
+#include "payroll/model/uPayroll.h"
+#include "payroll/model/uPayrollAbsence.h"
+#include "payroll/model/uPayrollItem.h"
+#include "payroll/model/uPayrollRates.h"
+#include "payroll/model/uWorkTimeCard.h"
+#include "platform/db/UniConnection.h"
+#include "platform/db/UniQuery.h"
+
+class TPayrollRepository;
+class TCompanyRepository;
+
+// Stored nowhere: what a ledger check is asked about.
+enum TPayrollLedgerAction : uint8_t { plaUnapprove, plaApprove };
+
+// Hooks of other units; the repository passed is the calling instance.
+// Components added to the granted components of an item (AMain: the main item of its contract in the month).
+using TPayrollComponentProvider = std::function<std::vector<TPayComponent>(
+    TPayrollRepository& ARepository, const TPayrollItem& AItem, const TEmploymentContract& AContract, bool AMain)>;
+// Texts appended to an item's warnings.
+using TPayrollItemWarningProvider = std::function<std::vector<std::string>(
+    TPayrollRepository& ARepository, const TPayrollItem& AItem, const TEmploymentContract& AContract)>;
+// A closed ledger month of the list, or the empty lock.
+using TPayrollLedgerLockCheck =
+    std::function<TLedgerMonthLock(TUniConnection* AConnection, const TPayroll& APayroll, TPayrollLedgerAction AAction)>;
+// Minutes of the contract's daily norm on the day.
+using TPayrollDailyNormProvider =
+    std::function<int32_t(TPayrollRepository& ARepository, int32_t AContractId, TDate ADate)>;
+// Night hours of medical duty for the main item of a contract.
+using TPayrollNightHoursProvider = std::function<Money(
+    TPayrollRepository& ARepository, const TPayrollItem& AItem, const TEmploymentContract& AContract, bool AMain)>;
+// Per-day functions over the range of a work-time card.
+using TPayrollDutyMinutesProvider =
+    std::function<TDutyMinutesFunc(TPayrollRepository& ARepository, int32_t APersonId, TDate AFirst, TDate ALast)>;
+using TPayrollBreastfeedingProvider =
+    std::function<TBreastfeedingFunc(TPayrollRepository& ARepository, int32_t APersonId, TDate AFirst, TDate ALast)>;
+// Leave rules: may change the record or days in place; the equivalent answers true with AAmount replacing
+// the computed equivalent for unused leave.
+using TPayrollLeaveContractProc =
+    std::function<void(TPayrollRepository& ARepository, const TEmploymentContract& AContract, TLeaveContract& ALeave)>;
+using TPayrollLeavePayProc =
+    std::function<void(TPayrollRepository& ARepository, int32_t APersonId, std::vector<TAbsenceDay>& ADays)>;
+using TPayrollLeaveEquivalentFunc =
+    std::function<bool(TPayrollRepository& ARepository, const TEmploymentContract& AContract, int32_t AYear,
+                       Money AMonthlySalary, Money AUnusedHours, Money& AAmount)>;
+
+template <class TEntry>
+struct TPayrollRegistryItem {
+    std::string Name;  // as first registered
+    TEntry Entry;
+};
+using TPayrollComponentProviderItem = TPayrollRegistryItem<TPayrollComponentProvider>;
+using TPayrollItemWarningProviderItem = TPayrollRegistryItem<TPayrollItemWarningProvider>;
+using TPayrollLedgerLockCheckItem = TPayrollRegistryItem<TPayrollLedgerLockCheck>;
+
+// Told of approvals of payroll lists; nothing in this system sets it.
+class IPayrollPosting {
+public:
+    virtual ~IPayrollPosting() = default;
+    virtual void PayrollApproved(const TPayroll& APayroll, const std::vector<TPayrollItem>& AItems) = 0;
+    virtual void PayrollUnapproved(const TPayroll& APayroll) = 0;
+};
+using IPayrollPostingPtr = std::shared_ptr<IPayrollPosting>;
+
+// Told of stored absences (ABefore empty for a new one); AUser trimmed. Nothing in this system sets it.
+class IPayrollAbsenceNotify {
+public:
+    virtual ~IPayrollAbsenceNotify() = default;
+    virtual void AbsenceChanged(const TAbsence& ABefore, const TAbsence& AAfter, const std::string& AUser) = 0;
+    virtual void AbsenceDeleted(const TAbsence& AAbsence, const std::string& AUser) = 0;
+};
+using IPayrollAbsenceNotifyPtr = std::shared_ptr<IPayrollAbsenceNotify>;
+
+class TPayrollRepository {
+public:
+    // Raises EArgumentNilException "Repozytorium Mervish wymaga połączenia z bazą danych." without a
+    // connection and EPayrollError for a provider other than SQL Server or SQLite. Either provider may be
+    // null; AContractRates goes to the person register.
+    TPayrollRepository(TUniConnection* AConnection, IPayrollRatesProviderPtr ARates,
+                       IContractRatesProviderPtr AContractRates);
+    ~TPayrollRepository();
+    TPayrollRepository(const TPayrollRepository&) = delete;
+    TPayrollRepository& operator=(const TPayrollRepository&) = delete;
+
+    // "Firmy" and "Umowy" through the person register (its error as raised), then "Place"; a failed step
+    // of "Place" raises EPayrollError with the registry's text.
+    void CreateSchema();
+
+    // --- Class level ---
+    // "SQL Server" or "SQLite", ignoring the case of ASCII letters.
+    static bool IsSupportedProvider(std::string_view AProvider);
+    // Keyed registries: a key equal to a registered one ignoring ASCII case (not trimmed) replaces its entry
+    // in place, else the entry is appended. A blank key or an empty entry raises EPayrollError and changes
+    // nothing. Unregistering removes every entry of the key; an unknown key does nothing.
+    static void RegisterComponentProvider(std::string_view AKey, TPayrollComponentProvider AProvider);
+    static void UnregisterComponentProvider(std::string_view AKey);
+    static void RegisterItemWarningProvider(std::string_view AKey, TPayrollItemWarningProvider AProvider);
+    static void UnregisterItemWarningProvider(std::string_view AKey);
+    static void RegisterPayrollLedgerLockCheck(std::string_view AKey, TPayrollLedgerLockCheck ACheck);
+    static void UnregisterPayrollLedgerLockCheck(std::string_view AKey);
+    // Copies of the registries, in registration order.
+    static std::vector<TPayrollComponentProviderItem> ComponentProviders();
+    static std::vector<TPayrollItemWarningProviderItem> ItemWarningProviders();
+    static std::vector<TPayrollLedgerLockCheckItem> PayrollLedgerLockChecks();
+    // Single slots: each call replaces the slot; an empty function empties it.
+    static void RegisterBreastfeedingProvider(TPayrollBreastfeedingProvider AProvider);
+    static void RegisterDailyNormProvider(TPayrollDailyNormProvider AProvider);
+    static void RegisterDutyMinutesProvider(TPayrollDutyMinutesProvider AProvider);
+    static void RegisterNightHoursProvider(TPayrollNightHoursProvider AProvider);
+    static void RegisterLeaveRules(TPayrollLeaveContractProc AContract, TPayrollLeavePayProc APay,
+                                   TPayrollLeaveEquivalentFunc AEquivalent);
+    static TPayrollBreastfeedingProvider BreastfeedingProvider();
+    static TPayrollDailyNormProvider DailyNormProvider();
+    static TPayrollDutyMinutesProvider DutyMinutesProvider();
+    static TPayrollNightHoursProvider NightHoursProvider();
+    static TPayrollLeaveContractProc LeaveContractRule();
+    static TPayrollLeavePayProc LeavePayRule();
+    static TPayrollLeaveEquivalentFunc LeaveEquivalentRule();
+
+    // --- Frame ---
+    // The provider's minutes for the contract on the day (time cut off) when 0..479, else 0; 0 (the
+    // standard eight-hour norm) without a provider or for contract 0, which is not asked.
+    int32_t DailyNormMinutes(int32_t AContractId, TDate ADate);
+    // The first locked answer of the registered checks, in order; the empty lock when none. A check's
+    // error propagates.
+    TLedgerMonthLock PayrollLedgerLock(const TPayroll& APayroll, TPayrollLedgerAction AAction);
+    // The approval warning of a closed month, else empty. Never raises: a failed check gives
+    // "Nie sprawdzono, czy miesiąc księgi listy płac jest otwarty: <message>".
+    std::string PayrollApproveWarning(const TPayroll& APayroll);
+    // Every registered provider's components, in registration order.
+    std::vector<TPayComponent> ProviderComponents(const TPayrollItem& AItem, const TEmploymentContract& AContract,
+                                                  bool AMain);
+
+    // --- Properties ---
+    TUniConnection* Connection() const { return FConnection; }
+    TCivilContractRepository& Persons() const { return *FPersons; }
+    TCompanyRepository& Companies() const { return FPersons->Companies(); }
+    const IPayrollRatesProviderPtr& Rates() const { return FRates; }
+    void SetRates(IPayrollRatesProviderPtr ARates) { FRates = std::move(ARates); }
+    const IPayrollPostingPtr& Posting() const { return FPosting; }
+    void SetPosting(IPayrollPostingPtr APosting) { FPosting = std::move(APosting); }
+    const IPayrollAbsenceNotifyPtr& AbsenceNotify() const { return FAbsenceNotify; }
+    void SetAbsenceNotify(IPayrollAbsenceNotifyPtr ANotify) { FAbsenceNotify = std::move(ANotify); }
+    // The clock of every stamp and of "today"; the person register asks it at every call too.
+    const TClock& Clock() const { return FClock; }
+    void SetClock(TClock AClock) { FClock = std::move(AClock); }
+
+protected:
+    // The statement helpers every operation builds on (foundation/uStoreQuery.h binds the parameters:
+    // TextOrNull and Date send the empty text and 0 as NULL, Int always binds, Currency rounds to the
+    // column's scale).
+    bool IsSqlServer() const { return FIsSqlServer; }
+    // The whole day of the clock.
+    TDate Today() const;
+    // The column as a whole day; 0 for NULL.
+    static TDate ReadDate(const TUniQuery& AQuery, std::string_view AName);
+    // Runs an INSERT whose text is assembled from its head, InsertIdClause() and its VALUES part, and answers
+    // the new row's id.
+    int32_t InsertAndGetId(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams);
+    // " OUTPUT INSERTED.id" on SQL Server, else empty.
+    std::string_view InsertIdClause() const;
+    // Joins the connection's open transaction (no commit, no rollback: an error goes to its owner), or
+    // opens one, commits, and rolls back on any error (the commit's included), raising it again.
+    void RunInTransaction(const std::function<void()>& AProc);
+
+private:
+    TUniConnection* FConnection;
+    bool FIsSqlServer;
+    std::unique_ptr<TCivilContractRepository> FPersons;
+    IPayrollRatesProviderPtr FRates;
+    IPayrollPostingPtr FPosting;
+    IPayrollAbsenceNotifyPtr FAbsenceNotify;
+    TClock FClock;
+};
