@@ -190,6 +190,28 @@ TEST_F(ConsoleRun, SchemaStepsOnAnEmptyFileRecordTheAccountThatRanThem) {
     for (const std::string& row : runBy) EXPECT_EQ(row, domain + "\\" + user);
 }
 
+// The payroll repository brings its module up to date at start, once.
+TEST_F(ConsoleRun, PayrollStepsOnAnEmptyFileAreRecordedAtTheFirstStartOnly) {
+    const std::string empty = Env.Work("pusta.db");
+    WriteText(empty, "");
+    WriteConnectionsFile(Connections, empty);
+    const std::string placeSteps =
+        "SELECT group_concat(wersja, ',') FROM (SELECT wersja FROM wersja_bazy WHERE modul = 'Place' ORDER BY id)";
+    for (int run = 0; run < 2; ++run) {
+        auto server = Start(Console("/http"));
+        server->Write("\n");
+        EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+        TSqliteFile db(empty);
+        EXPECT_EQ(db.Column(placeSteps), std::vector<std::string>{"1,2,3,4,5,6,7,8,9,10,11,13,15,16,17,18,20,24,26,29,37"})
+            << "run " << run;
+        EXPECT_EQ(db.Column("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Place'"), std::vector<std::string>{"21"});
+        EXPECT_EQ(db.Column("SELECT opis FROM wersja_bazy WHERE modul = 'Place' AND wersja = 29"),
+                  std::vector<std::string>{
+                      "Mervish: rodzaje składników listy płac 1-60 (delegacje, dyżury medyczne, nauczyciele)"});
+        EXPECT_EQ(db.Column("PRAGMA writable_schema"), std::vector<std::string>{"0"});
+    }
+}
+
 TEST_F(ConsoleRun, StartFailuresBeforeTheDatabaseArePrintedAndNotLogged) {
     const std::string missing = Env.Work("brak.txt");
     // A connections file sealed with another installation's key cannot be opened here.

@@ -142,11 +142,11 @@ TEST_F(PayrollRegistries, SingleSlotsAreReplacedAndEmptiedByTheLastCall) {
 }
 
 TEST_F(PayrollFrame, DailyNormKeepsOnlyShorterNormsAndSkipsTheProviderForNoContract) {
-    EXPECT_EQ(Store->DailyNormMinutes(5, 45000), 0);  // no provider
+    EXPECT_EQ(Payroll->DailyNormMinutes(5, 45000), 0);  // no provider
     int answer = 0;
     std::vector<std::pair<int32_t, TDate>> asked;
     TPayrollRepository::RegisterDailyNormProvider([&](TPayrollRepository& repository, int32_t contract, TDate day) {
-        EXPECT_EQ(&repository, Store.get());
+        EXPECT_EQ(&repository, Payroll.get());
         asked.emplace_back(contract, day);
         return answer;
     });
@@ -156,19 +156,19 @@ TEST_F(PayrollFrame, DailyNormKeepsOnlyShorterNormsAndSkipsTheProviderForNoContr
     } cases[] = {{480, 0}, {600, 0}, {-1, 0}, {479, 479}, {0, 0}, {1, 1}};
     for (const auto& c : cases) {
         answer = c.Answer;
-        EXPECT_EQ(Store->DailyNormMinutes(7, EncodeDateTime(2025, 3, 10, 18, 45, 0, 0)), c.Expected) << c.Answer;
+        EXPECT_EQ(Payroll->DailyNormMinutes(7, EncodeDateTime(2025, 3, 10, 18, 45, 0, 0)), c.Expected) << c.Answer;
     }
     ASSERT_EQ(asked.size(), std::size(cases));
     EXPECT_EQ(asked[0], std::make_pair(7, EncodeDate(2025, 3, 10)));  // the time of day is cut off
     answer = 300;
-    EXPECT_EQ(Store->DailyNormMinutes(0, EncodeDate(2025, 3, 10)), 0);
+    EXPECT_EQ(Payroll->DailyNormMinutes(0, EncodeDate(2025, 3, 10)), 0);
     EXPECT_EQ(asked.size(), std::size(cases));
 }
 
 TEST_F(PayrollFrame, LedgerLockTakesTheFirstClosedMonthAndTheWarningNeverRaises) {
     TPayroll payroll = TPayroll::Make(1, 2025, 3);
-    EXPECT_FALSE(Store->PayrollLedgerLock(payroll, plaUnapprove).IsLocked());
-    EXPECT_EQ(Store->PayrollApproveWarning(payroll), "");
+    EXPECT_FALSE(Payroll->PayrollLedgerLock(payroll, plaUnapprove).IsLocked());
+    EXPECT_EQ(Payroll->PayrollApproveWarning(payroll), "");
 
     std::vector<TPayrollLedgerAction> actions;
     TPayrollRepository::RegisterPayrollLedgerLockCheck("otwarta", [&](TUniConnection* connection, const TPayroll& p,
@@ -180,10 +180,10 @@ TEST_F(PayrollFrame, LedgerLockTakesTheFirstClosedMonthAndTheWarningNeverRaises)
     });
     TPayrollRepository::RegisterPayrollLedgerLockCheck("zamknieta", Lock(2025, 2));
     TPayrollRepository::RegisterPayrollLedgerLockCheck("trzecia", Lock(2025, 1));
-    const TLedgerMonthLock lock = Store->PayrollLedgerLock(payroll, plaUnapprove);
+    const TLedgerMonthLock lock = Payroll->PayrollLedgerLock(payroll, plaUnapprove);
     EXPECT_EQ(lock.Year, 2025);
     EXPECT_EQ(lock.Month, 2);
-    EXPECT_EQ(Store->PayrollApproveWarning(payroll),
+    EXPECT_EQ(Payroll->PayrollApproveWarning(payroll),
               "Miesiąc 02/2025 Księga FK jest zamknięty - lista płac nie trafi do Księga FK, dopóki nie otworzysz "
               "miesiąca.");
     EXPECT_EQ(actions, (std::vector<TPayrollLedgerAction>{plaUnapprove, plaApprove}));
@@ -192,15 +192,15 @@ TEST_F(PayrollFrame, LedgerLockTakesTheFirstClosedMonthAndTheWarningNeverRaises)
                                                                      TPayrollLedgerAction) -> TLedgerMonthLock {
         throw EDatabaseError("awaria");
     });
-    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { Store->PayrollLedgerLock(payroll, plaUnapprove); }), "awaria");
-    EXPECT_EQ(Store->PayrollApproveWarning(payroll),
+    EXPECT_EQ(ErrorOf<EDatabaseError>([&] { Payroll->PayrollLedgerLock(payroll, plaUnapprove); }), "awaria");
+    EXPECT_EQ(Payroll->PayrollApproveWarning(payroll),
               "Nie sprawdzono, czy miesiąc księgi listy płac jest otwarty: awaria");
 }
 
 TEST_F(PayrollFrame, ProviderComponentsJoinEveryProvidersComponentsInOrder) {
     TPayrollItem item;
     item.Id = 11;
-    EXPECT_TRUE(Store->ProviderComponents(item, TEmploymentContract(), true).empty());
+    EXPECT_TRUE(Payroll->ProviderComponents(item, TEmploymentContract(), true).empty());
     const auto named = [](std::vector<std::string> names) {
         return [names](TPayrollRepository&, const TPayrollItem& i, const TEmploymentContract&, bool main) {
             std::vector<TPayComponent> result;
@@ -215,20 +215,20 @@ TEST_F(PayrollFrame, ProviderComponentsJoinEveryProvidersComponentsInOrder) {
     TPayrollRepository::RegisterComponentProvider("premie", named({"a", "b"}));
     TPayrollRepository::RegisterComponentProvider("nagrody", named({"c"}));
     std::string names;
-    for (const TPayComponent& c : Store->ProviderComponents(item, TEmploymentContract(), true)) names += c.Name + " ";
+    for (const TPayComponent& c : Payroll->ProviderComponents(item, TEmploymentContract(), true)) names += c.Name + " ";
     EXPECT_EQ(names, "a+11 b+11 c+11 ");
-    EXPECT_EQ(Store->ProviderComponents(item, TEmploymentContract(), false).at(2).Name, "c-11");
+    EXPECT_EQ(Payroll->ProviderComponents(item, TEmploymentContract(), false).at(2).Name, "c-11");
 }
 
 TEST_F(PayrollFrame, TheClockIsSharedWithThePersonRegisterAtEveryCall) {
-    EXPECT_EQ(Store->Persons().Clock()(), Time);
+    EXPECT_EQ(Payroll->Persons().Clock()(), Time);
     Time = EncodeDateTime(2026, 1, 2, 3, 4, 5, 0);
-    EXPECT_EQ(Store->Persons().Clock()(), Time);
+    EXPECT_EQ(Payroll->Persons().Clock()(), Time);
     const TDateTime fixed = EncodeDateTime(2024, 12, 31, 23, 0, 0, 0);
-    Store->SetClock([fixed] { return fixed; });
-    EXPECT_EQ(Store->Persons().Clock()(), fixed);
-    EXPECT_EQ(&Store->Companies(), &Store->Persons().Companies());
-    EXPECT_EQ(Store->Connection(), &Db);
+    Payroll->SetClock([fixed] { return fixed; });
+    EXPECT_EQ(Payroll->Persons().Clock()(), fixed);
+    EXPECT_EQ(&Payroll->Companies(), &Payroll->Persons().Companies());
+    EXPECT_EQ(Payroll->Connection(), &Db);
 }
 
 TEST_F(PayrollFrame, StatementRoutinesBindNullsAndReadWholeDays) {
