@@ -121,6 +121,41 @@ public:
     // check.
     TLeaveTeamOverlaps TeamOverlaps(const TLeaveRequest& ARequest, const TUser& AUser);
 
+    // Submission. Submit checks the new leave request for the user, stores it waiting with the company's
+    // next number of the current year and its first history rows, notifies its deciders, and answers it
+    // in ARequest as stored with its work days. Refusals raise ELeaveRequestError (or its access child)
+    // with the first failed rule's sentence, nothing stored.
+    void Submit(TLeaveRequest& ARequest, const TUser& AUser);
+    // What Submit would refuse with for the request as new (its id ignored), empty when it would pass.
+    // Errors other than the leave module's pass through.
+    std::string Check(const TLeaveRequest& ARequest, const TUser& AUser);
+
+    // Decisions. Withdraw moves a waiting request to withdrawn for its employee or submitter; Decide
+    // accepts or rejects it for one of its deciders on today's date, for a leave writing the absence and
+    // for a cancellation cancelling the leave and deleting its absence, all in one transaction; a
+    // negative AVersion skips the version the client saw. Both answer the request as stored with its work
+    // days and notify after the commit. A refusal of the payroll side reaches the caller as
+    // ELeaveRequestError "Nie można zaakceptować wniosku <number>: <reason> Wniosek nadal czeka na
+    // decyzję.", nothing changed.
+    TLeaveRequest Withdraw(int32_t AId, const TUser& AUser, std::string_view ANote);
+    TLeaveRequest Decide(int32_t AId, bool AAccept, std::string_view ANote, const TUser& AUser,
+                         int32_t AVersion);
+    // Files a request to cancel an accepted leave that has not begun; answers it as stored.
+    TLeaveRequest RequestCancellation(int32_t AOriginalId, const TUser& AUser, std::string_view ANotes);
+
+    // The HR side. The author and the user are taken as given and checked against nothing: no API route
+    // may reach these, only the program's own trusted callers. CancelByHr moves each accepted request (as
+    // read) and its waiting cancellations to cancelled by HR in one transaction, skipping silently one
+    // changed meanwhile, and notifies the cancelled leaves after the commit; an empty author is
+    // "mervish". AbsenceDeleted and AbsenceChanged cancel so the accepted leaves linked to an absence
+    // deleted, or changed in kind or days; nothing without the leave tables.
+    void CancelByHr(const TLeaveRequests& ARequests, std::string_view ANote, std::string_view AAuthor,
+                    int32_t AUserId);
+    void AbsenceDeleted(int32_t AAbsenceId, std::string_view AAuthor, int32_t AUserId);
+    void AbsenceChanged(const TAbsence& AAbsence, std::string_view AAuthor, int32_t AUserId);
+    // Writes the escalation row of a waiting request once; true when it wrote one. Sends no mail.
+    bool MarkEscalated(int32_t ARequestId);
+
 protected:
     using TIntParams = std::vector<std::pair<std::string_view, int32_t>>;
 
@@ -180,6 +215,23 @@ protected:
                      TDateTime AStamp);
     // Why an update found the request changed, from its current form (read again).
     static std::string ConflictMessage(const TLeaveRequest& ACurrent);
+
+    // Submission steps. PrepareSubmit normalises and checks the request (company, rights, fields,
+    // fitting for a leave) and sets its work days. CheckLeave raises the first objection to the leave as
+    // the person's employment, absences, waiting requests, working days and yearly limits stand; at
+    // acceptance only the requests filed earlier count and every message names the request being
+    // accepted. CheckYearLimits measures the request's days of each calendar year against that year.
+    void PrepareSubmit(TLeaveRequest& ARequest, const TUser& AUser);
+    void CheckLeave(const TLeaveRequest& ARequest, bool AAtAcceptance, TLeaveWorkCalc& ACalc);
+    void CheckYearLimits(const TLeaveRequest& ARequest, const TLeaveWorkDays& ADays,
+                         const TLeaveRequests& APending, TLeaveWorkCalc& ACalc, std::string_view APrefix);
+    // Numbers and stores the request with its history rows in one transaction; ARequest becomes the
+    // stored row, keeping its work days.
+    void InsertSubmitted(TLeaveRequest& ARequest, const TUser& AUser);
+    int32_t NextSequence(int32_t ACompanyId, int32_t AYear);
+    int32_t InsertRequest(const TLeaveRequest& ARequest, std::string_view AAuthor, TDateTime AStamp);
+    // Tells the deciders; never raises for the notification's sake.
+    void NotifySubmitted(const TLeaveRequest& ARequest);
 
     ILeavePayroll& Payroll() const { return *FPayroll; }
 
