@@ -22,14 +22,15 @@ TLeaveRequest TLeaveRequestRepository::Withdraw(int32_t AId, const TUser& AUser,
                            (CanSubmitFor(AUser, request.CompanyId, request.PersonId) ||
                             AUser.HasPermission(LeaveOwnRequestsFunction, upAdd));
     if (!employee && !submitter)
-        throw ELeaveRequestAccessError(Format("Wniosek %s może wycofać tylko pracownik albo osoba, która go złożyła.",
-                                              request.NumberText()));
+        throw ELeaveRequestAccessError(Format(
+            "Wniosek %s może wycofać tylko pracownik albo osoba, która go złożyła.", request.NumberText()));
     if (!request.CanWithdraw())
         throw ELeaveRequestConflictError(ConflictMessage(request) +
                                          " Wycofać można tylko wniosek czekający na decyzję.");
     const std::string note = Trim(ANote);
     if (Utf16Length(note) > MaxWithdrawNoteLength)
-        throw ELeaveRequestError(Format("Uwaga do wycofania może mieć najwyżej %d znaków.", MaxWithdrawNoteLength));
+        throw ELeaveRequestError(
+            Format("Uwaga do wycofania może mieć najwyżej %d znaków.", MaxWithdrawNoteLength));
     // Whom to tell is who was to decide before the request left them.
     const TLeaveDeciders deciders = FResolver->Deciders(request, Today());
     const TDateTime stamp = FClock();
@@ -65,13 +66,15 @@ TLeaveRequest TLeaveRequestRepository::Decide(int32_t AId, bool AAccept, std::st
     const TDate today = Today();
     TLeaveDecider decider;
     if (!FResolver->CanDecide(request, AUser.Id, today, decider))
-        throw ELeaveRequestAccessError(Format("Nie możesz rozpatrzyć wniosku %s - w dniu %s czeka na decyzję innej "
-                                              "osoby.",
-                                              number, DateText(today)));
+        throw ELeaveRequestAccessError(
+            Format("Nie możesz rozpatrzyć wniosku %s - w dniu %s czeka na decyzję innej "
+                   "osoby.",
+                   number, DateText(today)));
     if (!AUser.IsAdmin && !SeesAllRequests(AUser, request.CompanyId, upEdit) &&
         !AUser.HasPermission(LeaveApprovalFunction, upEdit))
         throw ELeaveRequestAccessError(
-            "Brakuje prawa „Wnioski urlopowe - do akceptacji” (edycja) - wniosków nie można rozpatrywać bez tego "
+            "Brakuje prawa „Wnioski urlopowe - do akceptacji” (edycja) - wniosków nie można rozpatrywać bez "
+            "tego "
             "uprawnienia.");
     decider.UserId = AUser.Id;
     decider.UserName = UserNameOf(AUser.Id);
@@ -85,7 +88,8 @@ TLeaveRequest TLeaveRequestRepository::Decide(int32_t AId, bool AAccept, std::st
         referred = LoadRequest(request.CancelledRequestId);
         if (referred.State != lrsAccepted)
             throw ELeaveRequestError(Format(
-                "Wniosek %s nie jest już zaakceptowany (%s) - anulowanie nie jest potrzebne; odrzuć wniosek o "
+                "Wniosek %s nie jest już zaakceptowany (%s) - anulowanie nie jest potrzebne; odrzuć wniosek "
+                "o "
                 "anulowanie %s.",
                 referred.NumberText(), PolishLowerCase(LeaveRequestStateText(referred.State)), number));
     } else if (AAccept) {
@@ -101,8 +105,10 @@ TLeaveRequest TLeaveRequestRepository::Decide(int32_t AId, bool AAccept, std::st
         InTransaction([&] {
             const int64_t changed = Exec(
                 "UPDATE mervish_wniosek SET stan = :stan, id_uzytkownik_decyzja = :decyzja, "
-                "id_uzytkownik_decyzja_zastepowany = :zastepowany, decyzja_podstawa = :podstawa, data_decyzji = "
-                ":data, uzasadnienie = :uzasadnienie, zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, "
+                "id_uzytkownik_decyzja_zastepowany = :zastepowany, decyzja_podstawa = :podstawa, "
+                "data_decyzji = "
+                ":data, uzasadnienie = :uzasadnienie, zmienil = :zmienil, data_modyfikacji = "
+                ":data_modyfikacji, "
                 "wersja = wersja + 1 WHERE id = :id AND wersja = :wersja AND stan = :stan_przed",
                 {StoreQuery::Int("stan", LeaveRequestStateCode(decided.State)),
                  StoreQuery::IntOrNull("decyzja", decided.DecidedByUserId),
@@ -120,8 +126,8 @@ TLeaveRequest TLeaveRequestRepository::Decide(int32_t AId, bool AAccept, std::st
                 if (referred.AbsenceId > 0) FPayroll->DeleteAbsence(referred.AbsenceId);
                 TLeaveRequest cancelled = referred;
                 cancelled.State = lrsCancelled;
-                AddEvent(cancelled, lheCancelled, decided.DecidedByUserId, decided.DecidedOnBehalfOfUserId, stamp,
-                         author, "wniosek o anulowanie " + request.Number);
+                AddEvent(cancelled, lheCancelled, decided.DecidedByUserId, decided.DecidedOnBehalfOfUserId,
+                         stamp, author, "wniosek o anulowanie " + request.Number);
             } else if (AAccept) {
                 TAbsence absence = decided.ToAbsence();
                 FPayroll->SaveAbsence(absence, author);
@@ -133,8 +139,8 @@ TLeaveRequest TLeaveRequestRepository::Decide(int32_t AId, bool AAccept, std::st
         });
     } catch (const EPayrollError& e) {
         // The transaction has rolled back: the request waits as it did.
-        throw ELeaveRequestError(
-            Format("Nie można zaakceptować wniosku %s: %s Wniosek nadal czeka na decyzję.", number, e.Message()));
+        throw ELeaveRequestError(Format(
+            "Nie można zaakceptować wniosku %s: %s Wniosek nadal czeka na decyzję.", number, e.Message()));
     }
 
     TLeaveRequest stored = LoadRequest(request.Id);
@@ -154,13 +160,14 @@ TLeaveRequest TLeaveRequestRepository::RequestCancellation(int32_t AOriginalId, 
         throw ELeaveRequestError(
             Format("Wniosek %s jest wnioskiem o anulowanie - anuluje się wniosek o urlop.", number));
     if (original.State != lrsAccepted)
-        throw ELeaveRequestError(Format("Anulować można tylko zaakceptowany wniosek - wniosek %s jest %s.", number,
-                                        PolishLowerCase(LeaveRequestStateText(original.State))));
+        throw ELeaveRequestError(Format("Anulować można tylko zaakceptowany wniosek - wniosek %s jest %s.",
+                                        number, PolishLowerCase(LeaveRequestStateText(original.State))));
     const TDate today = Today();
     if (!original.CanRequestCancellation(today))
-        throw ELeaveRequestError(Format("Urlop z wniosku %s już się rozpoczął (%s) - zmianę albo anulowanie "
-                                        "wpisują mervish w oknie nieobecności.",
-                                        number, DateText(original.DateFrom)));
+        throw ELeaveRequestError(
+            Format("Urlop z wniosku %s już się rozpoczął (%s) - zmianę albo anulowanie "
+                   "wpisują mervish w oknie nieobecności.",
+                   number, DateText(original.DateFrom)));
     const TLeaveRequests waiting =
         QueryRequests("w.id_mervish_wniosek_anulowany = :id AND w.stan = :stan",
                       {{"id", original.Id}, {"stan", LeaveRequestStateCode(lrsSubmitted)}});

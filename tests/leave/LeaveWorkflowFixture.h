@@ -18,11 +18,17 @@ class TRecordingNotifier : public ILeaveNotifier {
 public:
     explicit TRecordingNotifier(TUniConnection* AConnection) : FConnection(AConnection) {}
 
-    void RequestSubmitted(const TLeaveRequest& r, const TLeaveDeciders& d) override { Note("submitted", r, &d); }
+    void RequestSubmitted(const TLeaveRequest& r, const TLeaveDeciders& d) override {
+        Note("submitted", r, &d);
+    }
     void RequestUrgent(const TLeaveRequest& r, const TLeaveDeciders& d) override { Note("urgent", r, &d); }
-    void RequestsForwarded(const TLeaveDecider&, const TLeaveRequests&) override { Calls.push_back("forwarded"); }
+    void RequestsForwarded(const TLeaveDecider&, const TLeaveRequests&) override {
+        Calls.push_back("forwarded");
+    }
     void RequestDecided(const TLeaveRequest& r) override { Note("decided", r, nullptr); }
-    void RequestWithdrawn(const TLeaveRequest& r, const TLeaveDeciders& d) override { Note("withdrawn", r, &d); }
+    void RequestWithdrawn(const TLeaveRequest& r, const TLeaveDeciders& d) override {
+        Note("withdrawn", r, &d);
+    }
     void RequestCancelled(const TLeaveRequest& r) override { Note("cancelled", r, nullptr); }
 
     std::vector<std::string> Calls;
@@ -31,22 +37,25 @@ public:
 private:
     void Note(const char* AEvent, const TLeaveRequest& r, const TLeaveDeciders* d) {
         CalledInTransaction = CalledInTransaction || FConnection->InTransaction();
-        std::string call = std::string(AEvent) + " " + r.Number + " " + std::to_string(LeaveRequestStateCode(r.State));
+        std::string call =
+            std::string(AEvent) + " " + r.Number + " " + std::to_string(LeaveRequestStateCode(r.State));
         if (d) call += " " + std::to_string(d->size());
         Calls.push_back(call);
     }
     TUniConnection* FConnection;
 };
 
-// Forwards to the fake; keeps what SaveAbsence is given, can raise before a write, and runs BeforeLeaveYear
-// once at the next leave-year read (the last read of the fitting checks).
+// Forwards to the fake; keeps the absences it saved (with their ids), can raise before a write, and runs
+// BeforeLeaveYear once at the next leave-year read (the last read of the fitting checks).
 class TLeavePayrollProbe : public ILeavePayroll {
 public:
     explicit TLeavePayrollProbe(std::shared_ptr<TLeavePayrollFake> AFake) : Fake(std::move(AFake)) {}
 
     TUniConnection* Connection() override { return Fake->Connection(); }
     bool FindPerson(int32_t id, TContractPerson& person) override { return Fake->FindPerson(id, person); }
-    std::vector<TEmploymentContract> GetContracts(int32_t c, int32_t p) override { return Fake->GetContracts(c, p); }
+    std::vector<TEmploymentContract> GetContracts(int32_t c, int32_t p) override {
+        return Fake->GetContracts(c, p);
+    }
     std::vector<TEmploymentChange> GetChanges(int32_t id) override { return Fake->GetChanges(id); }
     std::vector<TScheduleDay> GetSchedule(int32_t p, TDateTime f, TDateTime t) override {
         return Fake->GetSchedule(p, f, t);
@@ -56,9 +65,9 @@ public:
     }
     void SaveAbsence(TAbsence& absence, std::string_view user) override {
         if (RaiseBeforeWrite) RaiseBeforeWrite();
+        Fake->SaveAbsence(absence, user);
         Saved.push_back(absence);
         SavedBy.emplace_back(user);
-        Fake->SaveAbsence(absence, user);
     }
     void DeleteAbsence(int32_t id) override {
         if (RaiseBeforeWrite) RaiseBeforeWrite();
@@ -68,7 +77,9 @@ public:
         if (BeforeLeaveYear) std::exchange(BeforeLeaveYear, nullptr)();
         return Fake->LeaveYear(personId, year);
     }
-    TContractPersons GetEmployees(int32_t c, bool inactive) override { return Fake->GetEmployees(c, inactive); }
+    TContractPersons GetEmployees(int32_t c, bool inactive) override {
+        return Fake->GetEmployees(c, inactive);
+    }
 
     std::shared_ptr<TLeavePayrollFake> Fake;
     std::vector<TAbsence> Saved;
@@ -91,10 +102,13 @@ public:
     TLeaveWorkflowDb() {
         Workflow.SetNotifier(Notifier);
         Db.Supervisor(Company, JanPerson, Stefan, EncodeDate(2020, 1, 1));
-        for (int32_t year : {2025, 2026}) Db.Payroll->LeaveYears[{JanPerson, year}] = YearWithHours(year, 208, 0);
+        for (int32_t year : {2025, 2026})
+            Db.Payroll->LeaveYears[{JanPerson, year}] = YearWithHours(year, 208, 0);
     }
 
-    int32_t Rows(const std::string& ATable) { return static_cast<int32_t>(Db.Scalar("SELECT COUNT(*) FROM " + ATable)); }
+    int32_t Rows(const std::string& ATable) {
+        return static_cast<int32_t>(Db.Scalar("SELECT COUNT(*) FROM " + ATable));
+    }
     // A request Jan files himself through the workflow.
     TLeaveRequest FileAsJan(TAbsenceKind AKind, TDate AFrom, TDate ATo, const std::string& ANotes = "") {
         TLeaveRequest request = TLeaveRequest::Make(Company, JanPerson, AKind, AFrom, ATo);
