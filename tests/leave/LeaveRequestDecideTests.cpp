@@ -75,6 +75,19 @@ TEST_F(LeaveRequestDecide, TheSupervisorsAcceptanceWritesTheAbsenceAndLinksItInO
     EXPECT_FALSE(Notifier->CalledInTransaction);
 }
 
+TEST_F(LeaveRequestDecide, ASubstituteDecidesOnBehalfOfTheSupervisor) {
+    Db.Substitution(Company, Stefan, Piotr, D(2025, 7, 1), D(2025, 7, 31));
+    const TLeaveRequest decided = Workflow.Decide(Leave.Id, true, "", User(Piotr), 0);
+    EXPECT_EQ(decided.DecidedOnBehalfOfName, "Stefan Szef");
+    EXPECT_EQ(Request("id_uzytkownik_decyzja || '/' || id_uzytkownik_decyzja_zastepowany || '/' || "
+                      "decyzja_podstawa"),
+              std::to_string(Piotr) + "/" + std::to_string(Stefan) + "/2");
+    EXPECT_EQ(
+        Db.Text("SELECT id_uzytkownik || '/' || id_uzytkownik_zastepowany FROM mervish_wniosek_historia "
+                "WHERE zdarzenie = 4"),
+        std::to_string(Piotr) + "/" + std::to_string(Stefan));
+}
+
 TEST_F(LeaveRequestDecide, ARejectionNeedsAReasonAndWritesNoAbsence) {
     EXPECT_EQ(ErrorOf<ELeaveRequestError>([&] { Workflow.Decide(Leave.Id, false, "  ", User(Stefan), 0); }),
               "Odrzucenie wniosku wymaga uzasadnienia.");
