@@ -1,7 +1,8 @@
 #pragma once
 // What one granted bonus is worth under its type: the amount by the type's method (fixed, percent of the
 // monthly salary, sales thresholds), the cap, the absence rule, and the texts that describe the result
-// and name the bonus's pay component. Pure computation; nothing raises.
+// and name the bonus's pay component. Pure computation that raises nothing, except the sales read from the
+// register through the payroll repository.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "payroll/benefits/uPayrollBonus.h"
 #include "payroll/model/uAbsenceCalc.h"
 #include "payroll/model/uEmploymentContract.h"
+
+class TPayrollRepository;
 
 struct TBonusComputation {
     Money BaseAmount;         // by the method, after the cap, before the absence rule
@@ -35,6 +38,10 @@ Money BonusBaseSalary(const TEmploymentTerms& terms, TDate referenceDay);
 Money SalesBonusAmount(const TBonusType& type, Money sales, int32_t& threshold);
 // Calendar months the period touches, each counted whole; 1 when `from` is empty or after `to`.
 int32_t BonusPeriodMonths(TDate from, TDate to);
+// The person's sales in from..to (whole days) from the register on the repository's connection: each entry
+// that touches the period adds its share (TBonusSales::AmountIn), not rounded further. 0 without a person,
+// without `from` or when `from` lies after `to`. A database error propagates.
+Money SalesInPeriod(TPayrollRepository& repository, int32_t personId, TDate from, TDate to);
 // Days of the list within from..to whose kind reduces the type's bonus (every calendar day of an absence).
 int32_t CountBonusAbsenceDays(const TBonusType& type, const std::vector<TAbsenceDay>& days, TDate from, TDate to);
 

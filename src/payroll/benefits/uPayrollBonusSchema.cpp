@@ -1,8 +1,11 @@
-// Step 13 of schema module "Place": the tables of bonus types and granted bonuses, and the columns of
-// lista_plac_skladnik that tie a pay component to a bonus period and to the row it came from.
+// The bonus units' steps of schema module "Place": 13, the tables of bonus types and granted bonuses and the
+// columns of lista_plac_skladnik that tie a pay component to a bonus period and to the row it came from; 14,
+// jubilee thresholds, seniority and awards; 19, the award-base setting; 21, sales-based bonuses and the
+// absence rules of bonus types.
 #include "payroll/benefits/uPayrollBonusSchema.h"
 
 #include "foundation/uDbMigrations.h"
+#include "payroll/benefits/uPayrollBonusRepository.h"
 
 namespace {
 
@@ -39,6 +42,10 @@ std::vector<TSqlColumn> Join(std::vector<TSqlColumn> AColumns, const std::vector
     return AColumns;
 }
 
+void RunStatements(TUniConnection* AConnection, const std::vector<std::string>& AStatements) {
+    for (const std::string& sql : AStatements) ExecParamSQL(AConnection, sql);
+}
+
 }  // namespace
 
 std::vector<std::string> BonusTablesV13Sql(const TUniConnection* AConnection) {
@@ -73,10 +80,101 @@ std::vector<std::string> BonusTablesV13Sql(const TUniConnection* AConnection) {
 }
 
 void CreateBonusTablesV13(TUniConnection* AConnection) {
-    for (const std::string& sql : BonusTablesV13Sql(AConnection)) ExecParamSQL(AConnection, sql);
+    RunStatements(AConnection, BonusTablesV13Sql(AConnection));
+}
+
+std::vector<std::string> JubileeTablesV14Sql(const TUniConnection* AConnection) {
+    const TBonusColumns c(AConnection);
+    const TSqlColumn percent{"procent", "DECIMAL(9,2)", "DEFAULT 0 NOT NULL"};
+    const std::string thresholds = CreateTableSql(
+        "nagroda_jubileuszowa_prog",
+        {c.Key(), c.Int("id_firma"), c.Small("lata"), percent, c.Text("zmienil", 100), c.Date("data_modyfikacji")},
+        {"fk_nagroda_prog_firma FOREIGN KEY (id_firma) REFERENCES firma (id)",
+         "uq_nagroda_prog UNIQUE (id_firma, lata)"});
+    const std::string seniorityStart = CreateTableSql(
+        "pracownik_staz",
+        {c.Key(), c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Date("staz_od"), c.Text("zmienil", 100),
+         c.Date("data_modyfikacji")},
+        {"fk_pracownik_staz_wykonawca FOREIGN KEY (id_umowa_wykonawca) REFERENCES umowa_wykonawca (id)",
+         "uq_pracownik_staz UNIQUE (id_umowa_wykonawca)"});
+    const std::string earlierEmployment = CreateTableSql(
+        "staz_okres",
+        {c.Key(), c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Date("data_od", "NOT NULL"),
+         c.Date("data_do", "NOT NULL"), c.Text("pracodawca", 200), c.Text("uwagi", 500), c.Text("zmienil", 100),
+         c.Date("data_modyfikacji")},
+        {"fk_staz_okres_wykonawca FOREIGN KEY (id_umowa_wykonawca) REFERENCES umowa_wykonawca (id)"});
+    const std::string awards = CreateTableSql(
+        "nagroda_jubileuszowa",
+        Join({c.Key(), c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Small("lata"),
+              c.Date("data_nabycia", "NOT NULL"), percent, c.Money("podstawa"), c.Money("kwota"), c.Small("rok_wyplaty"),
+              c.Small("miesiac_wyplaty"), c.Int("id_lista_plac", "DEFAULT 0 NOT NULL"), c.Text("uwagi", 500)},
+             c.Audit()),
+        {"fk_nagroda_firma FOREIGN KEY (id_firma) REFERENCES firma (id)",
+         "fk_nagroda_wykonawca FOREIGN KEY (id_umowa_wykonawca) REFERENCES umowa_wykonawca (id)",
+         "uq_nagroda_osoba_lata UNIQUE (id_umowa_wykonawca, lata)",
+         "ck_nagroda_miesiac CHECK (miesiac_wyplaty BETWEEN 1 AND 12)"});
+    return {thresholds, seniorityStart, earlierEmployment,
+            "CREATE INDEX ix_staz_okres_osoba ON staz_okres (id_umowa_wykonawca, data_od)", awards};
+}
+
+std::vector<std::string> JubileeSettingsV19Sql(const TUniConnection* AConnection) {
+    const TBonusColumns c(AConnection);
+    return {CreateTableSql("nagroda_jubileuszowa_ustawienia",
+                           {c.Key(), c.Int("id_firma"), c.Small("z_dodatkami", "DEFAULT 0 NOT NULL"),
+                            c.Text("zmienil", 100), c.Date("data_modyfikacji")},
+                           {"fk_nagroda_ustawienia_firma FOREIGN KEY (id_firma) REFERENCES firma (id)",
+                            "uq_nagroda_ustawienia UNIQUE (id_firma)"})};
+}
+
+std::vector<std::string> SalesBonusTablesV21Sql(const TUniConnection* AConnection) {
+    const TBonusColumns c(AConnection);
+    const std::string thresholds = CreateTableSql(
+        "premia_rodzaj_prog", {c.Key(), c.Int("id_premia_rodzaj"), c.Money("od_kwoty"), c.Money("wartosc")},
+        {"fk_premia_prog_rodzaj FOREIGN KEY (id_premia_rodzaj) REFERENCES premia_rodzaj (id)",
+         "uq_premia_prog UNIQUE (id_premia_rodzaj, od_kwoty)"});
+    const std::string sales = CreateTableSql(
+        "premia_sprzedaz",
+        Join({c.Key(), c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Date("data_od", "NOT NULL"),
+              c.Date("data_do", "NOT NULL"), c.Money("kwota"), c.Small("zrodlo", "DEFAULT 1 NOT NULL"),
+              c.Text("uwagi", 500)},
+             c.Audit()),
+        {"fk_premia_sprzedaz_firma FOREIGN KEY (id_firma) REFERENCES firma (id)",
+         "fk_premia_sprzedaz_wykonawca FOREIGN KEY (id_umowa_wykonawca) REFERENCES umowa_wykonawca (id)",
+         "ck_premia_sprzedaz_zrodlo CHECK (zrodlo BETWEEN 1 AND 2)"});
+    const auto addColumn = [](const char* ATable, const TSqlColumn& AColumn) {
+        return "ALTER TABLE " + std::string(ATable) + " ADD " + AColumn.Name + " " + AColumn.Type + " " + AColumn.Tail;
+    };
+    return {addColumn("premia_rodzaj", c.Small("prog_wartosc", "DEFAULT 1 NOT NULL")),
+            addColumn("premia_rodzaj", c.Small("prog_tryb", "DEFAULT 1 NOT NULL")),
+            addColumn("premia_rodzaj", c.Money("limit_kwoty")),
+            addColumn("premia_rodzaj", c.Int("nieobecnosci", "DEFAULT 0 NOT NULL")),
+            addColumn("premia_rodzaj", c.Small("nieobecnosci_sposob", "DEFAULT 1 NOT NULL")),
+            addColumn("premia_rodzaj", c.Small("utrata_od_dni", "DEFAULT 1 NOT NULL")),
+            addColumn("premia", c.Money("sprzedaz")),
+            thresholds,
+            sales,
+            "CREATE INDEX ix_premia_sprzedaz_osoba ON premia_sprzedaz (id_umowa_wykonawca, data_od)"};
+}
+
+void CreateJubileeTablesV14(TUniConnection* AConnection) {
+    RunStatements(AConnection, JubileeTablesV14Sql(AConnection));
+}
+
+void CreateJubileeSettingsV19(TUniConnection* AConnection) {
+    RunStatements(AConnection, JubileeSettingsV19Sql(AConnection));
+}
+
+void CreateSalesBonusTablesV21(TUniConnection* AConnection) {
+    RunStatements(AConnection, SalesBonusTablesV21Sql(AConnection));
+    TPayrollBonusRepository::ConvertSicknessFlags(AConnection);
 }
 
 void RegisterPayrollBonusMigrations(TDbMigrator& AMigrator) {
     AMigrator.AddProc("Place", 13, "Mervish: premie (rodzaje i przyznane, okres premii w składniku listy płac)",
                       CreateBonusTablesV13);
+    AMigrator.AddProc("Place", 14, "Mervish: nagrody jubileuszowe (progi, staż, wypłaty)", CreateJubileeTablesV14);
+    AMigrator.AddProc("Place", 19, "Mervish: podstawa nagrody jubileuszowej z dodatkami", CreateJubileeSettingsV19);
+    AMigrator.AddProc("Place", 21,
+                      "Mervish: premie od sprzedaży (progi, rejestr sprzedaży) i nieobecności w premiach",
+                      CreateSalesBonusTablesV21);
 }

@@ -42,10 +42,10 @@ TEST(BonusSchema, Step13CreatesBonusTablesAndAddsTheBonusFieldsOfComponents) {
     EXPECT_EQ(lite[4], "ALTER TABLE lista_plac_skladnik ADD za_okres_od TIMESTAMP");
 }
 
-TEST(BonusSchema, Step13IsRegisteredUnderPlaceWithItsDescription) {
+TEST(BonusSchema, StepsAreRegisteredUnderPlaceWithTheirDescriptions) {
     TDbMigrator migrator;
     RegisterPayrollBonusMigrations(migrator);
     EXPECT_TRUE(migrator.HasModule("Place"));
-    EXPECT_EQ(migrator.Count(), 1);
+    EXPECT_EQ(migrator.Count(), 4);
     EXPECT_THROW(RegisterPayrollBonusMigrations(migrator), EDbMigration);  // once per registry
 }
