@@ -1,0 +1,180 @@
+// What the browser tests share: the real server on a free port with a hermetic data folder and a demo
+// database, Debian's Chromium driven by playwright-core, a page that records every script error and
+// content-security-policy violation, layout checks at the phone width, and TOTP codes from oathtool.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+
+const BUILD = process.env.QUILL_BUILD_DIR;
+if (!BUILD) throw new Error('QUILL_BUILD_DIR must name the build folder');
+
+const PASSWORD = 'haslo-demo'; // every account of the fixtures shares the demo user's password
+const PHONE = { width: 360, height: 740 };
+const DESKTOP = { width: 1280, height: 800 };
+const READY = 'Naciśnij Enter, aby zatrzymać serwer.';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// The server over a copy of the demo database. `sql` runs statements on the SQLite file (fixtures);
+// `ini` holds further lines of the section "Serwer" of Quillmere.ini, with {port} for the port.
+async function startServer(options = {}) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-'));
+  const database = path.join(root, 'portal.db');
+  const demo = spawnSyncText(path.join(BUILD, 'tools/demo-db/quill-demo-db'), [database], PASSWORD + '\n');
+  const connections = path.join(root, 'polaczenia.txt');
+  fs.writeFileSync(connections, `[General]\r\nDefault=Demo\r\n[Connection:Demo]\r\nProvider=SQLite\r\nDatabase=${database}\r\n`);
+  const port = await freePort();
+  const env = Object.assign({}, process.env, { ProgramData: path.join(root, 'data'), ZEQ_MACHINE_ROOT: path.join(root, 'machine') });
+  delete env.NOTIFY_SOCKET;
+  if (options.ini) {
+    const folder = path.join(env.ProgramData, 'ZEQ Software', 'Quillmere');
+    fs.mkdirSync(folder, { recursive: true });
+    fs.writeFileSync(path.join(folder, 'Quillmere.ini'), '[Serwer]\r\n' + options.ini.replaceAll('{port}', port) + '\r\n');
+  }
+  const sql = (statements) => execFileSync('/usr/bin/sqlite3', [database, statements], { encoding: 'utf8' });
+  if (options.fixture) sql(options.fixture);
+
+  const child = spawn(path.join(BUILD, 'src/host/Quillmere'),
+    ['/konsola', '/http', '/port=' + port, '/polaczenia=' + connections], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+  let output = '';
+  const ended = new Promise((resolve) => child.once('exit', resolve));
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('the server did not start:\n' + output)), 60000);
+    const onData = (chunk) => {
+      output += chunk;
+      if (output.includes(READY)) {
+        clearTimeout(timer);
+        resolve();
+      }
+    };
+    child.stdout.setEncoding('utf8').on('data', onData);
+    child.stderr.setEncoding('utf8').on('data', onData);
+    child.once('exit', () => {
+      clearTimeout(timer);
+      reject(new Error('the server ended:\n' + demo + output));
+    });
+  });
+  return {
+    port,
+    url: `http://127.0.0.1:${port}/` + (options.path || ''),
+    sql,
+    output: () => output,
+    async stop() {
+      child.stdin.end('\n');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
+      await ended;
+      clearTimeout(timer);
+      fs.rmSync(root, { recursive: true, force: true });
+    }
+  };
+}
+
+function spawnSyncText(file, args, input) {
+  return execFileSync(file, args, { input, encoding: 'utf8' });
+}
+
+function launchBrowser() {
+  return chromium.launch({
+    executablePath: '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run', '--disable-quic']
+  });
+}
+
+const FAILED_LOAD = /^Failed to load resource: the server responded with a status of 4\d\d/;
+
+// A page in a fresh context (no cookies, no session storage) that records what must never happen:
+// script errors, console errors and policy violations. Chromium logs one console line for each failed
+// load; `expectFailedLoads` counts those a test provokes on purpose.
+async function openPage(browser, viewport, contextOptions = {}) {
+  const context = await browser.newContext(Object.assign({ viewport, locale: 'pl-PL', timezoneId: 'Europe/Warsaw' }, contextOptions));
+  await context.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error('CSP violation: ' + event.violatedDirective + ' ' + event.blockedURI);
+    });
+  });
+  const page = await context.newPage();
+  const problems = [];
+  const failedLoads = [];
+  page.on('pageerror', (error) => problems.push('page error: ' + error.message));
+  page.on('console', (message) => {
+    if (message.type() !== 'error') return;
+    if (FAILED_LOAD.test(message.text())) failedLoads.push(message.text());
+    else problems.push('console: ' + message.text());
+  });
+  page.viewportWidth = viewport.width;
+  page.checkClean = (expectedFailedLoads = 0) => {
+    assert.deepEqual(problems, []);
+    assert.equal(failedLoads.length, expectedFailedLoads, failedLoads.join('\n'));
+  };
+  page.closeAll = () => context.close();
+  return page;
+}
+
+// At the phone width: nothing scrolls sideways, and every visible button, menu link and field is at
+// least 48 px high.
+async function checkLayout(page) {
+  if (page.viewportWidth !== PHONE.width) return;
+  const found = await page.evaluate(() => {
+    const wide = document.documentElement.scrollWidth > window.innerWidth;
+    const small = [];
+    for (const node of document.querySelectorAll('button, nav a, input:not([type=checkbox]), select, textarea, a.button')) {
+      const box = node.getBoundingClientRect();
+      if (box.width === 0 && box.height === 0) continue;
+      if (box.height < 47.5) small.push(`${node.tagName} "${node.textContent.trim() || node.id}" ${box.height}px`);
+    }
+    return { wide, scrollWidth: document.documentElement.scrollWidth, small };
+  });
+  assert.equal(found.wide, false, 'the page scrolls sideways: ' + found.scrollWidth + ' px');
+  assert.deepEqual(found.small, []);
+}
+
+async function heading(page) {
+  return (await page.locator('#screen h1').textContent()).trim();
+}
+async function expectScreen(page, title) {
+  await page.locator('#screen h1', { hasText: title }).waitFor();
+  assert.equal(await heading(page), title);
+  await checkLayout(page);
+}
+
+async function signIn(page, login, password = PASSWORD) {
+  await expectScreen(page, 'Logowanie');
+  await page.getByLabel('Login').fill(login);
+  await page.getByLabel('Hasło', { exact: true }).fill(password);
+  await page.getByRole('button', { name: 'Zaloguj' }).click();
+}
+
+function totp(key, when) {
+  const args = ['--totp', '--base32', key.replace(/\s+/g, '')];
+  if (when) args.push('--now=' + when);
+  return execFileSync('/usr/bin/oathtool', args, { encoding: 'utf8' }).trim();
+}
+// A six-digit code that none of the steps near now accepts.
+function wrongCode(key) {
+  const near = new Set(execFileSync('/usr/bin/oathtool',
+    ['--totp', '--base32', '--now=2 minutes ago', '--window=8', key.replace(/\s+/g, '')], { encoding: 'utf8' })
+    .split('\n').map((line) => line.trim()));
+  return ['000000', '111111', '222222', '333333', '444444', '555555'].find((code) => !near.has(code));
+}
+
+module.exports = {
+  PASSWORD, PHONE, DESKTOP, startServer, launchBrowser, openPage, checkLayout, expectScreen, heading, signIn,
+  totp, wrongCode
+};

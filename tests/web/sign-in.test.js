@@ -1,0 +1,123 @@
+// The page itself and the main sign-in flow: a wrong password, the home address, a reload, a new
+// browser context, the logout; and a request that the server never answers.
+'use strict';
+
+const assert = require('node:assert/strict');
+const { test, before, after } = require('node:test');
+const kit = require('./kit');
+
+let server;
+let browser;
+before(async () => {
+  server = await kit.startServer();
+  browser = await kit.launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+test('the page carries its language, title, colour, skip link and no-script text', async () => {
+  const page = await kit.openPage(browser, kit.PHONE);
+  const answer = await page.request.get(server.url);
+  assert.equal(answer.status(), 200);
+  const html = await answer.text();
+  assert.match(html, /<html lang="pl">/);
+  assert.match(html, /<title>Velmora<\/title>/);
+  assert.match(html, /<meta name="theme-color" content="#1f4e79">/);
+  assert.match(html, /<a id="skip" class="skip" href="#screen">Przejdź do treści<\/a>/);
+  assert.match(html, /Velmora wymaga włączonej obsługi JavaScript w przeglądarce\./);
+  assert.doesNotMatch(html, /style=|<style|<script>/);
+
+  await page.goto(server.url);
+  await kit.expectScreen(page, 'Logowanie');
+  assert.equal(await page.getAttribute('html', 'lang'), 'pl');
+  assert.equal(await page.title(), 'Logowanie - Velmora');
+  assert.equal(await page.locator('#nav').isVisible(), false);
+  assert.equal(await page.locator('#logout').isVisible(), false);
+  await page.focus('#skip');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  page.checkClean();
+  await page.closeAll();
+
+  const still = await kit.openPage(browser, kit.PHONE, { javaScriptEnabled: false });
+  await still.goto(server.url);
+  assert.equal((await still.locator('#screen').textContent()).trim(),
+    'Velmora wymaga włączonej obsługi JavaScript w przeglądarce.');
+  await still.closeAll();
+});
+
+for (const viewport of [kit.PHONE, kit.DESKTOP]) {
+  test(`sign-in, reload, new context and logout at ${viewport.width} px`, async () => {
+    const page = await kit.openPage(browser, viewport);
+    await page.goto(server.url);
+
+    await kit.expectScreen(page, 'Logowanie');
+    await page.getByRole('button', { name: 'Zaloguj' }).click();
+    assert.equal(await page.locator('.field-error').first().textContent(), 'Podaj login.');
+    await page.getByLabel('Login').fill('demo');
+    await page.getByLabel('Hasło', { exact: true }).fill('zle-haslo');
+    await page.getByRole('button', { name: 'Zaloguj' }).click();
+    await page.locator('#alert', { hasText: 'Nieprawidłowy login lub hasło.' }).waitFor();
+    assert.equal(await page.getByLabel('Hasło', { exact: true }).inputValue(), '');
+    assert.equal(await page.evaluate(() => document.activeElement.type), 'password');
+    assert.equal(await page.getByRole('button', { name: 'Zaloguj' }).isEnabled(), true);
+
+    await page.getByLabel('Hasło', { exact: true }).fill(kit.PASSWORD);
+    await page.getByRole('button', { name: 'Zaloguj' }).click();
+    await kit.expectScreen(page, 'Moje wnioski');
+    assert.equal(new URL(page.url()).hash, '#/moje');
+    assert.equal(await page.locator('#where').textContent(), 'Użytkownik demonstracyjny · Demo');
+    assert.equal(await page.locator('#nav').isVisible(), true);
+    assert.equal(await page.locator('#nav-moje').getAttribute('aria-current'), 'page');
+    assert.equal(await page.locator('#nav-akceptacja').getAttribute('aria-label'), 'Do akceptacji');
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('portal.token')).then((t) => /^[0-9a-f]{64}$/.test(t)), true);
+
+    await page.reload();
+    await kit.expectScreen(page, 'Moje wnioski');
+    assert.equal(await page.locator('#logout').isVisible(), true);
+
+    const other = await kit.openPage(browser, viewport);
+    await other.goto(server.url + '#/konto');
+    await kit.expectScreen(other, 'Logowanie');
+    other.checkClean();
+    await other.closeAll();
+
+    await page.locator('#nav-konto').click();
+    await kit.expectScreen(page, 'Konto');
+    assert.equal(await page.locator('#nav-konto').getAttribute('aria-current'), 'page');
+    const logout = page.waitForRequest((request) => request.url().endsWith('/api/v1/wylogowanie') && request.method() === 'POST');
+    await page.locator('#logout').click();
+    await logout;
+    await kit.expectScreen(page, 'Logowanie');
+    await page.locator('#notice', { hasText: 'Wylogowano.' }).waitFor();
+    assert.equal(new URL(page.url()).hash, '');
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('portal.token')), null);
+    assert.equal(await page.locator('#logout').isVisible(), false);
+    page.checkClean(1); // the wrong password's 401
+    await page.closeAll();
+  });
+}
+
+test('a request held back past 20 seconds ends in the time-out message', async () => {
+  const page = await kit.openPage(browser, kit.PHONE);
+  await page.clock.install();
+  let held;
+  await page.route('**/api/v1/logowanie', (route) => { held = route; });
+  await page.goto(server.url);
+  await page.getByLabel('Login').fill('demo');
+  await page.getByLabel('Hasło', { exact: true }).fill(kit.PASSWORD);
+  const sent = page.waitForRequest('**/api/v1/logowanie');
+  await page.getByRole('button', { name: 'Zaloguj' }).click();
+  await sent;
+  assert.equal(await page.getByRole('button', { name: 'Logowanie…' }).isDisabled(), true);
+  await page.clock.runFor(19000);
+  assert.equal(await page.locator('#alert').textContent(), '');
+  await page.clock.runFor(1100);
+  await page.locator('#alert', { hasText: 'Serwer portalu nie odpowiada. Spróbuj ponownie za chwilę.' }).waitFor();
+  assert.equal(await page.getByRole('button', { name: 'Zaloguj' }).isEnabled(), true);
+  await held?.abort().catch(() => {});
+  page.checkClean();
+  await page.closeAll();
+});
