@@ -115,7 +115,9 @@ async function openPage(browser, viewport, contextOptions = {}) {
   page.on('pageerror', (error) => problems.push('page error: ' + error.message));
   page.on('console', (message) => {
     if (message.type() !== 'error') return;
-    if (FAILED_LOAD.test(message.text())) failedLoads.push(message.text());
+    // Chromium asks for /favicon.ico on its own; the page names no icon, and the server has none.
+    if (FAILED_LOAD.test(message.text()) && message.location().url.endsWith('/favicon.ico')) return;
+    if (FAILED_LOAD.test(message.text())) failedLoads.push(message.text() + ' ' + message.location().url);
     else problems.push('console: ' + message.text());
   });
   page.viewportWidth = viewport.width;
@@ -149,7 +151,8 @@ async function heading(page) {
   return (await page.locator('#screen h1').textContent()).trim();
 }
 async function expectScreen(page, title) {
-  await page.locator('#screen h1', { hasText: title }).waitFor();
+  const exact = new RegExp('^' + title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&') + '$');
+  await page.locator('#screen h1', { hasText: exact }).waitFor();
   assert.equal(await heading(page), title);
   await checkLayout(page);
 }
