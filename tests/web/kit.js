@@ -9,6 +9,7 @@ const fs = require('node:fs');
 const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
+const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
 
 const BUILD = process.env.QUILL_BUILD_DIR;
@@ -84,6 +85,12 @@ async function startServer(options = {}) {
   };
 }
 
+// SQL that adds an account with the demo user's password (and rights: an administrator of every company).
+function addAccountSql(id, login, fullName, mustChangePassword = false) {
+  return `INSERT INTO uzytkownik (id, login, imie_nazwisko, skrot_hasla, administrator, aktywny, wymagana_zmiana_hasla)
+  SELECT ${id}, '${login}', '${fullName}', skrot_hasla, 1, 1, ${mustChangePassword ? 1 : 0} FROM uzytkownik WHERE login = 'demo';\n`;
+}
+
 function spawnSyncText(file, args, input) {
   return execFileSync(file, args, { input, encoding: 'utf8' });
 }
@@ -95,6 +102,20 @@ function launchBrowser() {
     args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run', '--disable-quic']
   });
+}
+
+// One server and one browser for the tests of a file: started before the first, stopped after the last.
+function serverAndBrowser(options) {
+  const shared = {};
+  before(async () => {
+    shared.server = await startServer(options);
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.stop();
+  });
+  return shared;
 }
 
 const FAILED_LOAD = /^Failed to load resource: the server responded with a status of 4\d\d/;
@@ -178,6 +199,6 @@ function wrongCode(key) {
 }
 
 module.exports = {
-  PASSWORD, PHONE, DESKTOP, startServer, launchBrowser, openPage, checkLayout, expectScreen, heading, signIn,
+  PASSWORD, PHONE, DESKTOP, serverAndBrowser, addAccountSql, openPage, checkLayout, expectScreen, heading, signIn,
   totp, wrongCode
 };

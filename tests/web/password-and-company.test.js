@@ -3,29 +3,18 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const kit = require('./kit');
 
 // A second company, and an account with the demo user's password that must change it.
-const FIXTURE = `
-INSERT INTO firma (id, rodzaj, nazwa_skrocona, nazwa, nip) VALUES (7, 1, 'Beta', 'Beta Sp. z o.o.', '5260250274');
-INSERT INTO uzytkownik (id, login, imie_nazwisko, skrot_hasla, administrator, aktywny, wymagana_zmiana_hasla)
-  SELECT 2, 'zmiana', 'Zofia Zmiana', skrot_hasla, 1, 1, 1 FROM uzytkownik WHERE login = 'demo';`;
+const FIXTURE = "INSERT INTO firma (id, rodzaj, nazwa_skrocona, nazwa, nip) VALUES (7, 1, 'Beta', 'Beta Sp. z o.o.', '5260250274');\n" +
+  kit.addAccountSql(2, 'zmiana', 'Zofia Zmiana', true);
 
-let server;
-let browser;
-before(async () => {
-  server = await kit.startServer({ fixture: FIXTURE });
-  browser = await kit.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = kit.serverAndBrowser({ fixture: FIXTURE });
 
 test('with two companies the list is shown; the first choice keeps the address, a change goes home', async () => {
-  const page = await kit.openPage(browser, kit.PHONE);
-  await page.goto(server.url + '#/konto');
+  const page = await kit.openPage(run.browser, kit.PHONE);
+  await page.goto(run.server.url + '#/konto');
   await kit.signIn(page, 'demo');
   await kit.expectScreen(page, 'Wybór firmy');
   await page.getByText('Wybierz firmę, w której chcesz pracować.').waitFor();
@@ -51,8 +40,8 @@ test('with two companies the list is shown; the first choice keeps the address, 
 });
 
 test('a forced password change, then the portal resumes and chooses the only company', async () => {
-  const page = await kit.openPage(browser, kit.PHONE);
-  await page.goto(server.url);
+  const page = await kit.openPage(run.browser, kit.PHONE);
+  await page.goto(run.server.url);
   await kit.signIn(page, 'zmiana');
   await kit.expectScreen(page, 'Zmiana hasła');
   await page.getByText('Przed dalszą pracą zmień hasło - wymaga tego administrator programu.').waitFor();
@@ -85,7 +74,7 @@ test('a forced password change, then the portal resumes and chooses the only com
   assert.equal(await page.evaluate(() => document.activeElement.labels[0].textContent), 'Obecne hasło');
 
   // Only one company is left by the time the portal resumes.
-  server.sql('DELETE FROM firma WHERE id = 7;');
+  run.server.sql('DELETE FROM firma WHERE id = 7;');
   await fields.old.fill(kit.PASSWORD);
   await fields.fresh.fill('Nowe-Haslo-42');
   await fields.again.fill('Nowe-Haslo-42');

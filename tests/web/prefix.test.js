@@ -2,28 +2,19 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const kit = require('./kit');
 
-let server;
-let browser;
-before(async () => {
-  server = await kit.startServer({ ini: 'Prefiks=http://+:{port}/portal/', path: 'portal/' });
-  browser = await kit.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = kit.serverAndBrowser({ ini: 'Prefiks=http://+:{port}/portal/', path: 'portal/' });
 
 test('under the prefix /portal/ the API is called at /portal/api/v1/', async () => {
-  const page = await kit.openPage(browser, kit.PHONE);
+  const page = await kit.openPage(run.browser, kit.PHONE);
   const calls = [];
   page.on('request', (request) => {
     const address = new URL(request.url());
     if (address.pathname.includes('/api/')) calls.push(request.method() + ' ' + address.pathname);
   });
-  await page.goto(server.url);
+  await page.goto(run.server.url);
   await kit.signIn(page, 'demo');
   await kit.expectScreen(page, 'Moje wnioski');
   await page.locator('#nav-konto').click();

@@ -3,23 +3,14 @@
 'use strict';
 
 const assert = require('node:assert/strict');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const kit = require('./kit');
 
-let server;
-let browser;
-before(async () => {
-  server = await kit.startServer();
-  browser = await kit.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = kit.serverAndBrowser();
 
 test('the page carries its language, title, colour, skip link and no-script text', async () => {
-  const page = await kit.openPage(browser, kit.PHONE);
-  const answer = await page.request.get(server.url);
+  const page = await kit.openPage(run.browser, kit.PHONE);
+  const answer = await page.request.get(run.server.url);
   assert.equal(answer.status(), 200);
   const html = await answer.text();
   assert.match(html, /<html lang="pl">/);
@@ -29,7 +20,7 @@ test('the page carries its language, title, colour, skip link and no-script text
   assert.match(html, /Velmora wymaga włączonej obsługi JavaScript w przeglądarce\./);
   assert.doesNotMatch(html, /style=|<style|<script>/);
 
-  await page.goto(server.url);
+  await page.goto(run.server.url);
   await kit.expectScreen(page, 'Logowanie');
   assert.equal(await page.getAttribute('html', 'lang'), 'pl');
   assert.equal(await page.title(), 'Logowanie - Velmora');
@@ -41,8 +32,8 @@ test('the page carries its language, title, colour, skip link and no-script text
   page.checkClean();
   await page.closeAll();
 
-  const still = await kit.openPage(browser, kit.PHONE, { javaScriptEnabled: false });
-  await still.goto(server.url);
+  const still = await kit.openPage(run.browser, kit.PHONE, { javaScriptEnabled: false });
+  await still.goto(run.server.url);
   assert.equal((await still.locator('#screen').textContent()).trim(),
     'Velmora wymaga włączonej obsługi JavaScript w przeglądarce.');
   await still.closeAll();
@@ -50,8 +41,8 @@ test('the page carries its language, title, colour, skip link and no-script text
 
 for (const viewport of [kit.PHONE, kit.DESKTOP]) {
   test(`sign-in, reload, new context and logout at ${viewport.width} px`, async () => {
-    const page = await kit.openPage(browser, viewport);
-    await page.goto(server.url);
+    const page = await kit.openPage(run.browser, viewport);
+    await page.goto(run.server.url);
 
     await kit.expectScreen(page, 'Logowanie');
     await page.getByRole('button', { name: 'Zaloguj' }).click();
@@ -78,8 +69,8 @@ for (const viewport of [kit.PHONE, kit.DESKTOP]) {
     await kit.expectScreen(page, 'Moje wnioski');
     assert.equal(await page.locator('#logout').isVisible(), true);
 
-    const other = await kit.openPage(browser, viewport);
-    await other.goto(server.url + '#/konto');
+    const other = await kit.openPage(run.browser, viewport);
+    await other.goto(run.server.url + '#/konto');
     await kit.expectScreen(other, 'Logowanie');
     other.checkClean();
     await other.closeAll();
@@ -101,11 +92,11 @@ for (const viewport of [kit.PHONE, kit.DESKTOP]) {
 }
 
 test('a request held back past 20 seconds ends in the time-out message', async () => {
-  const page = await kit.openPage(browser, kit.PHONE);
+  const page = await kit.openPage(run.browser, kit.PHONE);
   await page.clock.install();
   let held;
   await page.route('**/api/v1/logowanie', (route) => { held = route; });
-  await page.goto(server.url);
+  await page.goto(run.server.url);
   await page.getByLabel('Login').fill('demo');
   await page.getByLabel('Hasło', { exact: true }).fill(kit.PASSWORD);
   const sent = page.waitForRequest('**/api/v1/logowanie');

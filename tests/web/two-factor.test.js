@@ -8,27 +8,14 @@ const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { test, before, after } = require('node:test');
+const { test } = require('node:test');
 const kit = require('./kit');
 
 // Two accounts with the demo user's password that must enable two-factor sign-in at their next login.
-const FIXTURE = `
-INSERT INTO uzytkownik (id, login, imie_nazwisko, skrot_hasla, administrator, aktywny)
-  SELECT 2, 'wymagany', 'Wanda Wymagana', skrot_hasla, 1, 1 FROM uzytkownik WHERE login = 'demo';
-INSERT INTO uzytkownik (id, login, imie_nazwisko, skrot_hasla, administrator, aktywny)
-  SELECT 3, 'kwadrat', 'Konto Kwadrat', skrot_hasla, 1, 1 FROM uzytkownik WHERE login = 'demo';
-INSERT INTO uzytkownik_totp (id_uzytkownik, wymagane) VALUES (2, 1), (3, 1);`;
+const FIXTURE = kit.addAccountSql(2, 'wymagany', 'Wanda Wymagana') + kit.addAccountSql(3, 'kwadrat', 'Konto Kwadrat') +
+  'INSERT INTO uzytkownik_totp (id_uzytkownik, wymagane) VALUES (2, 1), (3, 1);';
 
-let server;
-let browser;
-before(async () => {
-  server = await kit.startServer({ fixture: FIXTURE });
-  browser = await kit.launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.stop();
-});
+const run = kit.serverAndBrowser({ fixture: FIXTURE });
 
 const codeField = (page) => page.getByLabel('Kod z aplikacji Google Authenticator');
 const codeError = (page) => page.locator('input[inputmode=numeric] ~ .field-error');
@@ -42,8 +29,8 @@ async function fact(page, label) {
 
 test('a required set-up, the code screen in a new browser and the account screens', async () => {
   // Set-up: the QR code as an SVG, read back to the authenticator address; the key gives the code.
-  const first = await kit.openPage(browser, kit.PHONE);
-  await first.goto(server.url);
+  const first = await kit.openPage(run.browser, kit.PHONE);
+  await first.goto(run.server.url);
   await kit.signIn(first, 'wymagany');
   await kit.expectScreen(first, 'Włączenie logowania dwuetapowego');
   const qr = first.getByRole('img', { name: 'Kod QR do dodania konta „ZEQ Software” w aplikacji Google Authenticator' });
@@ -76,8 +63,8 @@ test('a required set-up, the code screen in a new browser and the account screen
   await first.closeAll();
 
   // A new browser has no trust cookie: the code screen.
-  const page = await kit.openPage(browser, kit.PHONE);
-  await page.goto(server.url);
+  const page = await kit.openPage(run.browser, kit.PHONE);
+  await page.goto(run.server.url);
   await kit.signIn(page, 'wymagany');
   await kit.expectScreen(page, 'Logowanie dwuetapowe');
   assert.equal(await page.getByRole('checkbox').isChecked(), true);
@@ -143,7 +130,7 @@ test('a required set-up, the code screen in a new browser and the account screen
   assert.equal(await page.getByRole('button', { name: 'Zapomnij zaufane przeglądarki i urządzenia' }).count(), 0);
 
   // Once the administrator no longer requires it: disable, then enable again from the account.
-  server.sql('UPDATE uzytkownik_totp SET wymagane = 0 WHERE id_uzytkownik = 2;');
+  run.server.sql('UPDATE uzytkownik_totp SET wymagane = 0 WHERE id_uzytkownik = 2;');
   await page.reload();
   await kit.expectScreen(page, 'Konto');
   await page.getByRole('button', { name: 'Wyłącz logowanie dwuetapowe' }).click();
@@ -179,14 +166,14 @@ test('a required set-up, the code screen in a new browser and the account screen
 });
 
 test('a QR matrix of 20 rows is not drawn and the key still enables the account', async () => {
-  const page = await kit.openPage(browser, kit.PHONE);
+  const page = await kit.openPage(run.browser, kit.PHONE);
   await page.route('**/api/v1/logowanie', async (route) => {
     const response = await route.fetch();
     const json = await response.json();
     json.dane.wlaczenie.qr.wiersze = Array(20).fill('1'.repeat(20));
     await route.fulfill({ response, json });
   });
-  await page.goto(server.url);
+  await page.goto(run.server.url);
   await kit.signIn(page, 'kwadrat');
   await kit.expectScreen(page, 'Włączenie logowania dwuetapowego');
   await page.getByText('Nie udało się pokazać kodu QR - dodaj konto, wpisując klucz.').waitFor();
