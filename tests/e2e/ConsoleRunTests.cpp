@@ -82,7 +82,9 @@ TEST_F(ConsoleRun, ServesTheApiOverHttpUntilEnterAndLogsStartAndStop) {
     const THttpAnswer api = HttpGet(ApiUrl("http", "127.0.0.1"));
     EXPECT_EQ(api.Status, 404);
     EXPECT_EQ(api.Body, UnknownApiPathBody);
-    EXPECT_EQ(HttpGet("http://127.0.0.1:" + std::to_string(Port) + "/").Status, 404);  // no page yet
+    const THttpAnswer page = HttpGet("http://127.0.0.1:" + std::to_string(Port) + "/");
+    EXPECT_EQ(page.Status, 200);
+    EXPECT_NE(page.Body.find("<title>Velmora</title>"), std::string::npos) << page.Body;
 
     server->Write("\n");
     EXPECT_EQ(server->WaitExit(), 0);

@@ -1,4 +1,4 @@
-// The real server's HTTP transport as a client sees it: web files beside a copy of the executable, and
+// The real server's HTTP transport as a client sees it: its built-in web files, and
 // a descriptor limit that many idle clients would otherwise use up.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -23,14 +23,12 @@ protected:
     }
     static void TearDownTestSuite() { delete Demo; }
 
-    // A copy of the server with a web folder beside it, which serves when no file is built in.
     void SetUp() override {
         std::filesystem::copy_file(Demo->File("demo.db"), Database);
         WriteConnectionsFile(Connections, Database);
         Port = FreePort();
-        std::filesystem::create_directories(Env.Work("bin/web"));
+        std::filesystem::create_directories(Env.Work("bin"));
         std::filesystem::copy_file(ServerExe(), Exe);
-        WriteText(Env.Work("bin/web/app.css"), "body { color: #123456; }\n");
     }
 
     // The console run over HTTP with the open-file limit, soft and hard, set to `descriptors`.
@@ -68,7 +66,7 @@ TEST_F(ConsoleTransport, HeadOfAWebFileSendsTheLengthGetSendsAndNoBody) {
     ASSERT_TRUE(head.Ok && get.Ok) << head.Head << get.Head;
     EXPECT_EQ(head.Status, 200);
     EXPECT_EQ(get.Status, 200);
-    EXPECT_EQ(get.Body, "body { color: #123456; }\n");
+    EXPECT_EQ(get.Body, ReadText(std::string(QUILL_TEST_DATA) + "/../web/app.css"));  // the built-in style sheet
     EXPECT_EQ(HeaderOf(head, "Content-Length"), std::to_string(get.Body.size()));
     EXPECT_EQ(HeaderOf(head, "Content-Type"), HeaderOf(get, "Content-Type"));
     server->CloseInput();
