@@ -292,6 +292,12 @@ private:
 namespace CivilContract {
 // The column's date cut to a whole day; 0 for NULL.
 TDate DayField(const TUniQuery& AQuery, std::string_view AName);
+// The proposal of a document number (contracts, bills, payroll lists): APrefix + (largest n + 1) + "/" +
+// AYear over the "numer" column that ASql reads, n being the text between APrefix and the "/yyyy" suffix
+// (both compared case-sensitively; a middle that is not a decimal integer counts 0). Gaps stay unfilled.
+std::string NextDocumentNumber(TUniConnection* AConnection, std::string_view ASql,
+                               const std::vector<StoreQuery::TParam>& AParams, std::string_view APrefix,
+                               int32_t AYear);
 }  // namespace CivilContract
 
 // Registers the module "Umowy" (eight steps). Called once by the process-wide registration of modules.

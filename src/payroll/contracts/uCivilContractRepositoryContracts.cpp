@@ -138,11 +138,12 @@ bool TCivilContractRepository::FindContract(int32_t AId, TCivilContract& AContra
     return true;
 }
 
-std::string TCivilContractRepository::NextNumber(std::string_view ASql, const std::vector<TParam>& AParams,
-                                                 std::string_view APrefix, int32_t AYear) {
+std::string CivilContract::NextDocumentNumber(TUniConnection* AConnection, std::string_view ASql,
+                                              const std::vector<TParam>& AParams, std::string_view APrefix,
+                                              int32_t AYear) {
     const std::string suffix = "/" + IntToStr(AYear);
     int largest = 0;
-    const auto query = StoreQuery::Open(Connection(), ASql, AParams);
+    const auto query = StoreQuery::Open(AConnection, ASql, AParams);
     for (; !query->Eof(); query->Next()) {
         const std::string number = TextField(*query, "numer");
         if (number.size() < APrefix.size() + suffix.size() || number.compare(0, APrefix.size(), APrefix) != 0 ||
@@ -153,6 +154,11 @@ std::string TCivilContractRepository::NextNumber(std::string_view ASql, const st
         if (n > largest) largest = n;
     }
     return std::string(APrefix) + IntToStr(int64_t(largest) + 1) + suffix;
+}
+
+std::string TCivilContractRepository::NextNumber(std::string_view ASql, const std::vector<TParam>& AParams,
+                                                 std::string_view APrefix, int32_t AYear) {
+    return CivilContract::NextDocumentNumber(Connection(), ASql, AParams, APrefix, AYear);
 }
 
 std::string TCivilContractRepository::NextContractNumber(int32_t ACompanyId, TContractKind AKind, int32_t AYear) {

@@ -153,6 +153,10 @@ public:
     std::vector<TPayComponent> ProviderComponents(const TPayrollItem& AItem, const TEmploymentContract& AContract,
                                                   bool AMain);
 
+    // --- Payroll lists and items ---
+    // "LP/" + (largest counter of the company's "LP/n/<year>" numbers + 1) + "/" + year; gaps stay unfilled.
+    std::string NextPayrollNumber(int32_t ACompanyId, int32_t AYear);
+
     // --- Properties ---
     TUniConnection* Connection() const { return FConnection; }
     TCivilContractRepository& Persons() const { return *FPersons; }
@@ -184,6 +188,18 @@ protected:
     // Joins the connection's open transaction (no commit, no rollback: an error goes to its owner), or
     // opens one, commits, and rolls back on any error (the commit's included), raising it again.
     void RunInTransaction(const std::function<void()>& AProc);
+
+    // Shared readers and orders of the payroll stores
+    // APrefix ("LP/", "UP/") + (largest n + 1) + "/" + AYear over the "numer" column that ASql reads: prefix
+    // and "/yyyy" compared case-sensitively, a middle that is not a decimal integer counts 0, gaps unfilled.
+    std::string NextNumber(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams,
+                           std::string_view APrefix, int32_t AYear);
+    // A sum column however the provider returns it, rounded to the grosz: NULL gives 0, a text column is
+    // read with a decimal point whatever the locale (EConvertError when it is no number), any other kind as
+    // a fixed-point amount.
+    static Money ReadTolerantMoney(const TUniQuery& AQuery, std::string_view AName);
+    // The order of person-related lists: names under the Polish collator ignoring case, equal names by id.
+    static bool NameOrderLess(std::string_view ANameA, int64_t AIdA, std::string_view ANameB, int64_t AIdB);
 
 private:
     TUniConnection* FConnection;
