@@ -404,7 +404,7 @@
     if (!hash.startsWith('#/')) return { name: '', id: 0 };
     const parts = hash.slice(2).split('/');
     const id = /^\d+$/.test(parts[1] || '') ? parseInt(parts[1], 10) : 0;
-    return { name: decodeURIComponent(parts[0] || ''), id: id };
+    return { name: parts[0] || '', id: id };
   }
   function go(hash, replace) {
     if (replace) history.replaceState(history.state, '', hash);

@@ -91,6 +91,22 @@ for (const viewport of [kit.PHONE, kit.DESKTOP]) {
   });
 }
 
+test('a session ended on the server sends the page back to sign-in with the server\'s message', async () => {
+  const page = await kit.openPage(run.browser, kit.PHONE);
+  await page.goto(run.server.url + '#/konto');
+  await kit.signIn(page, 'demo');
+  await kit.expectScreen(page, 'Konto');
+  run.server.sql('UPDATE mervish_portal_sesja SET zakonczona = 1;');
+  await page.reload();
+  await kit.expectScreen(page, 'Logowanie');
+  await page.locator('#alert', { hasText: 'Sesja wygasła - zaloguj się ponownie.' }).waitFor();
+  assert.equal(await page.evaluate(() => sessionStorage.getItem('portal.token')), null);
+  await kit.signIn(page, 'demo');
+  await kit.expectScreen(page, 'Konto'); // the address the user was at
+  page.checkClean(1); // GET /ja of the ended session: 401
+  await page.closeAll();
+});
+
 test('a request held back past 20 seconds ends in the time-out message', async () => {
   const page = await kit.openPage(run.browser, kit.PHONE);
   await page.clock.install();

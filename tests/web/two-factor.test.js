@@ -165,12 +165,13 @@ test('a required set-up, the code screen in a new browser and the account screen
   await page.closeAll();
 });
 
-test('a QR matrix of 20 rows is not drawn and the key still enables the account', async () => {
+test('a QR matrix of 20 rows is not drawn, the key still enables the account, the trust days come from the server', async () => {
   const page = await kit.openPage(run.browser, kit.PHONE);
   await page.route('**/api/v1/logowanie', async (route) => {
     const response = await route.fetch();
     const json = await response.json();
     json.dane.wlaczenie.qr.wiersze = Array(20).fill('1'.repeat(20));
+    json.dane.zaufanieDni = 2;
     await route.fulfill({ response, json });
   });
   await page.goto(run.server.url);
@@ -178,6 +179,8 @@ test('a QR matrix of 20 rows is not drawn and the key still enables the account'
   await kit.expectScreen(page, 'Włączenie logowania dwuetapowego');
   await page.getByText('Nie udało się pokazać kodu QR - dodaj konto, wpisując klucz.').waitFor();
   assert.equal(await page.locator('svg').count(), 0);
+  assert.equal(await page.locator('label.check').textContent(), 'W tej przeglądarce kod nie będzie potrzebny przez 2 dni');
+  assert.match(await page.locator('.box').textContent(), / Zaufana przeglądarka pyta o kod raz na 2 dni\.$/);
   await codeField(page).fill(kit.totp(await fact(page, 'Klucz')));
   await page.getByRole('button', { name: 'Włącz i zaloguj' }).click();
   assert.equal((await shownCodes(page)).length, 10);
