@@ -6,6 +6,7 @@
 #include "foundation/uProgramParameters.h"
 #include "leave/uLeaveRequestSchema.h"
 #include "payroll/benefits/uPayrollBonusSchema.h"
+#include "payroll/benefits/uSocialFundSchema.h"
 #include "payroll/contracts/uCivilContractRepository.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "payroll/repository/uPayrollSchema.h"
@@ -25,6 +26,7 @@ void RegisterAllModules() {
         RegisterCivilContractMigrations(migrator);
         RegisterPayrollMigrations(migrator);
         RegisterPayrollBonusMigrations(migrator);
+        RegisterSocialFundMigrations(migrator);
         RegisterLeaveRequestModule(migrator);
         RegisterMervishPortalMigrations(migrator);
     });
