@@ -5,37 +5,12 @@
 #include "payroll/benefits/uPayrollBonusSchema.h"
 
 #include "foundation/uDbMigrations.h"
+#include "payroll/benefits/uBenefitSchemaColumns.h"
 #include "payroll/benefits/uPayrollBonusRepository.h"
 
 namespace {
 
-// The column types of the bonus tables for one connection; money columns read the same in both dialects.
-class TBonusColumns {
-public:
-    explicit TBonusColumns(const TUniConnection* AConnection) : FConnection(AConnection) {}
-    TSqlColumn Key() const { return {"id", SqlIdentityPrimaryKey(FConnection, false), ""}; }
-    TSqlColumn Int(const char* AName, const char* ATail = "NOT NULL") const {
-        return {AName, SqlIntegerType(FConnection), ATail};
-    }
-    TSqlColumn Small(const char* AName, const char* ATail = "NOT NULL") const {
-        return {AName, SqlSmallIntType(FConnection), ATail};
-    }
-    TSqlColumn Date(const char* AName, const char* ATail = "") const {
-        return {AName, SqlDateTimeType(FConnection), ATail};
-    }
-    TSqlColumn Text(const char* AName, int ALength, const char* ATail = "") const {
-        return {AName, SqlStringType(FConnection, ALength), ATail};
-    }
-    static TSqlColumn Money(const char* AName) { return {AName, "DECIMAL(18,2)", "DEFAULT 0 NOT NULL"}; }
-    // Who created and changed the row, when, and its version.
-    std::vector<TSqlColumn> Audit() const {
-        return {Text("utworzyl", 100), Date("data_utworzenia"), Text("zmienil", 100), Date("data_modyfikacji"),
-                Int("wersja", "DEFAULT 0 NOT NULL")};
-    }
-
-private:
-    const TUniConnection* FConnection;
-};
+using TBonusColumns = TBenefitColumns;
 
 std::vector<TSqlColumn> Join(std::vector<TSqlColumn> AColumns, const std::vector<TSqlColumn>& AMore) {
     AColumns.insert(AColumns.end(), AMore.begin(), AMore.end());

@@ -2,42 +2,21 @@
 #include "payroll/benefits/uSocialFundSchema.h"
 
 #include "foundation/uDbMigrations.h"
+#include "payroll/benefits/uBenefitSchemaColumns.h"
 
 namespace {
 
-// The column kinds of the fund's tables on one connection; everything but the key, the text and the
-// date-time types reads the same in both dialects.
-class TFundColumns {
-public:
-    explicit TFundColumns(const TUniConnection* AConnection) : FConnection(AConnection) {}
-
-    // The key first, then the columns, then (for the four edited tables) who created and changed the row,
-    // when, and its version.
-    std::vector<TSqlColumn> Table(std::vector<TSqlColumn> AColumns, bool AAudited = true) const {
-        AColumns.insert(AColumns.begin(), {"id", SqlIdentityPrimaryKey(FConnection, false), ""});
-        if (AAudited)
-            AColumns.insert(AColumns.end(),
-                            {Text("utworzyl", 100), Date("data_utworzenia"), Text("zmienil", 100),
-                             Date("data_modyfikacji"), Int("wersja", "DEFAULT 0 NOT NULL")});
-        return AColumns;
+// The key first, then the columns, then (for the four edited tables) who created and changed the row, when,
+// and its version.
+std::vector<TSqlColumn> Table(const TBenefitColumns& c, std::vector<TSqlColumn> AColumns,
+                              bool AAudited = true) {
+    AColumns.insert(AColumns.begin(), c.Key());
+    if (AAudited) {
+        const std::vector<TSqlColumn> audit = c.Audit();
+        AColumns.insert(AColumns.end(), audit.begin(), audit.end());
     }
-    TSqlColumn Int(const char* AName, const char* ATail = "NOT NULL") const {
-        return {AName, SqlIntegerType(FConnection), ATail};
-    }
-    TSqlColumn Small(const char* AName, const char* ATail = "NOT NULL") const {
-        return {AName, SqlSmallIntType(FConnection), ATail};
-    }
-    TSqlColumn Date(const char* AName, const char* ATail = "") const {
-        return {AName, SqlDateTimeType(FConnection), ATail};
-    }
-    TSqlColumn Text(const char* AName, int ALength, const char* ATail = "") const {
-        return {AName, SqlStringType(FConnection, ALength), ATail};
-    }
-    static TSqlColumn Amount(const char* AName) { return {AName, "DECIMAL(18,2)", "DEFAULT 0 NOT NULL"}; }
-
-private:
-    const TUniConnection* FConnection;
-};
+    return AColumns;
+}
 
 const char* const CompanyKey = "FOREIGN KEY (id_firma) REFERENCES firma (id)";
 const char* const PersonKey = "FOREIGN KEY (id_umowa_wykonawca) REFERENCES umowa_wykonawca (id)";
@@ -49,49 +28,50 @@ std::string Constraint(const char* AName, const char* ABody) {
 }  // namespace
 
 std::vector<std::string> SocialFundTablesV22Sql(const TUniConnection* AConnection) {
-    const TFundColumns c(AConnection);
+    const TBenefitColumns c(AConnection);
     const std::string years =
         CreateTableSql("zfss_rok",
-                       c.Table({c.Int("id_firma"),
-                                c.Small("rok"),
-                                c.Small("tworzy_fundusz", "DEFAULT 1 NOT NULL"),
-                                c.Amount("podstawa"),
-                                c.Amount("odpis_na_etat"),
-                                {"etaty", "DECIMAL(9,2)", "DEFAULT 0 NOT NULL"},
-                                c.Amount("zwiekszenia"),
-                                c.Amount("saldo_poczatkowe"),
-                                c.Text("uwagi", 500)}),
+                       Table(c, {c.Int("id_firma"),
+                                 c.Small("rok"),
+                                 c.Small("tworzy_fundusz", "DEFAULT 1 NOT NULL"),
+                                 c.Money("podstawa"),
+                                 c.Money("odpis_na_etat"),
+                                 {"etaty", "DECIMAL(9,2)", "DEFAULT 0 NOT NULL"},
+                                 c.Money("zwiekszenia"),
+                                 c.Money("saldo_poczatkowe"),
+                                 c.Text("uwagi", 500)}),
                        {Constraint("fk_zfss_rok_firma", CompanyKey), "uq_zfss_rok UNIQUE (id_firma, rok)"});
     const std::string entries = CreateTableSql(
         "zfss_zapis",
-        c.Table({c.Int("id_firma"), c.Small("rok"), c.Small("rodzaj"), c.Date("data_zapisu", "NOT NULL"),
-                 c.Amount("kwota"), c.Text("opis", 200), c.Text("utworzyl", 100), c.Date("data_utworzenia")},
-                false),
+        Table(c,
+              {c.Int("id_firma"), c.Small("rok"), c.Small("rodzaj"), c.Date("data_zapisu", "NOT NULL"),
+               c.Money("kwota"), c.Text("opis", 200), c.Text("utworzyl", 100), c.Date("data_utworzenia")},
+              false),
         {Constraint("fk_zfss_zapis_firma", CompanyKey),
          "ck_zfss_zapis_rodzaj CHECK (rodzaj BETWEEN 1 AND 3)"});
     const std::string types = CreateTableSql(
         "zfss_rodzaj",
-        c.Table({c.Int("id_firma"), c.Text("nazwa", 100, "NOT NULL"), c.Small("forma", "DEFAULT 1 NOT NULL"),
-                 c.Small("bez_oswiadczenia", "DEFAULT 1 NOT NULL"), c.Small("aktywny", "DEFAULT 1 NOT NULL"),
-                 c.Text("uwagi", 500)}),
+        Table(c, {c.Int("id_firma"), c.Text("nazwa", 100, "NOT NULL"), c.Small("forma", "DEFAULT 1 NOT NULL"),
+                  c.Small("bez_oswiadczenia", "DEFAULT 1 NOT NULL"), c.Small("aktywny", "DEFAULT 1 NOT NULL"),
+                  c.Text("uwagi", 500)}),
         {Constraint("fk_zfss_rodzaj_firma", CompanyKey), "ck_zfss_rodzaj_forma CHECK (forma BETWEEN 1 AND 4)",
          "ck_zfss_rodzaj_bez_osw CHECK (bez_oswiadczenia BETWEEN 1 AND 2)"});
     const std::string thresholds = CreateTableSql(
-        "zfss_prog", c.Table({c.Int("id_zfss_rodzaj"), c.Amount("dochod_do"), c.Amount("kwota")}, false),
+        "zfss_prog", Table(c, {c.Int("id_zfss_rodzaj"), c.Money("dochod_do"), c.Money("kwota")}, false),
         {"fk_zfss_prog_rodzaj FOREIGN KEY (id_zfss_rodzaj) REFERENCES zfss_rodzaj (id)"});
     const std::string statements = CreateTableSql(
         "zfss_oswiadczenie",
-        c.Table({c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Small("rok"),
-                 c.Date("data_zlozenia", "NOT NULL"), c.Amount("dochod_na_osobe"),
-                 c.Small("liczba_osob", "DEFAULT 1 NOT NULL"), c.Text("uwagi", 500)}),
+        Table(c, {c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Small("rok"),
+                  c.Date("data_zlozenia", "NOT NULL"), c.Money("dochod_na_osobe"),
+                  c.Small("liczba_osob", "DEFAULT 1 NOT NULL"), c.Text("uwagi", 500)}),
         {Constraint("fk_zfss_osw_firma", CompanyKey), Constraint("fk_zfss_osw_wykonawca", PersonKey),
          "uq_zfss_osw_osoba_rok UNIQUE (id_umowa_wykonawca, rok)"});
     const std::string grants = CreateTableSql(
         "zfss_swiadczenie",
-        c.Table({c.Int("id_firma"), c.Int("id_zfss_rodzaj"), c.Int("id_umowa_wykonawca"),
-                 c.Small("forma", "DEFAULT 1 NOT NULL"), c.Amount("kwota"),
-                 c.Date("data_przyznania", "NOT NULL"), c.Small("rok_wyplaty"), c.Small("miesiac_wyplaty"),
-                 c.Int("id_lista_plac", "DEFAULT 0 NOT NULL"), c.Text("uwagi", 500)}),
+        Table(c, {c.Int("id_firma"), c.Int("id_zfss_rodzaj"), c.Int("id_umowa_wykonawca"),
+                  c.Small("forma", "DEFAULT 1 NOT NULL"), c.Money("kwota"),
+                  c.Date("data_przyznania", "NOT NULL"), c.Small("rok_wyplaty"), c.Small("miesiac_wyplaty"),
+                  c.Int("id_lista_plac", "DEFAULT 0 NOT NULL"), c.Text("uwagi", 500)}),
         {Constraint("fk_zfss_sw_firma", CompanyKey),
          "fk_zfss_sw_rodzaj FOREIGN KEY (id_zfss_rodzaj) REFERENCES zfss_rodzaj (id)",
          Constraint("fk_zfss_sw_wykonawca", PersonKey), "ck_zfss_sw_forma CHECK (forma BETWEEN 1 AND 4)",
@@ -108,11 +88,11 @@ std::vector<std::string> SocialFundTablesV22Sql(const TUniConnection* AConnectio
 }
 
 std::string PreviousExemptionTableV35Sql(const TUniConnection* AConnection) {
-    const TFundColumns c(AConnection);
+    const TBenefitColumns c(AConnection);
     return CreateTableSql(
         "zfss_poprzedni_program",
-        c.Table({c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Small("rok"), c.Amount("kwota"),
-                 c.Text("uwagi", 500)}),
+        Table(c, {c.Int("id_firma"), c.Int("id_umowa_wykonawca"), c.Small("rok"), c.Money("kwota"),
+                  c.Text("uwagi", 500)}),
         {Constraint("fk_zfss_pp_firma", CompanyKey), Constraint("fk_zfss_pp_wykonawca", PersonKey),
          "uq_zfss_pp_osoba_rok UNIQUE (id_umowa_wykonawca, rok)", "ck_zfss_pp_kwota CHECK (kwota >= 0)"});
 }
