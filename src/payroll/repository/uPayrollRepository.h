@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -26,6 +27,7 @@
 #include "payroll/model/uPayrollItem.h"
 #include "payroll/model/uPayrollRates.h"
 #include "payroll/model/uWorkTimeCard.h"
+#include "payroll/repository/uPayrollZusFiling.h"
 #include "platform/db/UniConnection.h"
 #include "platform/db/UniQuery.h"
 
@@ -171,6 +173,37 @@ public:
     const TClock& Clock() const { return FClock; }
     void SetClock(TClock AClock) { FClock = std::move(AClock); }
 
+    // --- Employment contracts and changes ---
+    // The company's persons of the person register, only the active ones unless AIncludeInactive.
+    TContractPersons GetEmployees(int32_t ACompanyId, bool AIncludeInactive);
+    // The company's contracts, or one person's of the company when APersonId is not 0; newest start
+    // first, then the higher id. Nothing is filtered by activity.
+    std::vector<TEmploymentContract> GetContracts(int32_t ACompanyId, int32_t APersonId);
+    // False and an empty record when the contract is not stored.
+    bool FindContract(int32_t AId, TEmploymentContract& AContract);
+    // Whether the grants of the item's month land on this contract's item: on the person's contract of
+    // the company with the lowest id in force on the payment date, or without one overlapping the month.
+    // True when the person has no such contract; false without a person, year or month.
+    bool IsGrantContract(const TPayrollItem& AItem, const TEmploymentContract& AContract);
+    // "UP/<largest counter of the company's UP/n/<year> numbers + 1>/<year>"; only proposed, never reserved.
+    std::string NextContractNumber(int32_t ACompanyId, int32_t AYear);
+    // The contract's changes, oldest first, then the lower id; none for contract 0.
+    std::vector<TEmploymentChange> GetChanges(int32_t AContractId);
+    // The contract's terms overlaid by its latest change valid on the day.
+    TEmploymentTerms TermsOn(const TEmploymentContract& AContract, TDate ADate);
+    // Texts to show before saving, possibly none: an equivalent work-time system with a long settlement
+    // period, and a monthly salary below the minimum wage for the work time on ADate (the start when 0).
+    // A missing rate (EPayrollError of the provider) becomes the last text; other errors propagate.
+    std::vector<std::string> ContractWarnings(const TEmploymentContract& AContract, TDate ADate);
+
+    // --- ZUS filings ---
+    // The company's marks, by person, event day and form.
+    std::vector<TPayrollZusFiling> GetZusFilings(int32_t ACompanyId);
+    // Sets or replaces the mark of the filing's event (person, form, event day, trimmed insurance code)
+    // with its filing day and AUser as given, or removes it when FiledOn is 0. Raises EPayrollError for
+    // another form than ZUA, ZZA or ZWUA, or without a person, event day or insurance code.
+    void SaveZusFiling(int32_t ACompanyId, const TPayrollZusFiling& AFiling, const std::string& AUser);
+
 protected:
     // The statement helpers every operation builds on (foundation/uStoreQuery.h binds the parameters:
     // TextOrNull and Date send the empty text and 0 as NULL, Int always binds, Currency rounds to the
@@ -200,6 +233,12 @@ protected:
     static Money ReadTolerantMoney(const TUniQuery& AQuery, std::string_view AName);
     // The order of person-related lists: names under the Polish collator ignoring case, equal names by id.
     static bool NameOrderLess(std::string_view ANameA, int64_t AIdA, std::string_view ANameB, int64_t AIdB);
+
+    // --- Employment contracts and changes ---
+    // The contracts matching ACondition (on the aliases u and w) with its integer parameters bound by name,
+    // newest start first, then the higher id.
+    std::vector<TEmploymentContract> QueryContracts(std::string_view ACondition,
+                                                    const std::vector<std::pair<std::string_view, int32_t>>& AParams);
 
 private:
     TUniConnection* FConnection;
