@@ -151,6 +151,21 @@ TEST_F(EmploymentContractReads, ListsComeNewestStartFirstThenHigherId) {
     EXPECT_EQ(Ids(probe.QueryContracts("u.id_umowa_wykonawca = :id", {{"id", jan}})), "5,2,1");
 }
 
+TEST_F(EmploymentContractReads, NextNumberCountsTheCompanysUpNumbersOfTheYear) {
+    const int32_t jan = Person("Nowak", "Jan");
+    int32_t id = 0;
+    for (const char* number : {"UP/7/2024", "UP/12/2024", "up/3/2024", "UP/x/2024", "UP/20/2023", "UZ/30/2024"}) {
+        Contract(++id, jan, "2024-01-01");
+        Exec(Format("UPDATE umowa_o_prace SET numer = '%s' WHERE id = %d", number, id));
+    }
+    Contract(++id, Person("Obcy", "Adam", 2), "2024-01-01", "", 2);
+    Exec(Format("UPDATE umowa_o_prace SET numer = 'UP/40/2024' WHERE id = %d", id));
+    EXPECT_EQ(Payroll->NextContractNumber(1, 2024), "UP/13/2024");
+    EXPECT_EQ(Payroll->NextContractNumber(1, 2023), "UP/21/2023");
+    EXPECT_EQ(Payroll->NextContractNumber(1, 2025), "UP/1/2025");
+    EXPECT_EQ(Payroll->NextContractNumber(2, 2024), "UP/41/2024");
+}
+
 TEST_F(EmploymentContractReads, ChangesComeOldestFirstThenLowerId) {
     Contract(1, Person("Nowak", "Jan"), "2024-01-01");
     for (const char* row : {"(11, 1, '2024-07-01', 'Starszy referent', 5200)", "(12, 1, '2024-03-01', 'Referent', 5000)",
