@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uStoreQuery.h"
+#include "payroll/contracts/uCivilContractRepository.h"
 
 using StoreQuery::DateField;
 using StoreQuery::Int;
@@ -33,8 +34,8 @@ TContractPayComponent ReadComponent(const TUniQuery& Q) {
     c.ContractId = IntField(Q, "id_umowa_o_prace");
     c.TemplateId = IntField(Q, "id_mervish_skladnik");
     c.Amount = MoneyField(Q, "kwota");
-    c.ValidFrom = DateOf(DateField(Q, "data_od"));
-    c.ValidTo = DateOf(DateField(Q, "data_do"));
+    c.ValidFrom = CivilContract::DayField(Q, "data_od");
+    c.ValidTo = CivilContract::DayField(Q, "data_do");
     c.Notes = TextField(Q, "uwagi");
     c.CreatedBy = TextField(Q, "utworzyl");
     c.CreatedAt = DateField(Q, "data_utworzenia");

@@ -6,6 +6,7 @@
 #include "core/Text.h"
 #include "payroll/repository/uPayrollRepository.h"
 
+using CivilContract::DayField;
 using StoreQuery::DateField;
 using StoreQuery::Int;
 using StoreQuery::IntField;
@@ -38,10 +39,6 @@ bool IsOne(const TUniQuery& Q, std::string_view AName) {
     return IntField(Q, AName) == 1;
 }
 
-TDate Day(const TUniQuery& Q, std::string_view AName) {
-    return DateOf(DateField(Q, AName));
-}
-
 TEmploymentContract ReadContract(const TUniQuery& Q) {
     TEmploymentContract c;
     c.Id = IntField(Q, "id");
@@ -49,9 +46,9 @@ TEmploymentContract ReadContract(const TUniQuery& Q) {
     c.PersonId = IntField(Q, "id_umowa_wykonawca");
     c.Number = TextField(Q, "numer");
     c.Kind = EmploymentKindFromCode(IntField(Q, "rodzaj"));
-    c.ConclusionDate = Day(Q, "data_zawarcia");
-    c.StartDate = Day(Q, "data_rozpoczecia");
-    c.EndDate = Day(Q, "data_zakonczenia");
+    c.ConclusionDate = DayField(Q, "data_zawarcia");
+    c.StartDate = DayField(Q, "data_rozpoczecia");
+    c.EndDate = DayField(Q, "data_zakonczenia");
     c.Position = TextField(Q, "stanowisko");
     c.WorkTimeNumerator = IntField(Q, "etat_licznik");
     c.WorkTimeDenominator = IntField(Q, "etat_mianownik");
@@ -66,7 +63,7 @@ TEmploymentContract ReadContract(const TUniQuery& Q) {
     c.ModifiedBy = TextField(Q, "zmienil");
     c.ModifiedAt = DateField(Q, "data_modyfikacji");
     c.Version = IntField(Q, "wersja");
-    c.SicknessInsuredFrom = Day(Q, "ubezpieczenie_chorobowe_od");
+    c.SicknessInsuredFrom = DayField(Q, "ubezpieczenie_chorobowe_od");
     c.NoWaitingPeriod = IsOne(Q, "bez_okresu_wyczekiwania");
     c.PreviousSickDays = IntField(Q, "dni_chorobowe_poprzednio");
     c.PriorExperienceMonths = IntField(Q, "staz_przed_umowa");
@@ -81,7 +78,7 @@ TEmploymentContract ReadContract(const TUniQuery& Q) {
     c.TerminationLegalText = TextField(Q, "rozwiazanie_podstawa_opis");
     c.TerminationInitiatedBy = IntField(Q, "rozwiazanie_strona");
     c.SpecialConditions = IsOne(Q, "warunki_szczegolne");
-    c.FundsExemptTo = Day(Q, "zwolnienie_fp_do");
+    c.FundsExemptTo = DayField(Q, "zwolnienie_fp_do");
     c.WorkPlace = TextField(Q, "miejsce_pracy");
     c.PersonName = Trim(TextField(Q, "nazwisko") + " " + TextField(Q, "imie"));
     return c;
@@ -91,7 +88,7 @@ TEmploymentChange ReadChange(const TUniQuery& Q) {
     TEmploymentChange c;
     c.Id = IntField(Q, "id");
     c.ContractId = IntField(Q, "id_umowa_o_prace");
-    c.ValidFrom = Day(Q, "obowiazuje_od");
+    c.ValidFrom = DayField(Q, "obowiazuje_od");
     c.Position = TextField(Q, "stanowisko");
     c.WorkTimeNumerator = IntField(Q, "etat_licznik");
     c.WorkTimeDenominator = IntField(Q, "etat_mianownik");
