@@ -87,7 +87,8 @@ int TicketAttemptsLeft(const TMervishPortalTicket& ticket) {
 }
 
 std::string LoginKey(std::string_view login) {
-    return Utf16Left(LowerCaseByCodePoint(Trim(login)), MervishPortalLoginLength);
+    // Folded as the user store matches logins, so every writing it signs in with counts on one row.
+    return Utf16Left(PolishCaseFold(Trim(login)), MervishPortalLoginLength);
 }
 
 std::string NewPortalToken() {

@@ -78,7 +78,8 @@ std::string TicketKindText(TMervishPortalTicketKind kind);  // "kod", "wlaczenie
 bool IsTicketValid(const TMervishPortalTicket& ticket, TDateTime now);
 int TicketAttemptsLeft(const TMervishPortalTicket& ticket);
 
-// Trimmed of blanks and control characters, lower case, at most its first 50 characters.
+// Trimmed of blanks and control characters, case-folded like the user store's login match ("ß" is
+// "ss"), at most its first 50 characters.
 std::string LoginKey(std::string_view login);
 // 64 lower-case hexadecimal digits from 32 cryptographically random bytes. Handed to the client once;
 // only its Sha256Hex is ever stored.

@@ -141,6 +141,7 @@ TEST(PortalSessionRules, LoginKeyTrimsLowersAndCuts) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"  Jan.KOWALSKI \t", "jan.kowalski"},
         {"\x01ŻANETA Łęcka\x1f", "żaneta łęcka"},
+        {"ſtraße", "strasse"},
         {std::string(10, 'X') + std::string(50, 'Y'), std::string(10, 'x') + std::string(40, 'y')},
         {std::string(60, 'A'), std::string(50, 'a')},
         {"   ", ""},

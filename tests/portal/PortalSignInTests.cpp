@@ -89,6 +89,17 @@ TEST_F(PortalSignIn, UnknownLoginAndWrongPasswordLookAlikeUntilTheLock) {
     EXPECT_EQ(Login("", "x").Message(), "Podaj login i hasło.");
 }
 
+// The user store matches logins by case folding ("ſ" is "s", "ß" is "ss"); every writing it takes for
+// one login must count on that login's lock, or each would bring five more guesses.
+TEST_F(PortalSignIn, EveryWritingOfALoginSharesItsLock) {
+    AddUser("strasse", "haslo-ulicy", {Demo});
+    for (const char* login : {"strasse", "ſtrasse", "straße", "STRAſſE"})
+        EXPECT_EQ(Login(login, "zle").Status, 401) << login;
+    EXPECT_EQ(Login("ſtraſſe", "zle").Status, 429);
+    EXPECT_EQ(Login("straße", "haslo-ulicy").Status, 429);
+    EXPECT_EQ(Portal.LoginAttempts("STRASSE").FailedAttempts, 5);
+}
+
 TEST_F(PortalSignIn, CheaperStoredHashesCostAFullCheckToo) {
     TUser legacy = AddUser("stary", "haslo-1");
     Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + LegacyPasswordHash("haslo-1") + "' WHERE id = " +
