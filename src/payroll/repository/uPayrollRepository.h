@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -156,8 +157,24 @@ public:
                                                   bool AMain);
 
     // --- Payroll lists and items ---
+    // The company's lists with their totals, newest first (year, month, payment day, id); a bound that is not
+    // 0 drops the lists paid before ADateFrom or after ADateTo (whole days).
+    std::vector<TPayroll> GetPayrolls(int32_t ACompanyId, TDate ADateFrom, TDate ADateTo);
+    // False with an empty record when there is none.
+    bool FindPayroll(int32_t AId, TPayroll& APayroll);
     // "LP/" + (largest counter of the company's "LP/n/<year>" numbers + 1) + "/" + year; gaps stay unfilled.
     std::string NextPayrollNumber(int32_t ACompanyId, int32_t AYear);
+    // An unsaved open list of the month: the next number, the payer settings' payment day and the accident
+    // rate of the company's newest list (0 without one). EConvertError for an impossible month.
+    TPayroll NewPayroll(int32_t ACompanyId, int32_t AYear, int32_t AMonth);
+    // The list's items with components (by kolejnosc, id) and deductions, by person name, then id.
+    std::vector<TPayrollItem> GetItems(int32_t APayrollId);
+    // False with an empty item when there is none.
+    bool FindItem(int32_t AId, TPayrollItem& AItem);
+    // The person's items on every list, by id.
+    std::vector<TPayrollItem> GetPersonItems(int32_t APersonId);
+    // The company's items by id; with a year other than 0 only those of a list of that year or paid in it.
+    std::vector<TPayrollItem> GetCompanyItems(int32_t ACompanyId, int32_t AYear);
 
     // --- Properties ---
     TUniConnection* Connection() const { return FConnection; }
@@ -221,6 +238,22 @@ protected:
     // Joins the connection's open transaction (no commit, no rollback: an error goes to its owner), or
     // opens one, commits, and rolls back on any error (the commit's included), raising it again.
     void RunInTransaction(const std::function<void()>& AProc);
+
+    // Payroll lists and items
+    // One stored column of lista_plac_pozycja and the item field it holds. ItemColumns() are the 69 columns
+    // from okres_od to bez_wyplaty in the order every statement reading or writing an item lists them
+    // (without id, the three owner ids and uwagi).
+    using TItemFieldRef = std::variant<TDate TPayrollItem::*, Money TPayrollItem::*, int32_t TPayrollItem::*,
+                                       std::string TPayrollItem::*, bool TPayrollItem::*, TBillRelief TPayrollItem::*>;
+    struct TItemColumn {
+        const char* Name;
+        TItemFieldRef Field;
+    };
+    static const std::vector<TItemColumn>& ItemColumns();
+    // Lists with their totals under the condition (on alias l), in the list order.
+    std::vector<TPayroll> QueryPayrolls(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
+    // Items under the condition (on aliases p, l, u, w) by id, with their components and deductions.
+    std::vector<TPayrollItem> QueryItems(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
 
     // Shared readers and orders of the payroll stores
     // APrefix ("LP/", "UP/") + (largest n + 1) + "/" + AYear over the "numer" column that ASql reads: prefix

@@ -6,7 +6,8 @@
 #include "core/Text.h"
 #include "payroll/repository/uPayrollRepository.h"
 
-std::string TPayrollRepository::NextNumber(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams,
+std::string TPayrollRepository::NextNumber(std::string_view ASql,
+                                           const std::vector<StoreQuery::TParam>& AParams,
                                            std::string_view APrefix, int32_t AYear) {
     return CivilContract::NextDocumentNumber(FConnection, ASql, AParams, APrefix, AYear);
 }
