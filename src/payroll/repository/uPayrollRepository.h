@@ -26,7 +26,10 @@
 #include "payroll/model/uPayroll.h"
 #include "payroll/model/uPayrollAbsence.h"
 #include "payroll/model/uPayrollItem.h"
+#include "payroll/model/uPayrollPpk.h"
 #include "payroll/model/uPayrollRates.h"
+#include "payroll/model/uWageDeductions.h"
+#include "payroll/model/uWorkSchedule.h"
 #include "payroll/model/uWorkTimeCard.h"
 #include "payroll/repository/uPayrollZusFiling.h"
 #include "platform/db/UniConnection.h"
@@ -176,6 +179,47 @@ public:
     // The company's items by id; with a year other than 0 only those of a list of that year or paid in it.
     std::vector<TPayrollItem> GetCompanyItems(int32_t ACompanyId, int32_t AYear);
 
+    // --- Absences ---
+    // The company's absences (of one person when APersonId is not 0) by first day and id; a non-zero AFrom
+    // drops those ending before its day, a non-zero ATo those starting after its day.
+    std::vector<TAbsence> GetAbsences(int32_t ACompanyId, int32_t APersonId, TDate AFrom, TDate ATo);
+    // False and a zeroed record when no absence has the id.
+    bool FindAbsence(int32_t AId, TAbsence& AAbsence);
+
+    // --- Schedules, work records and night time ---
+    // The person's days from AFrom to ATo (whole days, both in), by date; a bound of 0 gives nothing.
+    std::vector<TScheduleDay> GetSchedule(int32_t APersonId, TDate AFrom, TDate ATo);
+    std::vector<TWorkRecordDay> GetWorkRecords(int32_t APersonId, TDate AFrom, TDate ATo);
+    // The company's start of the eight night hours; 1320 (22:00) when none is stored.
+    int32_t NightStartMinute(int32_t ACompanyId);
+    // Any schedule day, of any kind, in the month.
+    bool HasSchedule(int32_t APersonId, int32_t AYear, int32_t AMonth);
+
+    // --- PPK settings and members ---
+    // The company's settings by ValidFrom, then id.
+    std::vector<TPpkSettings> GetPpkSettings(int32_t ACompanyId);
+    // The company's member entries (of one person when APersonId is not 0) by person name (Polish, case
+    // ignored), person id, DateFrom and id.
+    std::vector<TPpkMember> GetPpkMembers(int32_t ACompanyId, int32_t APersonId);
+    // The rates of the person's entries in the person's company on the day; inactive (all zero) for a person
+    // missing from the register.
+    TPpkRates PpkRatesOn(int32_t APersonId, TDate ADate);
+
+    // --- Wage deductions ---
+    // The company's titles (of one person when APersonId is not 0) with what was deducted under them, by
+    // person name (Polish, case ignored), person id, kind, order, DateFrom and id. A stored kind outside
+    // the list raises EPayrollError "Nieznany rodzaj potrącenia: %d.".
+    std::vector<TDeductionTitle> GetDeductions(int32_t ACompanyId, int32_t APersonId);
+    // With the deducted sums; false and an emptied record when no title has the id.
+    bool FindDeduction(int32_t AId, TDeductionTitle& ATitle);
+    // The amounts taken from payroll items and bills under the company's titles (one title when ATitleId is
+    // not 0), newest payment day first; on an equal day the payroll line first.
+    std::vector<TDeductionHistoryLine> GetDeductionHistory(int32_t ACompanyId, int32_t ATitleId);
+    // What deductions must leave of a civil-law bill paid on the day: the net pay of a full-time minimum wage
+    // of the person that month, to the grosz; 0 without a payroll rates provider or for an unknown person.
+    // The provider's error for a day without rates propagates.
+    Money ContractFreeAmount(int32_t APersonId, TDate ADate);
+
     // --- Properties ---
     TUniConnection* Connection() const { return FConnection; }
     TCivilContractRepository& Persons() const { return *FPersons; }
@@ -272,6 +316,25 @@ protected:
     // newest start first, then the higher id.
     std::vector<TEmploymentContract> QueryContracts(std::string_view ACondition,
                                                     const std::vector<std::pair<std::string_view, int32_t>>& AParams);
+
+    // Absences: the rows of the condition on alias n of nieobecnosc (parameters bound as given), by first
+    // day and id; a stored code outside its list raises the decoder's EPayrollError.
+    std::vector<TAbsence> QueryAbsences(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams);
+    static TAbsence ReadAbsence(const TUniQuery& AQuery);
+
+    // PPK: the row readers (a format or income moment outside the list reads as XML and next month, an own
+    // employer rate flag other than 1 as false) and the member entries of a condition on alias c of
+    // ppk_uczestnik, by DateFrom and id.
+    static TPpkSettings ReadPpkSettings(const TUniQuery& AQuery);
+    static TPpkMember ReadPpkMember(const TUniQuery& AQuery);
+    std::vector<TPpkMember> QueryPpkMembers(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams);
+
+    // Deductions: the titles of a condition on alias t of potracenie, by kind, order, DateFrom and id;
+    // Deducted and DeductedApproved are filled only with AWithSums (0 otherwise and for a title with none).
+    std::vector<TDeductionTitle> QueryDeductionTitles(std::string_view AWhere,
+                                                      const std::vector<StoreQuery::TParam>& AParams,
+                                                      bool AWithSums);
+    static TDeductionTitle ReadDeductionTitle(const TUniQuery& AQuery);
 
 private:
     TUniConnection* FConnection;

@@ -1,0 +1,77 @@
+// The reading side of the absences of TPayrollRepository.
+#include "core/Text.h"
+#include "payroll/repository/uPayrollRepository.h"
+
+using StoreQuery::DateField;
+using StoreQuery::Int;
+using StoreQuery::IntField;
+using StoreQuery::MoneyField;
+using StoreQuery::TextField;
+using StoreQuery::TParam;
+
+namespace {
+
+const char* const AbsenceSelect =
+    "SELECT n.id, n.id_firma, n.id_umowa_wykonawca, n.rodzaj, n.data_od, n.data_do, n.zaswiadczenie, "
+    "n.podstawa, n.urlop_rodzaj, n.szpital_od, n.szpital_do, n.inne_tytuly, n.zasilek_inne_tytuly, "
+    "n.wyrownanie_wniosek, n.uwagi, n.utworzyl, n.data_utworzenia, n.zmienil, n.data_modyfikacji, n.wersja, "
+    "w.nazwisko, w.imie FROM nieobecnosc n JOIN umowa_wykonawca w ON w.id = n.id_umowa_wykonawca WHERE ";
+
+}  // namespace
+
+TAbsence TPayrollRepository::ReadAbsence(const TUniQuery& AQuery) {
+    TAbsence a;
+    a.Id = IntField(AQuery, "id");
+    a.CompanyId = IntField(AQuery, "id_firma");
+    a.PersonId = IntField(AQuery, "id_umowa_wykonawca");
+    a.Kind = AbsenceKindFromCode(IntField(AQuery, "rodzaj"));
+    a.DateFrom = ReadDate(AQuery, "data_od");
+    a.DateTo = ReadDate(AQuery, "data_do");
+    a.Certificate = TextField(AQuery, "zaswiadczenie");
+    a.ManualBase = MoneyField(AQuery, "podstawa");
+    a.MaternityLeave = MaternityLeaveFromCode(IntField(AQuery, "urlop_rodzaj"));
+    a.HospitalFrom = ReadDate(AQuery, "szpital_od");
+    a.HospitalTo = ReadDate(AQuery, "szpital_do");
+    a.OtherTitles = MaternityOtherTitlesFromCode(IntField(AQuery, "inne_tytuly"));
+    a.OtherBenefit = MoneyField(AQuery, "zasilek_inne_tytuly");
+    a.CompensationRequest = ReadDate(AQuery, "wyrownanie_wniosek");
+    a.Notes = TextField(AQuery, "uwagi");
+    a.CreatedBy = TextField(AQuery, "utworzyl");
+    a.CreatedAt = DateField(AQuery, "data_utworzenia");
+    a.ModifiedBy = TextField(AQuery, "zmienil");
+    a.ModifiedAt = DateField(AQuery, "data_modyfikacji");
+    a.Version = IntField(AQuery, "wersja");
+    a.PersonName = Trim(TextField(AQuery, "nazwisko") + " " + TextField(AQuery, "imie"));
+    return a;
+}
+
+std::vector<TAbsence> TPayrollRepository::QueryAbsences(std::string_view AWhere, const std::vector<TParam>& AParams) {
+    std::vector<TAbsence> result;
+    const auto query = StoreQuery::Open(
+        Connection(), std::string(AbsenceSelect) + std::string(AWhere) + " ORDER BY n.data_od, n.id", AParams);
+    for (; !query->Eof(); query->Next()) result.push_back(ReadAbsence(*query));
+    return result;
+}
+
+std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_t APersonId, TDate AFrom, TDate ATo) {
+    std::vector<TAbsence> all =
+        APersonId != 0 ? QueryAbsences("n.id_firma = :id_firma AND n.id_umowa_wykonawca = :id_osoby",
+                                       {Int("id_firma", ACompanyId), Int("id_osoby", APersonId)})
+                       : QueryAbsences("n.id_firma = :id_firma", {Int("id_firma", ACompanyId)});
+    const TDate from = DateOf(AFrom);
+    const TDate to = DateOf(ATo);
+    std::vector<TAbsence> result;
+    result.reserve(all.size());
+    for (TAbsence& a : all) {
+        if (from != 0 && a.DateTo < from) continue;
+        if (to != 0 && a.DateFrom > to) continue;
+        result.push_back(std::move(a));
+    }
+    return result;
+}
+
+bool TPayrollRepository::FindAbsence(int32_t AId, TAbsence& AAbsence) {
+    std::vector<TAbsence> found = QueryAbsences("n.id = :id", {Int("id", AId)});
+    AAbsence = found.empty() ? TAbsence() : std::move(found.front());
+    return !found.empty();
+}

@@ -1,0 +1,116 @@
+// Reading absences: the company's and a person's list with its day filters, one absence with every column,
+// and a stored code the system does not know.
+#include "PayrollReadDb.h"
+
+namespace {
+
+class PayrollAbsenceRead : public PayrollReadDb {
+protected:
+    // An absence of kind 1 (or the kind given) and its id.
+    int32_t AddAbsence(int32_t APerson, TDate AFrom, TDate ATo, int32_t ACompany = 1, int32_t AKind = 1) {
+        Exec(Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) VALUES "
+                    "(%d, %d, %d, %s, %s, 0)",
+                    ACompany, APerson, AKind, Sql(AFrom), Sql(ATo)));
+        return LastId();
+    }
+    std::vector<int32_t> Ids(int32_t APerson, TDateTime AFrom, TDateTime ATo, int32_t ACompany = 1) {
+        std::vector<int32_t> ids;
+        for (const TAbsence& a : Payroll->GetAbsences(ACompany, APerson, AFrom, ATo)) ids.push_back(a.Id);
+        return ids;
+    }
+};
+
+}  // namespace
+
+TEST_F(PayrollAbsenceRead, ListsOfTheCompanyAndOfAPersonKeepEachBoundAlone) {
+    const int32_t nowak = AddNamedPerson("Nowak", "Jan");
+    const int32_t kowal = AddNamedPerson("Kowal", "Ewa");
+    const int32_t other = AddNamedPerson("Obca", "Ola", 2);
+    // Stored out of order: the list goes by first day, then id.
+    const int32_t late = AddAbsence(nowak, D(2025, 3, 20), D(2025, 3, 21));
+    const int32_t endsTenth = AddAbsence(kowal, D(2025, 3, 7), D(2025, 3, 10));
+    const int32_t endsNinth = AddAbsence(nowak, D(2025, 3, 3), D(2025, 3, 9));
+    const int32_t sameDay = AddAbsence(nowak, D(2025, 3, 7), D(2025, 3, 7));
+    AddAbsence(other, D(2025, 3, 1), D(2025, 3, 31), 2);
+
+    struct TCase {
+        int32_t Person;
+        TDateTime From, To;
+        std::vector<int32_t> Expected;
+    };
+    const TCase cases[] = {
+        {0, 0, 0, {endsNinth, endsTenth, sameDay, late}},
+        {0, D(2025, 3, 10), 0, {endsTenth, late}},  // ending on the bound stays, ending the day before goes
+        {0, D(2025, 3, 10) + 0.75, 0, {endsTenth, late}},  // the time of day does not count
+        {0, 0, D(2025, 3, 7), {endsNinth, endsTenth, sameDay}},
+        {0, D(2025, 3, 8), D(2025, 3, 19), {endsNinth, endsTenth}},
+        {nowak, 0, 0, {endsNinth, sameDay, late}},
+        {nowak, D(2025, 3, 10), D(2025, 3, 31), {late}},
+        {other, 0, 0, {}},  // a person of another company is not in this company's list
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(Ids(c.Person, c.From, c.To), c.Expected) << c.Person << " " << c.From << " " << c.To;
+    EXPECT_EQ(Ids(0, 0, 0, 2).size(), 1u);
+}
+
+TEST_F(PayrollAbsenceRead, FindReadsEveryColumnAndEmptiesTheRecordWhenMissing) {
+    const int32_t person = AddNamedPerson("Nowak ", "Anna");
+    Exec("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, zaswiadczenie, podstawa, "
+         "urlop_rodzaj, szpital_od, szpital_do, inne_tytuly, zasilek_inne_tytuly, wyrownanie_wniosek, uwagi, utworzyl, "
+         "data_utworzenia, zmienil, data_modyfikacji, wersja) VALUES (1, " +
+         std::to_string(person) +
+         ", 12, '2025-03-03 00:00:00', '2025-06-01 13:45:00', 'ZLA123', 4500.5, 2, '2025-03-04', '2025-03-05 08:00:00', "
+         "1, 120.25, '2025-03-20 00:00:00', 'wniosek 7', 'anna', '2025-03-01 10:11:12', 'jan', "
+         "'2025-03-02 09:00:00.250', 4)");
+    const int32_t id = LastId();
+
+    TAbsence a;
+    ASSERT_TRUE(Payroll->FindAbsence(id, a));
+    EXPECT_EQ(a.Id, id);
+    EXPECT_EQ(a.CompanyId, 1);
+    EXPECT_EQ(a.PersonId, person);
+    EXPECT_EQ(a.Kind, AbsenceKindFromCode(12));
+    EXPECT_EQ(a.DateFrom, D(2025, 3, 3));
+    EXPECT_EQ(a.DateTo, D(2025, 6, 1));  // dates are whole days
+    EXPECT_EQ(a.Certificate, "ZLA123");
+    EXPECT_EQ(a.ManualBase, Money::Parse("4500.5"));
+    EXPECT_EQ(a.MaternityLeave, MaternityLeaveFromCode(2));
+    EXPECT_EQ(a.HospitalFrom, D(2025, 3, 4));
+    EXPECT_EQ(a.HospitalTo, D(2025, 3, 5));
+    EXPECT_EQ(a.OtherTitles, MaternityOtherTitlesFromCode(1));
+    EXPECT_EQ(a.OtherBenefit, Money::Parse("120.25"));
+    EXPECT_EQ(a.CompensationRequest, D(2025, 3, 20));
+    EXPECT_EQ(a.Notes, "wniosek 7");
+    EXPECT_EQ(a.CreatedBy, "anna");
+    EXPECT_EQ(a.CreatedAt, EncodeDateTime(2025, 3, 1, 10, 11, 12, 0));
+    EXPECT_EQ(a.ModifiedBy, "jan");
+    EXPECT_EQ(a.ModifiedAt, EncodeDateTime(2025, 3, 2, 9, 0, 0, 250));
+    EXPECT_EQ(a.Version, 4);
+    EXPECT_EQ(a.PersonName, "Nowak  Anna");
+
+    // Empty columns read as 0 and the empty text.
+    const int32_t bare = AddAbsence(person, D(2025, 7, 1), D(2025, 7, 2));
+    ASSERT_TRUE(Payroll->FindAbsence(bare, a));
+    EXPECT_EQ(a.HospitalFrom, 0);
+    EXPECT_EQ(a.CompensationRequest, 0);
+    EXPECT_EQ(a.Certificate, "");
+    EXPECT_EQ(a.ManualBase, Money());
+
+    EXPECT_FALSE(Payroll->FindAbsence(bare + 100, a));
+    EXPECT_EQ(a.Id, 0);
+    EXPECT_EQ(a.PersonId, 0);
+    EXPECT_EQ(a.DateFrom, 0);
+    EXPECT_EQ(a.Notes, "");
+    EXPECT_EQ(a.PersonName, "");
+}
+
+TEST_F(PayrollAbsenceRead, AStoredCodeOutsideItsListFailsTheRead) {
+    const int32_t person = AddNamedPerson("Nowak", "Jan");
+    const int32_t id = AddAbsence(person, D(2025, 3, 3), D(2025, 3, 4));
+    Exec("UPDATE nieobecnosc SET urlop_rodzaj = 5 WHERE id = " + std::to_string(id));
+    TAbsence a;
+    EXPECT_EQ(ErrorOf<EPayrollError>([&] { Payroll->FindAbsence(id, a); }),
+              "Nieznany rodzaj urlopu z zasiłkiem macierzyńskim: 5.");
+    EXPECT_EQ(ErrorOf<EPayrollError>([&] { Payroll->GetAbsences(1, 0, 0, 0); }),
+              "Nieznany rodzaj urlopu z zasiłkiem macierzyńskim: 5.");
+}
