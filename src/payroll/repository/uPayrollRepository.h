@@ -317,6 +317,17 @@ protected:
     std::vector<TEmploymentContract> QueryContracts(std::string_view ACondition,
                                                     const std::vector<std::pair<std::string_view, int32_t>>& AParams);
 
+    // The creation and change columns (utworzyl, data_utworzenia, zmienil, data_modyfikacji) of the row.
+    template <class TRecord>
+    static void ReadAuditColumns(const TUniQuery& AQuery, TRecord& ARecord) {
+        ARecord.CreatedBy = StoreQuery::TextField(AQuery, "utworzyl");
+        ARecord.CreatedAt = StoreQuery::DateField(AQuery, "data_utworzenia");
+        ARecord.ModifiedBy = StoreQuery::TextField(AQuery, "zmienil");
+        ARecord.ModifiedAt = StoreQuery::DateField(AQuery, "data_modyfikacji");
+    }
+    // The person's display name of a row joined with umowa_wykonawca: nazwisko, a blank and imie, trimmed.
+    static std::string ReadPersonName(const TUniQuery& AQuery);
+
     // Absences: the rows of the condition on alias n of nieobecnosc (parameters bound as given), by first
     // day and id; a stored code outside its list raises the decoder's EPayrollError.
     std::vector<TAbsence> QueryAbsences(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams);

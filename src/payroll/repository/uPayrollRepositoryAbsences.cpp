@@ -1,8 +1,6 @@
 // The reading side of the absences of TPayrollRepository.
-#include "core/Text.h"
 #include "payroll/repository/uPayrollRepository.h"
 
-using StoreQuery::DateField;
 using StoreQuery::Int;
 using StoreQuery::IntField;
 using StoreQuery::MoneyField;
@@ -36,24 +34,24 @@ TAbsence TPayrollRepository::ReadAbsence(const TUniQuery& AQuery) {
     a.OtherBenefit = MoneyField(AQuery, "zasilek_inne_tytuly");
     a.CompensationRequest = ReadDate(AQuery, "wyrownanie_wniosek");
     a.Notes = TextField(AQuery, "uwagi");
-    a.CreatedBy = TextField(AQuery, "utworzyl");
-    a.CreatedAt = DateField(AQuery, "data_utworzenia");
-    a.ModifiedBy = TextField(AQuery, "zmienil");
-    a.ModifiedAt = DateField(AQuery, "data_modyfikacji");
+    ReadAuditColumns(AQuery, a);
     a.Version = IntField(AQuery, "wersja");
-    a.PersonName = Trim(TextField(AQuery, "nazwisko") + " " + TextField(AQuery, "imie"));
+    a.PersonName = ReadPersonName(AQuery);
     return a;
 }
 
-std::vector<TAbsence> TPayrollRepository::QueryAbsences(std::string_view AWhere, const std::vector<TParam>& AParams) {
+std::vector<TAbsence> TPayrollRepository::QueryAbsences(std::string_view AWhere,
+                                                        const std::vector<TParam>& AParams) {
     std::vector<TAbsence> result;
     const auto query = StoreQuery::Open(
-        Connection(), std::string(AbsenceSelect) + std::string(AWhere) + " ORDER BY n.data_od, n.id", AParams);
+        Connection(), std::string(AbsenceSelect) + std::string(AWhere) + " ORDER BY n.data_od, n.id",
+        AParams);
     for (; !query->Eof(); query->Next()) result.push_back(ReadAbsence(*query));
     return result;
 }
 
-std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_t APersonId, TDate AFrom, TDate ATo) {
+std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_t APersonId, TDate AFrom,
+                                                      TDate ATo) {
     std::vector<TAbsence> all =
         APersonId != 0 ? QueryAbsences("n.id_firma = :id_firma AND n.id_umowa_wykonawca = :id_osoby",
                                        {Int("id_firma", ACompanyId), Int("id_osoby", APersonId)})

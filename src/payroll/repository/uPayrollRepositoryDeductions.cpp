@@ -2,7 +2,6 @@
 // them, the deduction history and the free amount of a civil-law bill.
 #include <algorithm>
 
-#include "core/Text.h"
 #include "payroll/model/uPayrollCalc.h"
 #include "payroll/repository/uPayrollRepository.h"
 
@@ -16,32 +15,42 @@ using StoreQuery::TParam;
 namespace {
 
 const char* const TitleColumns =
-    "SELECT t.id, t.id_firma, t.id_umowa_wykonawca, t.rodzaj, t.wierzyciel, t.adres_1, t.adres_2, t.sygnatura, "
-    "t.rachunek, t.kwota_zadluzenia, t.kwota_miesieczna, t.data_od, t.data_do, t.kolejnosc, t.uwagi, t.utworzyl, "
-    "t.data_utworzenia, t.zmienil, t.data_modyfikacji, t.wersja, t.zakres, t.data_doreczenia, w.nazwisko, w.imie";
+    "SELECT t.id, t.id_firma, t.id_umowa_wykonawca, t.rodzaj, t.wierzyciel, t.adres_1, t.adres_2, "
+    "t.sygnatura, "
+    "t.rachunek, t.kwota_zadluzenia, t.kwota_miesieczna, t.data_od, t.data_do, t.kolejnosc, t.uwagi, "
+    "t.utworzyl, "
+    "t.data_utworzenia, t.zmienil, t.data_modyfikacji, t.wersja, t.zakres, t.data_doreczenia, w.nazwisko, "
+    "w.imie";
 
 // Everything taken under the title, and what of it is on approved lists and bills (state 2).
 const char* const TitleSums =
-    ", (SELECT COALESCE(SUM(d.kwota), 0) FROM lista_plac_potracenie d WHERE d.id_potracenie = t.id) + (SELECT "
+    ", (SELECT COALESCE(SUM(d.kwota), 0) FROM lista_plac_potracenie d WHERE d.id_potracenie = t.id) + "
+    "(SELECT "
     "COALESCE(SUM(b.kwota), 0) FROM umowa_rachunek_potracenie b WHERE b.id_potracenie = t.id) AS potracono, "
     "(SELECT COALESCE(SUM(d.kwota), 0) FROM lista_plac_potracenie d JOIN lista_plac_pozycja p ON p.id = "
-    "d.id_lista_plac_pozycja JOIN lista_plac l ON l.id = p.id_lista_plac WHERE d.id_potracenie = t.id AND l.stan = "
+    "d.id_lista_plac_pozycja JOIN lista_plac l ON l.id = p.id_lista_plac WHERE d.id_potracenie = t.id AND "
+    "l.stan = "
     "2) + (SELECT COALESCE(SUM(b.kwota), 0) FROM umowa_rachunek_potracenie b JOIN umowa_rachunek r ON r.id = "
     "b.id_umowa_rachunek WHERE b.id_potracenie = t.id AND r.stan = 2) AS potracono_zatwierdzone";
 
-const char* const TitleFrom = " FROM potracenie t JOIN umowa_wykonawca w ON w.id = t.id_umowa_wykonawca WHERE ";
+const char* const TitleFrom =
+    " FROM potracenie t JOIN umowa_wykonawca w ON w.id = t.id_umowa_wykonawca WHERE ";
 
 const char* const PayrollHistorySelect =
-    "SELECT d.id_potracenie, d.kwota, p.id AS id_pozycji, p.id_umowa_wykonawca, l.id AS id_listy, l.numer, l.rok, "
+    "SELECT d.id_potracenie, d.kwota, p.id AS id_pozycji, p.id_umowa_wykonawca, l.id AS id_listy, l.numer, "
+    "l.rok, "
     "l.miesiac, l.data_wyplaty, l.stan, t.rodzaj, t.wierzyciel, t.sygnatura, w.nazwisko, w.imie FROM "
     "lista_plac_potracenie d JOIN potracenie t ON t.id = d.id_potracenie JOIN lista_plac_pozycja p ON p.id = "
     "d.id_lista_plac_pozycja JOIN lista_plac l ON l.id = p.id_lista_plac JOIN umowa_wykonawca w ON w.id = "
     "p.id_umowa_wykonawca WHERE t.id_firma = :id_firma";
 
 const char* const BillHistorySelect =
-    "SELECT b.id_potracenie, b.kwota, r.id AS id_rachunku, r.id_umowa_wykonawca, r.numer, r.data_wyplaty, r.stan, "
-    "t.rodzaj, t.wierzyciel, t.sygnatura, w.nazwisko, w.imie FROM umowa_rachunek_potracenie b JOIN potracenie t ON "
-    "t.id = b.id_potracenie JOIN umowa_rachunek r ON r.id = b.id_umowa_rachunek JOIN umowa_wykonawca w ON w.id = "
+    "SELECT b.id_potracenie, b.kwota, r.id AS id_rachunku, r.id_umowa_wykonawca, r.numer, r.data_wyplaty, "
+    "r.stan, "
+    "t.rodzaj, t.wierzyciel, t.sygnatura, w.nazwisko, w.imie FROM umowa_rachunek_potracenie b JOIN "
+    "potracenie t ON "
+    "t.id = b.id_potracenie JOIN umowa_rachunek r ON r.id = b.id_umowa_rachunek JOIN umowa_wykonawca w ON "
+    "w.id = "
     "r.id_umowa_wykonawca WHERE t.id_firma = :id_firma";
 
 // The columns both kinds of history line share.
@@ -56,7 +65,6 @@ TDeductionHistoryLine ReadHistoryLine(const TUniQuery& AQuery) {
     line.Kind = DeductionKindFromCode(IntField(AQuery, "rodzaj"));
     line.Creditor = TextField(AQuery, "wierzyciel");
     line.Reference = TextField(AQuery, "sygnatura");
-    line.PersonName = Trim(TextField(AQuery, "nazwisko") + " " + TextField(AQuery, "imie"));
     return line;
 }
 
@@ -79,14 +87,11 @@ TDeductionTitle TPayrollRepository::ReadDeductionTitle(const TUniQuery& AQuery) 
     t.DateTo = ReadDate(AQuery, "data_do");
     t.Order = IntField(AQuery, "kolejnosc");
     t.Notes = TextField(AQuery, "uwagi");
-    t.CreatedBy = TextField(AQuery, "utworzyl");
-    t.CreatedAt = DateField(AQuery, "data_utworzenia");
-    t.ModifiedBy = TextField(AQuery, "zmienil");
-    t.ModifiedAt = DateField(AQuery, "data_modyfikacji");
+    ReadAuditColumns(AQuery, t);
     t.Version = IntField(AQuery, "wersja");
     t.Scope = DeductionScopeFromCode(IntField(AQuery, "zakres"));
     t.ServedDate = ReadDate(AQuery, "data_doreczenia");
-    t.PersonName = Trim(TextField(AQuery, "nazwisko") + " " + TextField(AQuery, "imie"));
+    t.PersonName = ReadPersonName(AQuery);
     if (AQuery.FieldIndex("potracono") >= 0) {
         t.Deducted = ReadTolerantMoney(AQuery, "potracono");
         t.DeductedApproved = ReadTolerantMoney(AQuery, "potracono_zatwierdzone");
@@ -130,7 +135,8 @@ bool TPayrollRepository::FindDeduction(int32_t AId, TDeductionTitle& ATitle) {
     return !found.empty();
 }
 
-std::vector<TDeductionHistoryLine> TPayrollRepository::GetDeductionHistory(int32_t ACompanyId, int32_t ATitleId) {
+std::vector<TDeductionHistoryLine> TPayrollRepository::GetDeductionHistory(int32_t ACompanyId,
+                                                                           int32_t ATitleId) {
     std::vector<TParam> params{Int("id_firma", ACompanyId)};
     std::string titleCondition;
     if (ATitleId != 0) {
@@ -139,9 +145,11 @@ std::vector<TDeductionHistoryLine> TPayrollRepository::GetDeductionHistory(int32
     }
     std::vector<TDeductionHistoryLine> payroll;
     const auto items = StoreQuery::Open(
-        Connection(), PayrollHistorySelect + titleCondition + " ORDER BY l.data_wyplaty DESC, d.id DESC", params);
+        Connection(), PayrollHistorySelect + titleCondition + " ORDER BY l.data_wyplaty DESC, d.id DESC",
+        params);
     for (; !items->Eof(); items->Next()) {
         TDeductionHistoryLine& line = payroll.emplace_back(ReadHistoryLine(*items));
+        line.PersonName = ReadPersonName(*items);
         line.ItemId = IntField(*items, "id_pozycji");
         line.PayrollId = IntField(*items, "id_listy");
         line.Year = IntField(*items, "rok");
@@ -149,9 +157,11 @@ std::vector<TDeductionHistoryLine> TPayrollRepository::GetDeductionHistory(int32
     }
     std::vector<TDeductionHistoryLine> bills;
     const auto billRows = StoreQuery::Open(
-        Connection(), BillHistorySelect + titleCondition + " ORDER BY r.data_wyplaty DESC, b.id DESC", params);
+        Connection(), BillHistorySelect + titleCondition + " ORDER BY r.data_wyplaty DESC, b.id DESC",
+        params);
     for (; !billRows->Eof(); billRows->Next()) {
         TDeductionHistoryLine& line = bills.emplace_back(ReadHistoryLine(*billRows));
+        line.PersonName = ReadPersonName(*billRows);
         line.BillId = IntField(*billRows, "id_rachunku");
         line.Year = YearOf(line.PaymentDate);
         line.Month = MonthOf(line.PaymentDate);

@@ -1,10 +1,8 @@
 // The reading side of PPK settings and member entries of TPayrollRepository, and the rates of a person.
 #include <algorithm>
 
-#include "core/Text.h"
 #include "payroll/repository/uPayrollRepository.h"
 
-using StoreQuery::DateField;
 using StoreQuery::Int;
 using StoreQuery::IntField;
 using StoreQuery::MoneyField;
@@ -16,7 +14,8 @@ namespace {
 const char* const MemberSelect =
     "SELECT c.id, c.id_firma, c.id_umowa_wykonawca, c.data_od, c.data_rezygnacji, c.wplata_podstawowa, "
     "c.wplata_dodatkowa, c.pracodawca_indywidualna, c.pracodawca_dodatkowa, c.uwagi, c.utworzyl, "
-    "c.data_utworzenia, c.zmienil, c.data_modyfikacji, c.wersja, w.nazwisko, w.imie FROM ppk_uczestnik c JOIN "
+    "c.data_utworzenia, c.zmienil, c.data_modyfikacji, c.wersja, w.nazwisko, w.imie FROM ppk_uczestnik c "
+    "JOIN "
     "umowa_wykonawca w ON w.id = c.id_umowa_wykonawca WHERE ";
 
 }  // namespace
@@ -33,10 +32,7 @@ TPpkSettings TPayrollRepository::ReadPpkSettings(const TUniQuery& AQuery) {
     s.EmployerExtra = MoneyField(AQuery, "pracodawca_dodatkowa");
     s.IncomeMoment = PpkIncomeMomentFromCode(IntField(AQuery, "przychod_pracodawcy"));
     s.Notes = TextField(AQuery, "uwagi");
-    s.CreatedBy = TextField(AQuery, "utworzyl");
-    s.CreatedAt = DateField(AQuery, "data_utworzenia");
-    s.ModifiedBy = TextField(AQuery, "zmienil");
-    s.ModifiedAt = DateField(AQuery, "data_modyfikacji");
+    ReadAuditColumns(AQuery, s);
     s.Version = IntField(AQuery, "wersja");
     return s;
 }
@@ -53,12 +49,9 @@ TPpkMember TPayrollRepository::ReadPpkMember(const TUniQuery& AQuery) {
     m.EmployerExtraOwn = IntField(AQuery, "pracodawca_indywidualna") == 1;
     m.EmployerExtra = MoneyField(AQuery, "pracodawca_dodatkowa");
     m.Notes = TextField(AQuery, "uwagi");
-    m.CreatedBy = TextField(AQuery, "utworzyl");
-    m.CreatedAt = DateField(AQuery, "data_utworzenia");
-    m.ModifiedBy = TextField(AQuery, "zmienil");
-    m.ModifiedAt = DateField(AQuery, "data_modyfikacji");
+    ReadAuditColumns(AQuery, m);
     m.Version = IntField(AQuery, "wersja");
-    m.PersonName = Trim(TextField(AQuery, "nazwisko") + " " + TextField(AQuery, "imie"));
+    m.PersonName = ReadPersonName(AQuery);
     return m;
 }
 
@@ -66,7 +59,8 @@ std::vector<TPpkSettings> TPayrollRepository::GetPpkSettings(int32_t ACompanyId)
     std::vector<TPpkSettings> result;
     const auto query = StoreQuery::Open(
         Connection(),
-        "SELECT id, id_firma, obowiazuje_od, instytucja, rachunek, numer_umowy, plik_format, pracodawca_dodatkowa, "
+        "SELECT id, id_firma, obowiazuje_od, instytucja, rachunek, numer_umowy, plik_format, "
+        "pracodawca_dodatkowa, "
         "przychod_pracodawcy, uwagi, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja FROM "
         "ppk_ustawienia WHERE id_firma = :id_firma ORDER BY obowiazuje_od, id",
         {Int("id_firma", ACompanyId)});
@@ -100,6 +94,6 @@ std::vector<TPpkMember> TPayrollRepository::GetPpkMembers(int32_t ACompanyId, in
 TPpkRates TPayrollRepository::PpkRatesOn(int32_t APersonId, TDate ADate) {
     TContractPerson person;
     if (!Persons().FindPerson(APersonId, person)) return TPpkRates();
-    return TPpkCalc::RatesOn(GetPpkMembers(person.CompanyId, APersonId), GetPpkSettings(person.CompanyId), person,
-                             ADate);
+    return TPpkCalc::RatesOn(GetPpkMembers(person.CompanyId, APersonId), GetPpkSettings(person.CompanyId),
+                             person, ADate);
 }

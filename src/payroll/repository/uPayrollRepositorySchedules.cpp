@@ -2,7 +2,6 @@
 #include "payroll/repository/uPayrollRepository.h"
 
 using StoreQuery::Date;
-using StoreQuery::DateField;
 using StoreQuery::Int;
 using StoreQuery::IntField;
 using StoreQuery::TextField;
@@ -16,7 +15,8 @@ std::vector<TParam> PersonDayParams(int32_t APersonId, TDate AFrom, TDate ATo) {
     return {Int("id", APersonId), Date("od", DateOf(AFrom)), Date("do", DateOf(ATo))};
 }
 
-const char* const PersonDayRange = " WHERE id_umowa_wykonawca = :id AND data >= :od AND data <= :do ORDER BY data";
+const char* const PersonDayRange =
+    " WHERE id_umowa_wykonawca = :id AND data >= :od AND data <= :do ORDER BY data";
 
 template <class TDay>
 void ReadPersonDay(const TUniQuery& AQuery, TDay& ADay) {
@@ -26,10 +26,6 @@ void ReadPersonDay(const TUniQuery& AQuery, TDay& ADay) {
     ADay.StartMinute = IntField(AQuery, "poczatek");
     ADay.Minutes = IntField(AQuery, "minuty");
     ADay.Notes = TextField(AQuery, "uwagi");
-    ADay.CreatedBy = TextField(AQuery, "utworzyl");
-    ADay.CreatedAt = DateField(AQuery, "data_utworzenia");
-    ADay.ModifiedBy = TextField(AQuery, "zmienil");
-    ADay.ModifiedAt = DateField(AQuery, "data_modyfikacji");
 }
 
 }  // namespace
@@ -38,13 +34,15 @@ std::vector<TScheduleDay> TPayrollRepository::GetSchedule(int32_t APersonId, TDa
     std::vector<TScheduleDay> days;
     const auto query = StoreQuery::Open(
         Connection(),
-        std::string("SELECT id, id_firma, id_umowa_wykonawca, data, rodzaj, poczatek, minuty, uwagi, utworzyl, "
-                    "data_utworzenia, zmienil, data_modyfikacji FROM harmonogram_dzien") +
+        std::string(
+            "SELECT id, id_firma, id_umowa_wykonawca, data, rodzaj, poczatek, minuty, uwagi, utworzyl, "
+            "data_utworzenia, zmienil, data_modyfikacji FROM harmonogram_dzien") +
             PersonDayRange,
         PersonDayParams(APersonId, AFrom, ATo));
     for (; !query->Eof(); query->Next()) {
         TScheduleDay& day = days.emplace_back();
         ReadPersonDay(*query, day);
+        ReadAuditColumns(*query, day);
         day.Date = ReadDate(*query, "data");
         day.Kind = ScheduleDayKindFromCode(IntField(*query, "rodzaj"));
     }
@@ -62,14 +60,16 @@ std::vector<TWorkRecordDay> TPayrollRepository::GetWorkRecords(int32_t APersonId
     for (; !query->Eof(); query->Next()) {
         TWorkRecordDay& record = records.emplace_back();
         ReadPersonDay(*query, record);
+        ReadAuditColumns(*query, record);
         record.Date = ReadDate(*query, "data");
     }
     return records;
 }
 
 int32_t TPayrollRepository::NightStartMinute(int32_t ACompanyId) {
-    const auto query = StoreQuery::Open(Connection(), "SELECT pora_nocna_od FROM mervish_ustawienia WHERE id_firma = :id_firma",
-                                        {Int("id_firma", ACompanyId)});
+    const auto query = StoreQuery::Open(
+        Connection(), "SELECT pora_nocna_od FROM mervish_ustawienia WHERE id_firma = :id_firma",
+        {Int("id_firma", ACompanyId)});
     return query->Eof() ? 1320 : IntField(*query, "pora_nocna_od");
 }
 

@@ -31,3 +31,7 @@ bool TPayrollRepository::NameOrderLess(std::string_view ANameA, int64_t AIdA, st
     const int order = PolishCompareText(ANameA, ANameB);
     return order != 0 ? order < 0 : AIdA < AIdB;
 }
+
+std::string TPayrollRepository::ReadPersonName(const TUniQuery& AQuery) {
+    return Trim(StoreQuery::TextField(AQuery, "nazwisko") + " " + StoreQuery::TextField(AQuery, "imie"));
+}

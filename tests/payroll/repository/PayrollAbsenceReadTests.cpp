@@ -8,9 +8,10 @@ class PayrollAbsenceRead : public PayrollReadDb {
 protected:
     // An absence of kind 1 (or the kind given) and its id.
     int32_t AddAbsence(int32_t APerson, TDate AFrom, TDate ATo, int32_t ACompany = 1, int32_t AKind = 1) {
-        Exec(Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) VALUES "
-                    "(%d, %d, %d, %s, %s, 0)",
-                    ACompany, APerson, AKind, Sql(AFrom), Sql(ATo)));
+        Exec(Format(
+            "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) VALUES "
+            "(%d, %d, %d, %s, %s, 0)",
+            ACompany, APerson, AKind, Sql(AFrom), Sql(ATo)));
         return LastId();
     }
     std::vector<int32_t> Ids(int32_t APerson, TDateTime AFrom, TDateTime ATo, int32_t ACompany = 1) {
@@ -55,13 +56,17 @@ TEST_F(PayrollAbsenceRead, ListsOfTheCompanyAndOfAPersonKeepEachBoundAlone) {
 
 TEST_F(PayrollAbsenceRead, FindReadsEveryColumnAndEmptiesTheRecordWhenMissing) {
     const int32_t person = AddNamedPerson("Nowak ", "Anna");
-    Exec("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, zaswiadczenie, podstawa, "
-         "urlop_rodzaj, szpital_od, szpital_do, inne_tytuly, zasilek_inne_tytuly, wyrownanie_wniosek, uwagi, utworzyl, "
-         "data_utworzenia, zmienil, data_modyfikacji, wersja) VALUES (1, " +
-         std::to_string(person) +
-         ", 12, '2025-03-03 00:00:00', '2025-06-01 13:45:00', 'ZLA123', 4500.5, 2, '2025-03-04', '2025-03-05 08:00:00', "
-         "1, 120.25, '2025-03-20 00:00:00', 'wniosek 7', 'anna', '2025-03-01 10:11:12', 'jan', "
-         "'2025-03-02 09:00:00.250', 4)");
+    Exec(
+        "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, zaswiadczenie, "
+        "podstawa, "
+        "urlop_rodzaj, szpital_od, szpital_do, inne_tytuly, zasilek_inne_tytuly, wyrownanie_wniosek, uwagi, "
+        "utworzyl, "
+        "data_utworzenia, zmienil, data_modyfikacji, wersja) VALUES (1, " +
+        std::to_string(person) +
+        ", 12, '2025-03-03 00:00:00', '2025-06-01 13:45:00', 'ZLA123', 4500.5, 2, '2025-03-04', '2025-03-05 "
+        "08:00:00', "
+        "1, 120.25, '2025-03-20 00:00:00', 'wniosek 7', 'anna', '2025-03-01 10:11:12', 'jan', "
+        "'2025-03-02 09:00:00.250', 4)");
     const int32_t id = LastId();
 
     TAbsence a;

@@ -20,9 +20,11 @@ protected:
     // A person of the company with the names; each call its own PESEL.
     int32_t AddNamedPerson(const std::string& ALast, const std::string& AFirst, int32_t ACompany = 1) {
         const std::string pesel = "9001011" + std::to_string(1000 + ++FPeselCounter);
-        Exec(Format("INSERT INTO umowa_wykonawca (id_firma, imie, nazwisko, pesel, kod_kraju) VALUES (%d, '%s', '%s', "
-                    "'%s', 'PL')",
-                    ACompany, AFirst, ALast, pesel));
+        Exec(
+            Format("INSERT INTO umowa_wykonawca (id_firma, imie, nazwisko, pesel, kod_kraju) VALUES (%d, "
+                   "'%s', '%s', "
+                   "'%s', 'PL')",
+                   ACompany, AFirst, ALast, pesel));
         return static_cast<int32_t>(Scalar("SELECT last_insert_rowid()"));
     }
     int32_t LastId() { return static_cast<int32_t>(Scalar("SELECT last_insert_rowid()")); }

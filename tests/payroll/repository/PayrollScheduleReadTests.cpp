@@ -11,13 +11,14 @@ protected:
         Person = AddNamedPerson("Nowak", "Jan");
         Other = AddNamedPerson("Kowal", "Ewa");
     }
-    void AddDay(const char* ATable, int32_t APerson, TDate ADay, int32_t AKind, int32_t AStart, int32_t AMinutes,
-                int32_t ACompany = 1) {
+    void AddDay(const char* ATable, int32_t APerson, TDate ADay, int32_t AKind, int32_t AStart,
+                int32_t AMinutes, int32_t ACompany = 1) {
         const bool withKind = std::string(ATable) == "harmonogram_dzien";
-        Exec(Format("INSERT INTO %s (id_firma, id_umowa_wykonawca, data, %spoczatek, minuty, uwagi, utworzyl, "
-                    "data_utworzenia) VALUES (%d, %d, %s, %s%d, %d, 'u', 'anna', '2025-02-01 08:30:00')",
-                    ATable, withKind ? "rodzaj, " : "", ACompany, APerson, Sql(ADay),
-                    withKind ? std::to_string(AKind) + ", " : "", AStart, AMinutes));
+        Exec(
+            Format("INSERT INTO %s (id_firma, id_umowa_wykonawca, data, %spoczatek, minuty, uwagi, utworzyl, "
+                   "data_utworzenia) VALUES (%d, %d, %s, %s%d, %d, 'u', 'anna', '2025-02-01 08:30:00')",
+                   ATable, withKind ? "rodzaj, " : "", ACompany, APerson, Sql(ADay),
+                   withKind ? std::to_string(AKind) + ", " : "", AStart, AMinutes));
     }
     std::string ScheduleDays(TDateTime AFrom, TDateTime ATo) {
         std::string text;
@@ -36,7 +37,8 @@ TEST_F(PayrollScheduleRead, ScheduleComesInDateOrderWithBothBoundsIn) {
     AddDay("harmonogram_dzien", Person, D(2025, 3, 5), 1, 480, 480);
     AddDay("harmonogram_dzien", Person, D(2025, 3, 3), 1, 420, 600);
     AddDay("harmonogram_dzien", Person, D(2025, 3, 1), 2, 0, 0);
-    AddDay("harmonogram_dzien", Person, D(2025, 3, 2), 3, 0, 0, 2);  // another company's row still is the person's
+    AddDay("harmonogram_dzien", Person, D(2025, 3, 2), 3, 0, 0,
+           2);  // another company's row still is the person's
     AddDay("harmonogram_dzien", Other, D(2025, 3, 3), 1, 360, 480);
 
     struct TCase {
@@ -73,7 +75,8 @@ TEST_F(PayrollScheduleRead, WorkRecordsOfTheRange) {
     AddDay("ewidencja_dzien", Person, D(2025, 4, 1), 0, 480, 480);
     AddDay("ewidencja_dzien", Other, D(2025, 3, 3), 0, 480, 480);
 
-    const std::vector<TWorkRecordDay> records = Payroll->GetWorkRecords(Person, D(2025, 3, 1), D(2025, 3, 31));
+    const std::vector<TWorkRecordDay> records =
+        Payroll->GetWorkRecords(Person, D(2025, 3, 1), D(2025, 3, 31));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0].Date, D(2025, 3, 3));
     EXPECT_EQ(records[0].StartMinute, 1439);
