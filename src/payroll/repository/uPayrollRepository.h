@@ -328,9 +328,10 @@ protected:
     // The person's display name of a row joined with umowa_wykonawca: nazwisko, a blank and imie, trimmed.
     static std::string ReadPersonName(const TUniQuery& AQuery);
 
-    // Absences: the rows of the condition on alias n of nieobecnosc (parameters bound as given), by first
+    // Absences: the rows of the condition on alias n of nieobecnosc (integer parameters bound by name), by first
     // day and id; a stored code outside its list raises the decoder's EPayrollError.
-    std::vector<TAbsence> QueryAbsences(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams);
+    std::vector<TAbsence> QueryAbsences(std::string_view AWhere,
+                                        const std::vector<std::pair<std::string_view, int32_t>>& AParams);
     static TAbsence ReadAbsence(const TUniQuery& AQuery);
 
     // PPK: the row readers (a format or income moment outside the list reads as XML and next month, an own
@@ -338,12 +339,13 @@ protected:
     // ppk_uczestnik, by DateFrom and id.
     static TPpkSettings ReadPpkSettings(const TUniQuery& AQuery);
     static TPpkMember ReadPpkMember(const TUniQuery& AQuery);
-    std::vector<TPpkMember> QueryPpkMembers(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams);
+    std::vector<TPpkMember> QueryPpkMembers(std::string_view AWhere,
+                                            const std::vector<std::pair<std::string_view, int32_t>>& AParams);
 
     // Deductions: the titles of a condition on alias t of potracenie, by kind, order, DateFrom and id;
     // Deducted and DeductedApproved are filled only with AWithSums (0 otherwise and for a title with none).
     std::vector<TDeductionTitle> QueryDeductionTitles(std::string_view AWhere,
-                                                      const std::vector<StoreQuery::TParam>& AParams,
+                                                      const std::vector<std::pair<std::string_view, int32_t>>& AParams,
                                                       bool AWithSums);
     static TDeductionTitle ReadDeductionTitle(const TUniQuery& AQuery);
 

@@ -40,12 +40,13 @@ TAbsence TPayrollRepository::ReadAbsence(const TUniQuery& AQuery) {
     return a;
 }
 
-std::vector<TAbsence> TPayrollRepository::QueryAbsences(std::string_view AWhere,
-                                                        const std::vector<TParam>& AParams) {
+std::vector<TAbsence> TPayrollRepository::QueryAbsences(
+    std::string_view AWhere, const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
+    std::vector<TParam> params;
+    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
     std::vector<TAbsence> result;
     const auto query = StoreQuery::Open(
-        Connection(), std::string(AbsenceSelect) + std::string(AWhere) + " ORDER BY n.data_od, n.id",
-        AParams);
+        Connection(), std::string(AbsenceSelect) + std::string(AWhere) + " ORDER BY n.data_od, n.id", params);
     for (; !query->Eof(); query->Next()) result.push_back(ReadAbsence(*query));
     return result;
 }
@@ -54,8 +55,8 @@ std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_
                                                       TDate ATo) {
     std::vector<TAbsence> all =
         APersonId != 0 ? QueryAbsences("n.id_firma = :id_firma AND n.id_umowa_wykonawca = :id_osoby",
-                                       {Int("id_firma", ACompanyId), Int("id_osoby", APersonId)})
-                       : QueryAbsences("n.id_firma = :id_firma", {Int("id_firma", ACompanyId)});
+                                       {{"id_firma", ACompanyId}, {"id_osoby", APersonId}})
+                       : QueryAbsences("n.id_firma = :id_firma", {{"id_firma", ACompanyId}});
     const TDate from = DateOf(AFrom);
     const TDate to = DateOf(ATo);
     std::vector<TAbsence> result;
@@ -69,7 +70,7 @@ std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_
 }
 
 bool TPayrollRepository::FindAbsence(int32_t AId, TAbsence& AAbsence) {
-    std::vector<TAbsence> found = QueryAbsences("n.id = :id", {Int("id", AId)});
+    std::vector<TAbsence> found = QueryAbsences("n.id = :id", {{"id", AId}});
     AAbsence = found.empty() ? TAbsence() : std::move(found.front());
     return !found.empty();
 }

@@ -99,16 +99,18 @@ TDeductionTitle TPayrollRepository::ReadDeductionTitle(const TUniQuery& AQuery) 
     return t;
 }
 
-std::vector<TDeductionTitle> TPayrollRepository::QueryDeductionTitles(std::string_view AWhere,
-                                                                      const std::vector<TParam>& AParams,
-                                                                      bool AWithSums) {
+std::vector<TDeductionTitle> TPayrollRepository::QueryDeductionTitles(
+    std::string_view AWhere, const std::vector<std::pair<std::string_view, int32_t>>& AParams,
+    bool AWithSums) {
+    std::vector<TParam> params;
+    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
     std::string sql = TitleColumns;
     if (AWithSums) sql += TitleSums;
     sql += TitleFrom;
     sql += AWhere;
     sql += " ORDER BY t.rodzaj, t.kolejnosc, t.data_od, t.id";
     std::vector<TDeductionTitle> result;
-    const auto query = StoreQuery::Open(Connection(), sql, AParams);
+    const auto query = StoreQuery::Open(Connection(), sql, params);
     for (; !query->Eof(); query->Next()) result.push_back(ReadDeductionTitle(*query));
     return result;
 }
@@ -116,8 +118,8 @@ std::vector<TDeductionTitle> TPayrollRepository::QueryDeductionTitles(std::strin
 std::vector<TDeductionTitle> TPayrollRepository::GetDeductions(int32_t ACompanyId, int32_t APersonId) {
     std::vector<TDeductionTitle> titles =
         APersonId != 0 ? QueryDeductionTitles("t.id_firma = :id_firma AND t.id_umowa_wykonawca = :id_osoby",
-                                              {Int("id_firma", ACompanyId), Int("id_osoby", APersonId)}, true)
-                       : QueryDeductionTitles("t.id_firma = :id_firma", {Int("id_firma", ACompanyId)}, true);
+                                              {{"id_firma", ACompanyId}, {"id_osoby", APersonId}}, true)
+                       : QueryDeductionTitles("t.id_firma = :id_firma", {{"id_firma", ACompanyId}}, true);
     std::sort(titles.begin(), titles.end(), [](const TDeductionTitle& a, const TDeductionTitle& b) {
         if (NameOrderLess(a.PersonName, a.PersonId, b.PersonName, b.PersonId)) return true;
         if (NameOrderLess(b.PersonName, b.PersonId, a.PersonName, a.PersonId)) return false;
@@ -130,7 +132,7 @@ std::vector<TDeductionTitle> TPayrollRepository::GetDeductions(int32_t ACompanyI
 }
 
 bool TPayrollRepository::FindDeduction(int32_t AId, TDeductionTitle& ATitle) {
-    std::vector<TDeductionTitle> found = QueryDeductionTitles("t.id = :id", {Int("id", AId)}, true);
+    std::vector<TDeductionTitle> found = QueryDeductionTitles("t.id = :id", {{"id", AId}}, true);
     ATitle = found.empty() ? TDeductionTitle() : std::move(found.front());
     return !found.empty();
 }

@@ -68,11 +68,13 @@ std::vector<TPpkSettings> TPayrollRepository::GetPpkSettings(int32_t ACompanyId)
     return result;
 }
 
-std::vector<TPpkMember> TPayrollRepository::QueryPpkMembers(std::string_view AWhere,
-                                                            const std::vector<TParam>& AParams) {
+std::vector<TPpkMember> TPayrollRepository::QueryPpkMembers(
+    std::string_view AWhere, const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
+    std::vector<TParam> params;
+    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
     std::vector<TPpkMember> result;
     const auto query = StoreQuery::Open(
-        Connection(), std::string(MemberSelect) + std::string(AWhere) + " ORDER BY c.data_od, c.id", AParams);
+        Connection(), std::string(MemberSelect) + std::string(AWhere) + " ORDER BY c.data_od, c.id", params);
     for (; !query->Eof(); query->Next()) result.push_back(ReadPpkMember(*query));
     return result;
 }
@@ -80,8 +82,8 @@ std::vector<TPpkMember> TPayrollRepository::QueryPpkMembers(std::string_view AWh
 std::vector<TPpkMember> TPayrollRepository::GetPpkMembers(int32_t ACompanyId, int32_t APersonId) {
     std::vector<TPpkMember> members =
         APersonId != 0 ? QueryPpkMembers("c.id_firma = :id_firma AND c.id_umowa_wykonawca = :id_osoby",
-                                         {Int("id_firma", ACompanyId), Int("id_osoby", APersonId)})
-                       : QueryPpkMembers("c.id_firma = :id_firma", {Int("id_firma", ACompanyId)});
+                                         {{"id_firma", ACompanyId}, {"id_osoby", APersonId}})
+                       : QueryPpkMembers("c.id_firma = :id_firma", {{"id_firma", ACompanyId}});
     std::sort(members.begin(), members.end(), [](const TPpkMember& a, const TPpkMember& b) {
         if (NameOrderLess(a.PersonName, a.PersonId, b.PersonName, b.PersonId)) return true;
         if (NameOrderLess(b.PersonName, b.PersonId, a.PersonName, a.PersonId)) return false;

@@ -100,8 +100,8 @@ TEST_F(PayrollDeductionRead, SumsOfEverythingTakenAndOfApprovedDocuments) {
 
     // Without the sums asked for, the amounts stay 0.
     TDeductionProbe probe(&Db, nullptr, nullptr);
-    const std::vector<TDeductionTitle> plain = probe.QueryDeductionTitles(
-        "t.id_umowa_wykonawca = :id_osoby", {StoreQuery::Int("id_osoby", person)}, false);
+    const std::vector<TDeductionTitle> plain =
+        probe.QueryDeductionTitles("t.id_umowa_wykonawca = :id_osoby", {{"id_osoby", person}}, false);
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[0].Id, untouched);  // by kind first
     EXPECT_EQ(plain[1].Deducted, Money());
