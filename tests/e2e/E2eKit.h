@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/httpapi/ReservedPort.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -58,21 +60,7 @@ inline void WriteText(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// A port nobody listens on right now (the kernel's choice for port 0).
-inline int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(fd);
-        throw std::runtime_error("no free port");
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using rawhttp::FreePort;
 
 // A running program: standard input is a pipe kept open until CloseInput, standard output and error
 // are collected together. The destructor kills a program still running.

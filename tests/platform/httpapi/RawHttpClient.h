@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/httpapi/ReservedPort.h"
+
 namespace rawhttp {
 
 struct TAnswer {
@@ -127,19 +129,6 @@ private:
     bool FConnected = false;
     std::string FPending;
 };
-
-// A port that was free a moment ago (for prefixes that must name their port before they are added).
-inline int FreePort() {
-    int fd = socket(AF_INET6, SOCK_STREAM, 0);
-    sockaddr_in6 a{};
-    a.sin6_family = AF_INET6;
-    a.sin6_addr = in6addr_any;
-    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    close(fd);
-    return ntohs(a.sin6_port);
-}
 
 inline bool Ipv6LoopbackAvailable() {
     int fd = socket(AF_INET6, SOCK_STREAM, 0);
