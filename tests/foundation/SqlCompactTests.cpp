@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "foundation/uSqlCompact.h"
+#include "platform/db/TempDb.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ TEST(SqlCompact, CreateDatabaseChecksTheNameFirst) {
     std::string error;
     EXPECT_FALSE(CreateSqlCompactDatabase("  ", error, 1045));
     EXPECT_EQ(error, "Podaj plik bazy danych SQL Server Compact.");
-    std::string existing = (std::filesystem::temp_directory_path() / "quill-existing.sdf").string();
+    const TTempFolder folder;
+    const std::string existing = folder.File("existing.sdf");
     std::ofstream(existing) << "keep";
     EXPECT_FALSE(CreateSqlCompactDatabase(existing, error, 1045));
     EXPECT_EQ(error, "Plik bazy danych " + existing + " już istnieje.");

@@ -116,7 +116,7 @@ TEST_F(QuillmereServiceRun, ServiceModeRunsUntilTermAndFailsWithANonZeroCode) {
         }
         ASSERT_GT(pid, 0);
         if (!startFails) {
-            EXPECT_EQ(manager.Receive(10000), "READY=1");
+            EXPECT_EQ(manager.Receive(), "READY=1");
             kill(pid, SIGTERM);
         }
         int status = 0;

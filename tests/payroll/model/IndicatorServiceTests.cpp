@@ -54,7 +54,8 @@ TEST_F(IndicatorServiceTest, NeedsAStoreAndTellsToday) {
     Service.SetClock([] { return D(2026, 2, 3) + 0.9; });
     EXPECT_EQ(Service.Today(), D(2026, 2, 3));
     Service.SetClock(nullptr);
-    EXPECT_EQ(Service.Today(), ::Today());
+    const TDateTime before = ::Today(), today = Service.Today(), after = ::Today();  // midnight may pass
+    EXPECT_TRUE(today == before || today == after) << today;
 }
 
 TEST_F(IndicatorServiceTest, FreshStoreGetsTheMissingBuiltInValuesOnce) {

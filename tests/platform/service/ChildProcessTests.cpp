@@ -24,7 +24,7 @@ struct TempDir {
     ~TempDir() { std::filesystem::remove_all(Path); }
 };
 
-int Shell(const std::string& script, std::vector<std::string> args = {}, int timeoutMs = 10000) {
+int Shell(const std::string& script, std::vector<std::string> args = {}, int timeoutMs = 60000) {
     args.insert(args.begin(), {"/bin/sh", "-c", script, "sh"});
     return RunChildProcess(args, timeoutMs);
 }

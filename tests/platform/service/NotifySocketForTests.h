@@ -23,7 +23,7 @@ public:
     TNotifySocketForTests& operator=(const TNotifySocketForTests&) = delete;
 
     // The next message, or "" when none arrives within the time.
-    std::string Receive(int timeoutMs = 10000) {
+    std::string Receive(int timeoutMs = 60000) {  // a bound only: never reached when things work
         pollfd p{FFd, POLLIN, 0};
         char buffer[512];
         const ssize_t n = poll(&p, 1, timeoutMs) == 1 ? recv(FFd, buffer, sizeof buffer, 0) : 0;
