@@ -26,6 +26,7 @@
 #include "payroll/model/uPayroll.h"
 #include "payroll/model/uPayrollAbsence.h"
 #include "payroll/model/uPayrollItem.h"
+#include "payroll/model/uPayrollOpening.h"
 #include "payroll/model/uPayrollPpk.h"
 #include "payroll/model/uPayrollRates.h"
 #include "payroll/model/uWageDeductions.h"
@@ -220,6 +221,12 @@ public:
     // The provider's error for a day without rates propagates.
     Money ContractFreeAmount(int32_t APersonId, TDate ADate);
 
+    // --- Year openings ---
+    // The company's openings, or one person's when APersonId is not 0, by year, person name and id.
+    std::vector<TPayrollOpening> GetOpenings(int32_t ACompanyId, int32_t APersonId);
+    // The person's opening of the year; false and a zeroed record when there is none.
+    bool FindOpening(int32_t APersonId, int32_t AYear, TPayrollOpening& AOpening);
+
     // --- Properties ---
     TUniConnection* Connection() const { return FConnection; }
     TCivilContractRepository& Persons() const { return *FPersons; }
@@ -298,6 +305,12 @@ protected:
     std::vector<TPayroll> QueryPayrolls(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
     // Items under the condition (on aliases p, l, u, w) by id, with their components and deductions.
     std::vector<TPayrollItem> QueryItems(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
+
+    // Year openings
+    // One row of the opening statements: dates as whole days (NULL 0), ulga decoded, zasilek_zus 1 as true.
+    static TPayrollOpening ReadPayrollOpening(const TUniQuery& AQuery);
+    // The openings of the person's company and the person; none when the person is not in the register.
+    std::vector<TPayrollOpening> PersonOpenings(int32_t APersonId);
 
     // Shared readers and orders of the payroll stores
     // APrefix ("LP/", "UP/") + (largest n + 1) + "/" + AYear over the "numer" column that ASql reads: prefix
