@@ -1,12 +1,74 @@
 #pragma once
 // TPayrollBonusRepository: the store of bonus types, grants, jubilee awards and the sales register, over the
-// payroll repository's connection.
+// payroll repository's connection, person register and clock (the frame). One class in several files: the
+// frame's shared checks here and in uPayrollBonusRepository.cpp, bonus types in ...Types.cpp, the grants
+// query in ...Grants.cpp, the sales register in ...Sales.cpp.
+//
+// Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
+// recalculation it triggers run in one transaction (joining the caller's open one).
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/Money.h"
+#include "payroll/benefits/uBenefitStoreFrame.h"
+#include "payroll/benefits/uPayrollBonus.h"
+#include "payroll/benefits/uPayrollJubilee.h"
+#include "payroll/model/uEmploymentContract.h"
+#include "payroll/model/uPayroll.h"
 #include "platform/db/UniConnection.h"
 
-class TPayrollBonusRepository {
+class TPayrollBonusRepository : public TBenefitStoreFrame {
 public:
+    // Raises EArgumentNilException "Premie i nagrody jubileuszowe wymagają repozytorium Mervish." without a
+    // payroll repository.
+    explicit TPayrollBonusRepository(TPayrollRepository* APayroll);
+
+    // --- Bonus types ---
+    // The company's types (only those with `aktywny` 1 when AActiveOnly) with their thresholds ascending,
+    // by name under the Polish collator ignoring case, then by id.
+    std::vector<TBonusType> GetBonusTypes(int32_t ACompanyId, bool AActiveOnly);
+    // False and a cleared record when the row does not exist.
+    bool FindBonusType(int32_t AId, TBonusType& AType);
+    // Inserts (Id 0) or updates the normalised type with its thresholds (kept only for sales types) and
+    // recalculates every person holding a grant of it; AType becomes the stored row. Refuses with
+    // EPayrollError (validation, a name taken in the company ignoring the case of A-Z, a type not found or of
+    // another company) or EPayrollConflictError (a stale version); AType is then unchanged.
+    void SaveBonusType(TBonusType& AType, const std::string& AUser);
+    // Nothing for an unknown id; EPayrollError naming the type when it has grants.
+    void DeleteBonusType(int32_t AId);
+
+    // --- Frame checks shared by the grant, award and sales stores ---
+    // The pay component of that kind made from the row: its amount, list number and whether the list is
+    // approved, an approved list first. False, empty and 0 when there is none.
+    bool FindPaidComponent(TPayComponentKind AKind, int32_t ASourceId, std::string& AListNumber, bool& AApproved,
+                           Money& AAmount);
+    // Fills PaidAmount (the sum over the company's lists), PayrollNumber and Approved (an approved list wins
+    // over open ones) of every element with a component.
+    void FillPaidGrants(int32_t ACompanyId, std::vector<TBonusGrant>& AGrants);
+    void FillPaidJubileeAwards(int32_t ACompanyId, std::vector<TJubileeAward>& AAwards);
+    // EPayrollError "<AWhat> jest na zatwierdzonej liście płac <nr> - najpierw cofnij zatwierdzenie listy."
+    // when a component made from the row lies on an approved list.
+    void RequireNotOnApprovedList(TPayComponentKind AKind, int32_t ASourceId, std::string_view AWhat);
+    // The person's contract of the company in force on the day, else the newest; false without the person or
+    // a contract (AContract cleared).
+    bool GrantContract(int32_t APersonId, TDate ADate, TEmploymentContract& AContract);
+
     // Carries the older single reduction flag of bonus types (`zmniejszana` 1) over to the absence rule:
     // such a type with no absence kinds yet is reduced proportionally for every benefit absence kind.
     // Runs inside the schema step's transaction; a database error propagates.
     static void ConvertSicknessFlags(TUniConnection* AConnection);
+
+private:
+    // The grants matching ACondition (on the aliases g, r and w) with its integer parameters, unsorted and
+    // without their paid state.
+    std::vector<TBonusGrant> QueryGrants(std::string_view ACondition,
+                                         const std::vector<std::pair<std::string_view, int32_t>>& AParams);
+    std::vector<TBonusType> QueryBonusTypes(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
+    void LoadThresholds(std::vector<TBonusType>& ATypes);
+    void WriteBonusType(TBonusType& AType, const std::string& AUser, TDateTime AStamp);
+    // Recalculates the open payroll items of each person, inside the open transaction.
+    void RecalculatePersons(const std::vector<int32_t>& APersonIds);
 };

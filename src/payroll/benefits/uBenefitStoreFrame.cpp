@@ -1,0 +1,44 @@
+#include "payroll/benefits/uBenefitStoreFrame.h"
+
+#include "core/Exception.h"
+#include "foundation/uDbMigrations.h"
+#include "foundation/uTransactionGuard.h"
+#include "payroll/repository/uPayrollRepository.h"
+
+TBenefitStoreFrame::TBenefitStoreFrame(TPayrollRepository* APayroll, const char* ANilMessage) : FPayroll(APayroll) {
+    if (APayroll == nullptr) throw EArgumentNilException(ANilMessage);
+}
+
+TUniConnection* TBenefitStoreFrame::Connection() const {
+    return FPayroll->Connection();
+}
+
+bool TBenefitStoreFrame::IsSqlServer() const {
+    return IsSqlServerConnection(Connection());
+}
+
+std::string_view TBenefitStoreFrame::IdentityOutputClause() const {
+    return IsSqlServer() ? " OUTPUT INSERTED.id" : "";
+}
+
+int32_t TBenefitStoreFrame::InsertedId(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams) {
+    return StoreQuery::InsertReturningId(Connection(), IsSqlServer(), ASql, AParams);
+}
+
+void TBenefitStoreFrame::InTransaction(const std::function<void()>& AProc) {
+    RunInTransaction(Connection(), AProc);
+}
+
+TDateTime TBenefitStoreFrame::Stamp() const {
+    return FPayroll->Clock()();
+}
+
+TDate TBenefitStoreFrame::DateField(const TUniQuery& AQuery, std::string_view AName) {
+    return DateOf(StoreQuery::DateField(AQuery, AName));
+}
+
+void TBenefitStoreFrame::RequirePersonInCompany(int32_t ACompanyId, int32_t APersonId) {
+    TContractPerson person;
+    if (!FPayroll->Persons().FindPerson(APersonId, person) || person.CompanyId != ACompanyId)
+        throw EPayrollError("Pracownik nie należy do firmy.");
+}

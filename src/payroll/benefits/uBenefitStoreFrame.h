@@ -1,0 +1,51 @@
+#pragma once
+// TBenefitStoreFrame: what the bonus and social fund stores share. They own no connection, clock or person
+// register: each works through the payroll repository it is created with (never freed here), binds its
+// parameters through foundation/uStoreQuery and runs its writes in the connection's transaction, joining an
+// open one. Re-entrant: the payroll item calculation creates stores while its own statements are running.
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "core/DateTime.h"
+#include "foundation/uStoreQuery.h"
+#include "platform/db/UniConnection.h"
+#include "platform/db/UniQuery.h"
+
+class TPayrollRepository;
+
+class TBenefitStoreFrame {
+public:
+    TPayrollRepository& Payroll() const { return *FPayroll; }
+
+protected:
+    // Raises EArgumentNilException with ANilMessage without a payroll repository.
+    TBenefitStoreFrame(TPayrollRepository* APayroll, const char* ANilMessage);
+
+    TUniConnection* Connection() const;
+    bool IsSqlServer() const;
+    // " OUTPUT INSERTED.id" on SQL Server, else empty: it stands between an INSERT's column list and VALUES.
+    std::string_view IdentityOutputClause() const;
+    // Runs the INSERT and answers the new row's id (the OUTPUT row on SQL Server, "SELECT last_insert_rowid()"
+    // on the same query elsewhere).
+    int32_t InsertedId(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams);
+    // Runs AProc inside the connection's open transaction (its owner commits or rolls back), else in one of
+    // its own that is committed, or rolled back when AProc raises; the error passes unchanged.
+    void InTransaction(const std::function<void()>& AProc);
+    // The payroll repository's clock; a save reads it once, before its transaction.
+    TDateTime Stamp() const;
+    // The column's day without the time; 0 for NULL.
+    static TDate DateField(const TUniQuery& AQuery, std::string_view AName);
+    // Raises EPayrollError "Pracownik nie należy do firmy." unless the person register holds the person
+    // under that company.
+    void RequirePersonInCompany(int32_t ACompanyId, int32_t APersonId);
+
+    static bool IntegerArrayContains(const std::vector<int32_t>& AValues, int32_t AValue) {
+        return std::find(AValues.begin(), AValues.end(), AValue) != AValues.end();
+    }
+
+private:
+    TPayrollRepository* FPayroll;
+};

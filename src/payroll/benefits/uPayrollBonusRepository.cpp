@@ -1,0 +1,97 @@
+// The bonus store's frame: creation and the checks its stores share (paid components, approved lists, the
+// contract a grant is computed on).
+#include "payroll/benefits/uPayrollBonusRepository.h"
+
+#include "core/Format.h"
+#include "payroll/repository/uPayrollRepository.h"
+
+using StoreQuery::Int;
+using StoreQuery::IntField;
+using StoreQuery::MoneyField;
+using StoreQuery::TextField;
+
+TPayrollBonusRepository::TPayrollBonusRepository(TPayrollRepository* APayroll)
+    : TBenefitStoreFrame(APayroll, "Premie i nagrody jubileuszowe wymagają repozytorium Mervish.") {}
+
+bool TPayrollBonusRepository::FindPaidComponent(TPayComponentKind AKind, int32_t ASourceId, std::string& AListNumber,
+                                                bool& AApproved, Money& AAmount) {
+    AListNumber.clear();
+    AApproved = false;
+    AAmount = Money();
+    const auto q = StoreQuery::Open(Connection(),
+                                    "SELECT s.kwota, l.numer, l.stan FROM lista_plac_skladnik s JOIN lista_plac_pozycja "
+                                    "p ON p.id = s.id_lista_plac_pozycja JOIN lista_plac l ON l.id = p.id_lista_plac "
+                                    "WHERE s.rodzaj = :rodzaj AND s.id_zrodla = :id_zrodla ORDER BY l.stan DESC",
+                                    {Int("rodzaj", PayComponentKindCode(AKind)), Int("id_zrodla", ASourceId)});
+    if (q->Eof()) return false;
+    AAmount = MoneyField(*q, "kwota");
+    AListNumber = TextField(*q, "numer");
+    AApproved = IntField(*q, "stan") == 2;
+    return true;
+}
+
+namespace {
+
+// Adds the company's components of the kind to the element each was made from. The rows come in no
+// defined order: an approved list's number and flag, once taken, are not replaced by an open list's.
+template <class TRow, class FIndex>
+void FillPaid(TUniConnection* AConnection, int32_t ACompanyId, TPayComponentKind AKind, std::vector<TRow>& ARows,
+              FIndex AIndexOf) {
+    if (ARows.empty()) return;
+    const auto q = StoreQuery::Open(AConnection,
+                                    "SELECT s.id_zrodla, s.kwota, l.numer, l.stan FROM lista_plac_skladnik s JOIN "
+                                    "lista_plac_pozycja p ON p.id = s.id_lista_plac_pozycja JOIN lista_plac l ON l.id "
+                                    "= p.id_lista_plac WHERE s.rodzaj = :rodzaj AND l.id_firma = :id_firma",
+                                    {Int("rodzaj", PayComponentKindCode(AKind)), Int("id_firma", ACompanyId)});
+    for (; !q->Eof(); q->Next()) {
+        const int32_t index = AIndexOf(ARows, IntField(*q, "id_zrodla"));
+        if (index < 0) continue;
+        TRow& row = ARows[static_cast<size_t>(index)];
+        row.PaidAmount += MoneyField(*q, "kwota");
+        if (row.Approved) continue;
+        row.PayrollNumber = TextField(*q, "numer");
+        row.Approved = IntField(*q, "stan") == 2;
+    }
+}
+
+}  // namespace
+
+void TPayrollBonusRepository::FillPaidGrants(int32_t ACompanyId, std::vector<TBonusGrant>& AGrants) {
+    FillPaid(Connection(), ACompanyId, pckBonusGrant, AGrants, IndexOfBonusGrant);
+}
+
+void TPayrollBonusRepository::FillPaidJubileeAwards(int32_t ACompanyId, std::vector<TJubileeAward>& AAwards) {
+    FillPaid(Connection(), ACompanyId, pckJubilee, AAwards, IndexOfJubileeAward);
+}
+
+void TPayrollBonusRepository::RequireNotOnApprovedList(TPayComponentKind AKind, int32_t ASourceId,
+                                                       std::string_view AWhat) {
+    std::string number;
+    bool approved = false;
+    Money amount;
+    if (FindPaidComponent(AKind, ASourceId, number, approved, amount) && approved)
+        throw EPayrollError(
+            Format("%s jest na zatwierdzonej liście płac %s - najpierw cofnij zatwierdzenie listy.", AWhat, number));
+}
+
+bool TPayrollBonusRepository::GrantContract(int32_t APersonId, TDate ADate, TEmploymentContract& AContract) {
+    AContract = TEmploymentContract();
+    TContractPerson person;
+    if (!Payroll().Persons().FindPerson(APersonId, person)) return false;
+    const std::vector<TEmploymentContract> contracts = Payroll().GetContracts(person.CompanyId, APersonId);
+    if (contracts.empty()) return false;
+    AContract = contracts.front();
+    for (const TEmploymentContract& contract : contracts)
+        if (contract.ActiveOn(ADate)) {
+            AContract = contract;
+            break;
+        }
+    return true;
+}
+
+void TPayrollBonusRepository::RecalculatePersons(const std::vector<int32_t>& APersonIds) {
+    // The payroll repository cannot recalculate a person's items yet; a change that would leave open items
+    // disagreeing with their bonuses is refused (and rolled back) rather than stored.
+    if (!APersonIds.empty())
+        throw EPayrollError("Nie można jeszcze przeliczyć list płac osób z tą premią - zmiana nie została zapisana.");
+}
