@@ -16,6 +16,16 @@
 
 class TPayrollRepository;
 
+// The audit columns (utworzyl, data_utworzenia, zmienil, data_modyfikacji) and the version of a row.
+template <class TRecord>
+void ReadAuditAndVersion(const TUniQuery& AQuery, TRecord& ARecord) {
+    ARecord.CreatedBy = StoreQuery::TextField(AQuery, "utworzyl");
+    ARecord.CreatedAt = StoreQuery::DateField(AQuery, "data_utworzenia");
+    ARecord.ModifiedBy = StoreQuery::TextField(AQuery, "zmienil");
+    ARecord.ModifiedAt = StoreQuery::DateField(AQuery, "data_modyfikacji");
+    ARecord.Version = StoreQuery::IntField(AQuery, "wersja");
+}
+
 class TBenefitStoreFrame {
 public:
     TPayrollRepository& Payroll() const { return *FPayroll; }

@@ -3,6 +3,7 @@
 #include "payroll/benefits/uPayrollBonusRepository.h"
 
 #include "core/Format.h"
+#include "core/Text.h"
 #include "payroll/repository/uPayrollRepository.h"
 
 using StoreQuery::Int;
@@ -72,6 +73,26 @@ void TPayrollBonusRepository::RequireNotOnApprovedList(TPayComponentKind AKind, 
     if (FindPaidComponent(AKind, ASourceId, number, approved, amount) && approved)
         throw EPayrollError(
             Format("%s jest na zatwierdzonej liście płac %s - najpierw cofnij zatwierdzenie listy.", AWhat, number));
+}
+
+void TPayrollBonusRepository::ResolvePayrollTarget(int32_t ACompanyId, int32_t APersonId, int32_t& APayrollId,
+                                                   int32_t& APayYear, int32_t& APayMonth, std::string_view AWhat) {
+    if (APayrollId != 0) {
+        TPayroll list;
+        if (!Payroll().FindPayroll(APayrollId, list) || list.CompanyId != ACompanyId)
+            throw EPayrollError("Nie znaleziono listy płac do wypłaty - wybierz listę jeszcze raz.");
+        if (list.Status != prsDraft)
+            throw EPayrollError(Format("Lista płac %s jest zatwierdzona - %s można wypłacić na liście roboczej.",
+                                       list.Number, PolishLowerCase(AWhat)));
+        APayYear = list.Year;
+        APayMonth = list.Month;
+        return;
+    }
+    for (const TPayrollItem& item : Payroll().GetPersonItems(APersonId))
+        if (item.Year == APayYear && item.Month == APayMonth && item.PayrollStatus == prsApproved)
+            throw EPayrollError(Format("Lista płac %s za %s z pracownikiem jest zatwierdzona - wskaż listę roboczą (np. "
+                                       "listę premii) albo cofnij zatwierdzenie.",
+                                       item.PayrollNumber, MonthYearText(APayYear, APayMonth)));
 }
 
 bool TPayrollBonusRepository::GrantContract(int32_t APersonId, TDate ADate, TEmploymentContract& AContract) {

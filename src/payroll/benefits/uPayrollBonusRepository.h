@@ -52,6 +52,13 @@ public:
     // EPayrollError "<AWhat> jest na zatwierdzonej liście płac <nr> - najpierw cofnij zatwierdzenie listy."
     // when a component made from the row lies on an approved list.
     void RequireNotOnApprovedList(TPayComponentKind AKind, int32_t ASourceId, std::string_view AWhat);
+    // Where a grant or award (AWhat: "Premię", "Nagrodę") is paid. With a list id: the company's list, which
+    // must be open, and its year and month become the pay month; else EPayrollError "Nie znaleziono listy płac
+    // do wypłaty - wybierz listę jeszcze raz." or "Lista płac <nr> jest zatwierdzona - <what in lower case>
+    // można wypłacić na liście roboczej.". Without one: EPayrollError when the person has an item of the pay
+    // month on an approved list.
+    void ResolvePayrollTarget(int32_t ACompanyId, int32_t APersonId, int32_t& APayrollId, int32_t& APayYear,
+                              int32_t& APayMonth, std::string_view AWhat);
     // The person's contract of the company in force on the day, else the newest; false without the person or
     // a contract (AContract cleared).
     bool GrantContract(int32_t APersonId, TDate ADate, TEmploymentContract& AContract);

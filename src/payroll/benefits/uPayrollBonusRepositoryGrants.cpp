@@ -22,11 +22,7 @@ TBonusGrant ReadBonusGrant(const TUniQuery& q) {
     g.Amount = MoneyField(q, "kwota");
     g.Sales = MoneyField(q, "sprzedaz");
     g.Notes = TextField(q, "uwagi");
-    g.CreatedBy = TextField(q, "utworzyl");
-    g.CreatedAt = StoreQuery::DateField(q, "data_utworzenia");
-    g.ModifiedBy = TextField(q, "zmienil");
-    g.ModifiedAt = StoreQuery::DateField(q, "data_modyfikacji");
-    g.Version = IntField(q, "wersja");
+    ReadAuditAndVersion(q, g);
     g.TypeName = TextField(q, "nazwa_rodzaju");
     g.PersonName = Trim(TextField(q, "nazwisko") + " " + TextField(q, "imie"));
     return g;

@@ -47,11 +47,7 @@ TBonusType ReadBonusType(const TUniQuery& q) {
     t.Pit = StoredFlag(q, "pit");
     t.Active = StoredFlag(q, "aktywny");
     t.Notes = TextField(q, "uwagi");
-    t.CreatedBy = TextField(q, "utworzyl");
-    t.CreatedAt = StoreQuery::DateField(q, "data_utworzenia");
-    t.ModifiedBy = TextField(q, "zmienil");
-    t.ModifiedAt = StoreQuery::DateField(q, "data_modyfikacji");
-    t.Version = IntField(q, "wersja");
+    ReadAuditAndVersion(q, t);
     return t;
 }
 

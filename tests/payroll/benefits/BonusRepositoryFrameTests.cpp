@@ -99,6 +99,38 @@ TEST_F(BonusRepositoryFrame, ComponentOnOpenListsOnlyOrNoneIsNoRefusal) {
     EXPECT_FALSE(approved);
 }
 
+TEST_F(BonusRepositoryFrame, PayrollTargetIsAnOpenListOfTheCompanyOrAMonthWithoutApprovedItems) {
+    const int32_t approved = List("3/2024", 2024, 3, 2);
+    const int32_t june = List("LP/6/2024", 2024, 6, 1);
+    const int32_t foreign = List("LP/1/2024", 2024, 6, 1, 2);
+    int32_t list = june, year = 2024, month = 2;
+    Bonus->ResolvePayrollTarget(1, PersonA, list, year, month, "Premię");
+    EXPECT_EQ(year * 100 + month, 202406);
+    EXPECT_EQ(list, june);
+
+    for (const int32_t other : {foreign, 999}) {
+        list = other;
+        EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->ResolvePayrollTarget(1, PersonA, list, year, month, "Premię"); }),
+                  "Nie znaleziono listy płac do wypłaty - wybierz listę jeszcze raz.");
+    }
+    list = approved;
+    EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->ResolvePayrollTarget(1, PersonA, list, year, month, "Premię"); }),
+              "Lista płac 3/2024 jest zatwierdzona - premię można wypłacić na liście roboczej.");
+
+    // Without a list: the person's item of the pay month on an approved list refuses; an open one does not.
+    Item(List("LP/4/2024", 2024, 5, 1), ContractA, PersonA);
+    list = 0, year = 2024, month = 5;
+    Bonus->ResolvePayrollTarget(1, PersonA, list, year, month, "Premię");
+    EXPECT_EQ(year * 100 + month, 202405);
+    Item(List("5/2024", 2024, 5, 2), ContractA, PersonA);
+    EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->ResolvePayrollTarget(1, PersonA, list, year, month, "Premię"); }),
+              "Lista płac 5/2024 za maj 2024 z pracownikiem jest zatwierdzona - wskaż listę roboczą (np. listę premii) "
+              "albo cofnij zatwierdzenie.");
+    month = 6;
+    Bonus->ResolvePayrollTarget(1, PersonA, list, year, month, "Premię");
+    EXPECT_EQ(list, 0);
+}
+
 TEST_F(BonusRepositoryFrame, GrantContractIsTheOneInForceElseTheNewest) {
     const int32_t later = Contract(PersonA, "2024-09-01", "2024-12-31");
     Exec(Format("UPDATE umowa_o_prace SET data_zakonczenia = '2024-06-30 00:00:00' WHERE id = %d", ContractA));

@@ -213,6 +213,16 @@ TEST_F(BonusTypeStore, CatalogueIsInPolishOrderIgnoringCaseAndCanBeNarrowedToAct
     EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->GetBonusTypes(1, false); }), "Nieznany tryb progów premii: 3.");
 }
 
+TEST_F(BonusTypeStore, ChangeOfATypeWithGrantsNeedsTheRecalculationAndOtherwiseLeavesEverythingAsItWas) {
+    TBonusType t = Saved(AmountType("Premia uznaniowa"));
+    Grant(t.Id, Person(1, "Nowak", "90010112356"));
+    t.Value = Money(300);
+    EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->SaveBonusType(t, "piotr"); }),
+              "Nie można jeszcze przeliczyć list płac osób z tą premią - zmiana nie została zapisana.");
+    EXPECT_EQ(Text(Format("SELECT wartosc || ' ' || wersja FROM premia_rodzaj WHERE id = %d", t.Id)), "250 0");
+    EXPECT_FALSE(Db.InTransaction());
+}
+
 TEST_F(BonusTypeStore, DeletionIsRefusedForATypeWithGrantsAndTakesTheThresholdsOtherwise) {
     const int32_t person = Person(1, "Nowak", "90010112356");
     TBonusType granted = Saved(AmountType("Premia uznaniowa"));
