@@ -32,14 +32,14 @@ constexpr std::string_view OwnerJoins =
     " JOIN lista_plac l ON l.id = p.id_lista_plac JOIN umowa_o_prace u ON u.id = p.id_umowa_o_prace "
     "JOIN umowa_wykonawca w ON w.id = p.id_umowa_wykonawca";
 
-TPayroll ReadPayroll(const TUniQuery& Q, TDate (*ADay)(const TUniQuery&, std::string_view)) {
+TPayroll ReadPayroll(const TUniQuery& Q) {
     TPayroll l;
     l.Id = IntField(Q, "id");
     l.CompanyId = IntField(Q, "id_firma");
     l.Number = TextField(Q, "numer");
     l.Year = IntField(Q, "rok");
     l.Month = IntField(Q, "miesiac");
-    l.PaymentDate = ADay(Q, "data_wyplaty");
+    l.PaymentDate = CivilContract::DayField(Q, "data_wyplaty");
     l.Description = TextField(Q, "opis");
     l.AccidentRate = MoneyField(Q, "stopa_wypadkowa");
     l.Status = PayrollStatusFromCode(IntField(Q, "stan"));
@@ -139,7 +139,7 @@ std::vector<TPayroll> TPayrollRepository::QueryPayrolls(std::string_view ACondit
                              " ORDER BY l.rok DESC, l.miesiac DESC, l.data_wyplaty DESC, l.id DESC",
                          AParams);
     for (; !Q->Eof(); Q->Next()) {
-        TPayroll l = ReadPayroll(*Q, &ReadDate);
+        TPayroll l = ReadPayroll(*Q);
         l.ItemCount = IntField(*Q, "liczba_pozycji");
         l.Gross = ReadTolerantMoney(*Q, "suma_brutto");
         l.Net = ReadTolerantMoney(*Q, "suma_do_wyplaty");

@@ -16,10 +16,6 @@ namespace {
 
 constexpr std::string_view RefundsTable = "ppk_zwrot";
 
-TDate Day(const TUniQuery& AQuery, std::string_view AName) {
-    return DateOf(StoreQuery::DateField(AQuery, AName));
-}
-
 TPpkRefund ReadRefund(const TUniQuery& Q) {
     TPpkRefund r;
     r.Id = IntField(Q, "id");
@@ -34,7 +30,7 @@ TPpkRefund ReadRefund(const TUniQuery& Q) {
     else if (r.BillId != 0 && Q.FieldByName("rachunek_zrodla").IsNull())
         r.SourceNumber += " (rachunek usunięty)";
     r.SourceNumber = Trim(r.SourceNumber);
-    r.SourcePaymentDate = Day(Q, "data_wyplaty_zrodla");
+    r.SourcePaymentDate = CivilContract::DayField(Q, "data_wyplaty_zrodla");
     r.EmployeeBasic = MoneyField(Q, "pracownik_podstawowa");
     r.EmployeeExtra = MoneyField(Q, "pracownik_dodatkowa");
     r.EmployerBasic = MoneyField(Q, "pracodawca_podstawowa");
@@ -42,7 +38,7 @@ TPpkRefund ReadRefund(const TUniQuery& Q) {
     r.PayYear = IntField(Q, "rok_wyplaty");
     r.PayMonth = IntField(Q, "miesiac_wyplaty");
     r.PayrollId = IntField(Q, "id_lista_plac");
-    r.PaidOn = Day(Q, "data_wyplaty_osobno");
+    r.PaidOn = CivilContract::DayField(Q, "data_wyplaty_osobno");
     r.Kept = IntField(Q, "bez_zwrotu") != 0;
     r.Notes = TextField(Q, "uwagi");
     r.CreatedBy = TextField(Q, "utworzyl");
