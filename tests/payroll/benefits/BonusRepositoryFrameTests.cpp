@@ -11,6 +11,8 @@ namespace {
 class OpenBonusRepository : public TPayrollBonusRepository {
 public:
     using TPayrollBonusRepository::TPayrollBonusRepository;
+    using TBenefitStoreFrame::IdentityOutputClause;
+    using TBenefitStoreFrame::InsertedId;
     using TBenefitStoreFrame::InTransaction;
     using TBenefitStoreFrame::RequirePersonInCompany;
 };
@@ -31,6 +33,20 @@ protected:
 TEST(BonusRepositoryCreate, RefusesAMissingPayrollRepository) {
     EXPECT_EQ(ErrorOf<EArgumentNilException>([] { TPayrollBonusRepository repository(nullptr); }),
               "Premie i nagrody jubileuszowe wymagają repozytorium Mervish.");
+}
+
+TEST_F(BonusRepositoryFrame, NewRowIdComesFromTheDialectsOwnRule) {
+    EXPECT_EQ(Frame->IdentityOutputClause(), "");
+    Exec("INSERT INTO premia_rodzaj (id_firma, nazwa) VALUES (1, 'A')");
+    const int32_t id = Frame->InsertedId("INSERT INTO premia_rodzaj (id_firma, nazwa) VALUES (:id_firma, :nazwa)",
+                                         {StoreQuery::Int("id_firma", 1), StoreQuery::Text("nazwa", "B")});
+    EXPECT_EQ(id, Scalar("SELECT id FROM premia_rodzaj WHERE nazwa = 'B'"));
+    EXPECT_EQ(id, 2);
+
+    TUniConnection mssql;
+    mssql.SetProviderName("SQL Server");
+    TPayrollRepository payroll(&mssql, nullptr, nullptr);
+    EXPECT_EQ(OpenBonusRepository(&payroll).IdentityOutputClause(), " OUTPUT INSERTED.id");
 }
 
 TEST_F(BonusRepositoryFrame, PersonMustBelongToTheCompany) {
