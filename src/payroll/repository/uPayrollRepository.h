@@ -25,6 +25,7 @@
 #include "payroll/model/uLeaveEntitlement.h"
 #include "payroll/model/uPayroll.h"
 #include "payroll/model/uPayrollAbsence.h"
+#include "payroll/model/uPayrollCalc.h"
 #include "payroll/model/uPayrollItem.h"
 #include "payroll/model/uPayrollOpening.h"
 #include "payroll/model/uPayrollPpk.h"
@@ -72,6 +73,20 @@ using TPayrollLeavePayProc =
 using TPayrollLeaveEquivalentFunc =
     std::function<bool(TPayrollRepository& ARepository, const TEmploymentContract& AContract, int32_t AYear,
                        Money AMonthlySalary, Money AUnusedHours, Money& AAmount)>;
+
+// The grants of subsystem 8 for one item (AMain: the main item of its contract in the month): bonuses and
+// jubilee awards (which also see the person's absence days), social-fund benefits and the holiday benefit.
+using TPayrollBonusGrantBuilder = std::function<std::vector<TPayComponent>(
+    TPayrollRepository& ARepository, const TPayrollItem& AItem, const TEmploymentContract& AContract, bool AMain,
+    const std::vector<TAbsenceDay>& AAbsenceDays)>;
+using TPayrollGrantBuilder = std::function<std::vector<TPayComponent>(
+    TPayrollRepository& ARepository, const TPayrollItem& AItem, const TEmploymentContract& AContract, bool AMain)>;
+// One slot, filled by the bonus and fund unit; an empty builder gives no components.
+struct TPayrollGrantBuilders {
+    TPayrollBonusGrantBuilder Bonus;
+    TPayrollGrantBuilder SocialBenefit;
+    TPayrollGrantBuilder HolidayBenefit;
+};
 
 template <class TEntry>
 struct TPayrollRegistryItem {
@@ -145,6 +160,9 @@ public:
     static TPayrollLeaveContractProc LeaveContractRule();
     static TPayrollLeavePayProc LeavePayRule();
     static TPayrollLeaveEquivalentFunc LeaveEquivalentRule();
+    // The grant builders of the bonus and fund unit: replaces the slot; empty builders empty it.
+    static void RegisterGrantBuilders(TPayrollGrantBuilders ABuilders);
+    static TPayrollGrantBuilders GrantBuilders();
 
     // --- Frame ---
     // The provider's minutes for the contract on the day (time cut off) when 0..479, else 0; 0 (the
@@ -226,6 +244,42 @@ public:
     std::vector<TPayrollOpening> GetOpenings(int32_t ACompanyId, int32_t APersonId);
     // The person's opening of the year; false and a zeroed record when there is none.
     bool FindOpening(int32_t APersonId, int32_t AYear, TPayrollOpening& AOpening);
+
+    // --- Payroll item calculation ---
+    // The three strict orders of payroll items on which year-to-date sums and the first item of a month
+    // rest. List order: smaller list id, then smaller item id, an id of 0 counting as the largest.
+    static bool ItemListBefore(const TPayrollItem& A, const TPayrollItem& B);
+    // Payroll month, then payment day (whole days), then the list order.
+    static bool ItemMonthBefore(const TPayrollItem& A, const TPayrollItem& B);
+    // Payment day (whole days), then payroll month, then the list order.
+    static bool ItemPaymentBefore(const TPayrollItem& A, const TPayrollItem& B);
+    // Both dates fall in one calendar month of one year.
+    static bool SameMonth(TDateTime A, TDateTime B);
+    // No other item (another id) of the contract in the item's payroll month comes before it by month order.
+    static bool IsMainItemOfContract(const TPayrollItem& AItem, const std::vector<TPayrollItem>& AItems);
+    // The main item of its contract, and no other item of the person's month comes before it.
+    static bool IsMainItemOfPerson(const TPayrollItem& AItem, const std::vector<TPayrollItem>& AItems);
+    // Whether the employer pays no Labour Fund and FGŚP contributions for the contract in the month, given
+    // the person's absences: up to the contract's exemption day, or within the 36 months that follow the
+    // month of the return from maternity or parental leave (leave continued the next day by another such
+    // leave starts nothing of its own).
+    static bool FundsExemptBy(const TEmploymentContract& AContract, const std::vector<TAbsence>& AAbsences,
+                              int32_t AYear, int32_t AMonth);
+
+    // --- Recalculation and the approved-results guard ---
+    // The results of one item of an approved list that a change must leave as they are.
+    struct TApprovedResult {
+        int32_t Id = 0;
+        std::string PayrollNumber;
+        Money Zus;
+        Money Tax;
+        Money Net;
+        Money Ppk;
+    };
+    // Raises EPayrollError naming the list twice at the first item of AAfter whose results differ from its
+    // element of ABefore (same id); items found in only one snapshot are not compared.
+    static void CompareApprovedResults(const std::vector<TApprovedResult>& AAfter,
+                                       const std::vector<TApprovedResult>& ABefore);
 
     // --- Properties ---
     TUniConnection* Connection() const { return FConnection; }
@@ -361,6 +415,41 @@ protected:
                                                       const std::vector<std::pair<std::string_view, int32_t>>& AParams,
                                                       bool AWithSums);
     static TDeductionTitle ReadDeductionTitle(const TUniQuery& AQuery);
+
+    // --- Payroll item calculation ---
+    // The year-to-date and same-month sums of the context from the person's other items (the item's own
+    // non-zero id left out), bills and year openings.
+    static void AddYearToDateSums(TPayrollCalcContext& AContext, const TPayrollItem& AItem,
+                                  const std::vector<TPayrollItem>& AItems, const TContractBills& ABills,
+                                  const std::vector<TPayrollOpening>& AOpenings);
+    // Only when two of the person's contracts of the item's company overlap within the payment year: the
+    // year's costs limit (increased when any of them has increased costs) and the standard costs deducted
+    // before the item.
+    static void AddConcurrentContractCosts(TPayrollCalcContext& AContext, const TPayrollItem& AItem,
+                                           const TEmploymentContract& AContract,
+                                           const std::vector<TEmploymentContract>& APersonContracts,
+                                           const std::vector<TPayrollItem>& AItems,
+                                           const std::vector<TPayrollOpening>& AOpenings,
+                                           const TPayrollRates& APaymentRates);
+
+    // --- Recalculation and the approved-results guard ---
+    // Writes the results of a recalculated item: its 69 result columns, the amounts of its automatic basic
+    // pay, the contract's fixed components anew (orders from 500) and every calculated component anew
+    // (orders from 1000), and its deduction lines; rows the user entered stay as they are.
+    void StoreCalculatedItem(const TPayrollItem& AItem);
+    // Every civil-law bill of the person in the person's company; none for a person not in the register.
+    TContractBills PersonBills(int32_t APersonId);
+    // The persons with items on any list of the company, in the database's order.
+    std::vector<int32_t> CompanyPayrollPersons(int32_t ACompanyId);
+
+    // --- Absences (writing side) ---
+    // Raises EPayrollError at the first approved item with a period whose classified days differ between
+    // AOld and ANew (count, then day, kind, pay, rate and daily pay index by index).
+    static void CheckApprovedAbsenceDays(const std::vector<TPayrollItem>& AItems, const std::vector<TAbsenceDay>& AOld,
+                                         const std::vector<TAbsenceDay>& ANew);
+    // The first day a change of the absence affects: the earlier of the new and the stored first day,
+    // twelve months earlier when either is a parental maternity absence.
+    static TDate AbsenceChangeFrom(const TAbsence& AAbsence, const TAbsence* AStored);
 
 private:
     TUniConnection* FConnection;
