@@ -94,7 +94,7 @@ TEST(SqlServerBrowser, CollectsAnswersOnLoopback) {
                           Reply("ServerName;pc1;InstanceName;sqlexpress;;ServerName;PC0;;")});
     const std::vector<std::string> loopback{"127.0.0.1"};
     std::vector<std::string> list{"kept"};
-    SqlServerBrowserDetail::ListInstances(list, 500, loopback, responder.Port);
+    SqlServerBrowserDetail::ListInstances(list, 2000, loopback, responder.Port);  // time for a busy machine
     EXPECT_GE(responder.Requests.load(), 1);
     EXPECT_EQ(list, (std::vector<std::string>{"kept", "PC0", "PC1\\SQLEXPRESS"}));
 

@@ -310,7 +310,10 @@ TEST_F(ResourceLimitTest, AcceptFailuresAreLoggedOncePerRun) {
         close(fillers.back());
         fillers.pop_back();
         waiting.push_back(std::make_unique<TRawConnection>(FPort));
-        std::this_thread::sleep_for(350ms);  // several tries fail meanwhile
+        const auto deadline = std::chrono::steady_clock::now() + 60s;  // a bound only
+        while (Log().size() < size_t(run) + 1 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(350ms);  // the first try failed; further ones fail meanwhile
         for (int fd : fillers) close(fd);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
         waiting.back()->Send("GET /late HTTP/1.1\r\nHost: h\r\n\r\n");
