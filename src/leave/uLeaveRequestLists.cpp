@@ -133,8 +133,9 @@ TLeaveRequests TLeaveRequestRepository::List(const TLeaveRequestFilter& AFilter,
         params.push_back(StoreQuery::Date("data_od", DateOf(AFilter.DateFrom)));
     }
     if (AFilter.DateTo != 0) {
-        where += " AND w.data_od <= :data_do";
-        params.push_back(StoreQuery::Date("data_do", DateOf(AFilter.DateTo)));
+        // Before the next day: a start stored with a time of day on the last day still touches the period.
+        where += " AND w.data_od < :data_do";
+        params.push_back(StoreQuery::Date("data_do", DateOf(AFilter.DateTo) + 1));
     }
     TLeaveRequests candidates = QueryRequests(where, params, NewestFirst);
     const bool seesAll = SeesAllRequests(AUser, AFilter.CompanyId, upView);

@@ -166,6 +166,20 @@ TEST_F(LeaveRequestLists, ListFiltersWhatTheUserMaySeeNewestFirst) {
     EXPECT_TRUE(Repository.List(filter, User(Halina)).empty());
 }
 
+TEST_F(LeaveRequestLists, ListTakesWholeDaysEvenWhenAStartIsStoredWithATime) {
+    // Another program may store the start with a time of day; it still starts on the period's last day.
+    const int32_t lastDay = AddRequest({JanPerson, D(2025, 7, 31), D(2025, 8, 4), lrsAccepted});
+    Repository.Exec("UPDATE mervish_wniosek SET data_od = :od WHERE id = :id",
+                    {StoreQuery::Date("od", EncodeDateTime(2025, 7, 31, 8, 0, 0, 0)),
+                     StoreQuery::Int("id", lastDay)});
+    AddRequest({JanPerson, D(2025, 8, 1), D(2025, 8, 4), lrsAccepted});  // the day after
+    TLeaveRequestFilter filter;
+    filter.CompanyId = Company;
+    filter.DateFrom = D(2025, 7, 1);
+    filter.DateTo = D(2025, 7, 31);
+    EXPECT_EQ(Ids(Repository.List(filter, User(Halina))), (std::vector<int32_t>{lastDay}));
+}
+
 TEST_F(LeaveRequestLists, UrgentPendingLeavesOutTheEscalatedWhenAsked) {
     const int32_t soon = AddRequest({JanPerson, D(2025, 7, 1), D(2025, 7, 2)});
     const int32_t later = AddRequest({JanPerson, D(2025, 9, 1), D(2025, 9, 2)});
