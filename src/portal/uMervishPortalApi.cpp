@@ -6,6 +6,7 @@
 #include "leave/uLeaveRequest.h"
 #include "payroll/model/uPayroll.h"
 #include "portal/uMervishPortalAccount.h"
+#include "portal/uMervishPortalLeave.h"
 #include "portal/uMervishPortalLogin.h"
 #include "portal/uMervishPortalRepository.h"
 #include "portal/uMervishPortalServices.h"
@@ -121,6 +122,7 @@ TMervishPortalApi::TMervishPortalApi(TMervishPortalServices* AServices) : FServi
     if (!FServices) throw EArgumentNilException("API Velmora wymaga repozytoriów serwera.");
     AddLoginRoutes(*this, *FServices);
     AddAccountRoutes(*this, *FServices);
+    AddLeaveRoutes(*this, *FServices);
 }
 
 void TMervishPortalApi::Authorize(TMervishPortalContext& AContext, const TMervishPortalRoute& ARoute) {

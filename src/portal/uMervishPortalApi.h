@@ -98,9 +98,9 @@ public:
     // The frame alone: no services and no routes; a route added that needs a session is refused as a
     // request without a token.
     TMervishPortalApi() = default;
-    // The API over the services (not owned; they must outlive it) with the sign-in, two-factor and
-    // account routes in their fixed order. Raises EArgumentNilException "API Velmora wymaga repozytoriów
-    // serwera." without services.
+    // The API over the services (not owned; they must outlive it) with the sign-in, two-factor,
+    // account and leave routes in their fixed order. Raises EArgumentNilException "API Velmora wymaga
+    // repozytoriów serwera." without services.
     explicit TMervishPortalApi(TMervishPortalServices* AServices);
     TMervishPortalApi(const TMervishPortalApi&) = delete;
     TMervishPortalApi& operator=(const TMervishPortalApi&) = delete;

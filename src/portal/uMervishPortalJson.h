@@ -5,14 +5,20 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "core/Json.h"
 #include "http/uHuxHttp.h"
+#include "leave/uLeaveRequest.h"
+#include "leave/uLeaveRequestRepository.h"
+#include "leave/uLeaveRequestToDecide.h"
+#include "leave/uLeaveWorkCalc.h"
 #include "portal/uMervishPortal.h"
 #include "users/uCompany.h"
 #include "users/uUser.h"
 
+class TMervishPortalContext;
 class TMervishPortalServices;
 
 inline constexpr const char* MervishPortalIssuer = "ZEQ Software";
@@ -49,3 +55,36 @@ TJson SecondStepJson(const std::string& ATicketToken, const TMervishPortalTicket
 // The user's two-factor state; "taPrzegladarka" tells whether the request's cookie trusts this browser.
 TJson TwoFactorStateJson(TMervishPortalServices& AServices, const TUser& AUser,
                          const THuxHttpRequest& ARequest);
+
+// What the API knows of the caller when it writes leave requests: the per-user flags depend on it.
+struct TMervishPortalView {
+    TDate Today = 0;
+    int32_t EscalationDays = 0;
+    int32_t UserId = 0;
+    int32_t PersonId = 0;  // the caller's linked person; 0 when none
+    bool CanSubmit = false;
+    // The requests a waiting cancellation of the caller's person refers to.
+    std::vector<int32_t> OpenCancellations;
+};
+
+// The ids of the accepted leaves that waiting cancellations of the list refer to, in list order.
+std::vector<int32_t> OpenCancellationIds(const TLeaveRequests& ARequests);
+// The caller's view with the open cancellations of ARequests (the caller's own requests).
+TMervishPortalView BuildView(TMervishPortalServices& AServices, const TMervishPortalContext& AContext,
+                             const TLeaveRequests& ARequests);
+// BuildView over the caller's own requests; over none without a linked person.
+TMervishPortalView ViewFor(TMervishPortalServices& AServices, const TMervishPortalContext& AContext);
+
+// A four-decimal amount of days as the shortest JSON number (26, 20.5).
+TJson DaysJson(Money ADays);
+// {"kod", "nazwa", "pilny", "wstecz"} of a leave kind.
+TJson LeaveKindJson(TAbsenceKind AKind);
+// The balance in days; "tekst" is the remaining text starting with a capital letter.
+TJson BalanceJson(const TLeaveBalance& ABalance);
+// A leave or cancellation request with the flags of what the caller may do with it.
+TJson RequestJson(const TLeaveRequest& ARequest, const TMervishPortalView& AView);
+TJson HistoryEntryJson(const TLeaveHistoryEntry& AEntry);
+TJson CollisionJson(const TLeaveTeamOverlap& AOverlap);
+// ABalance: the preview balance, JSON null when it could not be read.
+TJson RequestToDecideJson(const TLeaveRequestToDecide& AItem, const TMervishPortalView& AView,
+                          TJson ABalance);

@@ -1,11 +1,33 @@
 #include "portal/uMervishPortalServices.h"
 
+#include "leave/uLeaveApproverRepository.h"
+#include "leave/uLeavePayroll.h"
+#include "leave/uLeaveRequestRepository.h"
 #include "portal/uMervishPortal.h"
 #include "portal/uMervishPortalRepository.h"
 #include "portal/uMervishPortalTrustedBrowser.h"
 #include "users/uCompanyRepository.h"
 #include "users/uUserRepository.h"
 #include "users/uUserTwoFactor.h"
+
+TMervishPortalLeaveRepositories::TMervishPortalLeaveRepositories(TLeaveApproverRepository& AApprovers,
+                                                                 TLeaveRequestRepository& ARequests,
+                                                                 std::shared_ptr<ILeavePayroll> APersons)
+    : FApprovers(AApprovers), FRequests(ARequests), FPersons(std::move(APersons)) {
+    if (!FPersons) throw EArgumentNilException("Velmora wymaga rejestru osób.");
+}
+
+int32_t TMervishPortalLeaveRepositories::PersonOfUser(int32_t ACompanyId, int32_t AUserId) {
+    return FApprovers.PersonOfUser(ACompanyId, AUserId);
+}
+
+bool TMervishPortalLeaveRepositories::FindPerson(int32_t APersonId, TContractPerson& APerson) {
+    return FPersons->FindPerson(APersonId, APerson);
+}
+
+TLeaveRequestsToDecide TMervishPortalLeaveRepositories::ToDecide(int32_t ACompanyId, const TUser& AUser) {
+    return FRequests.ToDecide(ACompanyId, AUser, 0);
+}
 
 TMervishPortalServices::TMervishPortalServices(TUserRepository* AUsers, TCompanyRepository* ACompanies,
                                                std::shared_ptr<IMervishPortalLeave> ALeave,
@@ -20,6 +42,16 @@ TMervishPortalServices::TMervishPortalServices(TUserRepository* AUsers, TCompany
 }
 
 TMervishPortalServices::~TMervishPortalServices() = default;
+
+void TMervishPortalServices::UseLeaveRepositories(TLeaveApproverRepository* AApprovers,
+                                                  TLeaveRequestRepository* ARequests,
+                                                  std::shared_ptr<ILeavePayroll> APersons) {
+    if (!AApprovers || !ARequests)
+        throw EArgumentNilException("Velmora wymaga repozytoriów użytkowników, Mervish, wniosków i sesji.");
+    FLeave = std::make_shared<TMervishPortalLeaveRepositories>(*AApprovers, *ARequests, std::move(APersons));
+    FApprovers = AApprovers;
+    FRequests = ARequests;
+}
 
 TDateTime TMervishPortalServices::Now() const {
     return FPortal->Now();

@@ -13,6 +13,9 @@
 #include "users/uCompany.h"
 #include "users/uUser.h"
 
+class ILeavePayroll;
+class TLeaveApproverRepository;
+class TLeaveRequestRepository;
 class TUserRepository;
 class TCompanyRepository;
 class TMervishPortalRepository;
@@ -41,6 +44,22 @@ public:
     TLeaveRequestsToDecide ToDecide(int32_t, const TUser&) override { return {}; }
 };
 
+// The answers of the leave module itself: the approver repository's links, the leave-request repository's
+// list to decide and the person register behind the payroll seam. The three must outlive it.
+class TMervishPortalLeaveRepositories : public IMervishPortalLeave {
+public:
+    TMervishPortalLeaveRepositories(TLeaveApproverRepository& AApprovers, TLeaveRequestRepository& ARequests,
+                                    std::shared_ptr<ILeavePayroll> APersons);
+    int32_t PersonOfUser(int32_t ACompanyId, int32_t AUserId) override;
+    bool FindPerson(int32_t APersonId, TContractPerson& APerson) override;
+    TLeaveRequestsToDecide ToDecide(int32_t ACompanyId, const TUser& AUser) override;
+
+private:
+    TLeaveApproverRepository& FApprovers;
+    TLeaveRequestRepository& FRequests;
+    std::shared_ptr<ILeavePayroll> FPersons;
+};
+
 class TMervishPortalServices {
 public:
     // The stores are the caller's and must outlive the services; a missing one raises
@@ -56,6 +75,13 @@ public:
     TUserRepository& Users() const { return *FUsers; }
     TCompanyRepository& Companies() const { return *FCompanies; }
     IMervishPortalLeave& Leave() const { return *FLeave; }
+    // The leave repositories (not owned; they must outlive the services); the sign-in and profile answers
+    // then come from them as well (TMervishPortalLeaveRepositories over APersons).
+    void UseLeaveRepositories(TLeaveApproverRepository* AApprovers, TLeaveRequestRepository* ARequests,
+                              std::shared_ptr<ILeavePayroll> APersons);
+    // Null until the leave repositories are given: the leave routes answer that the module is missing.
+    TLeaveApproverRepository* Approvers() const { return FApprovers; }
+    TLeaveRequestRepository* Requests() const { return FRequests; }
     TMervishPortalRepository& Portal() const { return *FPortal; }
     TUserTwoFactor& TwoFactor() const { return *FTwoFactor; }
 
@@ -84,6 +110,8 @@ private:
     TUserRepository* FUsers;
     TCompanyRepository* FCompanies;
     std::shared_ptr<IMervishPortalLeave> FLeave;
+    TLeaveApproverRepository* FApprovers = nullptr;
+    TLeaveRequestRepository* FRequests = nullptr;
     TMervishPortalRepository* FPortal;
     std::unique_ptr<TUserTwoFactor> FTwoFactor;
     std::string FDatabaseName;

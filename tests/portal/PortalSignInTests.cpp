@@ -287,5 +287,9 @@ TEST_F(PortalSignIn, RoutesInTheirOrder) {
                   "POST /api/v1/logowanie/dwuetapowe-potwierdz", "POST /api/v1/logowanie/dwuetapowe-kody",
                   "POST /api/v1/logowanie/dwuetapowe-wylacz", "POST /api/v1/logowanie/zaufane-zapomnij",
                   "POST /api/v1/wylogowanie", "POST /api/v1/haslo", "GET /api/v1/firmy", "POST /api/v1/firma",
-                  "GET /api/v1/ja"}));
+                  "GET /api/v1/ja", "GET /api/v1/rodzaje", "GET /api/v1/saldo", "GET /api/v1/wnioski/moje",
+                  "POST /api/v1/wnioski/sprawdz", "POST /api/v1/wnioski", "GET /api/v1/wnioski/do-akceptacji",
+                  "GET /api/v1/wnioski/{id}", "POST /api/v1/wnioski/{id}/wycofaj",
+                  "POST /api/v1/wnioski/{id}/anuluj", "GET /api/v1/wnioski/{id}/kolizje",
+                  "POST /api/v1/wnioski/{id}/decyzja"}));
 }
