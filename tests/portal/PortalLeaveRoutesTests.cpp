@@ -168,6 +168,10 @@ TEST_F(PortalLeaveRoutes, SubmitAnswersTheStoredRequestWithEveryMember) {
     EXPECT_EQ(r["mozeAnulowac"], false);
     EXPECT_EQ(Rows("mervish_wniosek"), 1);
 
+    const TLeaveAnswer me = Get("/api/v1/ja", JanToken);
+    EXPECT_EQ(me.Data()["osoba"], (TJson{{"id", JanPerson}, {"nazwa", "Kowalski Jan"}}));
+    EXPECT_EQ(me.Data()["doAkceptacji"], 0);
+
     const TLeaveAnswer mine = Get("/api/v1/wnioski/moje", JanToken);
     ASSERT_EQ(mine.Data().size(), 1u);
     EXPECT_EQ(mine.Data()[0], r);
