@@ -213,6 +213,13 @@ public:
     int32_t NightStartMinute(int32_t ACompanyId);
     // Any schedule day, of any kind, in the month.
     bool HasSchedule(int32_t APersonId, int32_t AYear, int32_t AMonth);
+    // The working-time settings of the person's contract in force on the day (of several, the earliest
+    // start, then the lowest id) and true; the defaults and false when none is.
+    bool ScheduleSettingsOn(int32_t APersonId, TDate ADate, TScheduleSettings& ASettings);
+    // The month's card under the settings of the month's last day with a contract, over the settlement
+    // period containing the month, with the given absence days (those in the period count).
+    TWorkTimeCard WorkTimeCardWith(int32_t APersonId, int32_t AYear, int32_t AMonth,
+                                   const std::vector<TAbsenceDay>& AAbsenceDays);
 
     // --- PPK settings and members ---
     // The company's settings by ValidFrom, then id.
@@ -400,6 +407,11 @@ protected:
     std::vector<TAbsence> QueryAbsences(std::string_view AWhere,
                                         const std::vector<std::pair<std::string_view, int32_t>>& AParams);
     static TAbsence ReadAbsence(const TUniQuery& AQuery);
+    // The person's employment contracts of every company, newest start first, then the higher id.
+    std::vector<TEmploymentContract> PersonContracts(int32_t APersonId);
+
+    // Schedules: ScheduleSettingsOn over contracts already read (newest first).
+    bool SettingsOn(const std::vector<TEmploymentContract>& AContracts, TDate ADate, TScheduleSettings& ASettings);
 
     // PPK: the row readers (a format or income moment outside the list reads as XML and next month, an own
     // employer rate flag other than 1 as false) and the member entries of a condition on alias c of

@@ -74,3 +74,7 @@ bool TPayrollRepository::FindAbsence(int32_t AId, TAbsence& AAbsence) {
     AAbsence = found.empty() ? TAbsence() : std::move(found.front());
     return !found.empty();
 }
+
+std::vector<TEmploymentContract> TPayrollRepository::PersonContracts(int32_t APersonId) {
+    return QueryContracts("u.id_umowa_wykonawca = :id", {{"id", APersonId}});
+}

@@ -30,6 +30,26 @@ void ReadPersonDay(const TUniQuery& AQuery, TDay& ADay) {
 
 }  // namespace
 
+bool TPayrollRepository::SettingsOn(const std::vector<TEmploymentContract>& AContracts, TDate ADate,
+                                    TScheduleSettings& ASettings) {
+    ASettings = TScheduleSettings::Default();
+    bool found = false;
+    // Newest first and every match overwrites: the earliest start (then the lowest id) wins.
+    for (const TEmploymentContract& contract : AContracts) {
+        if (!contract.ActiveOn(ADate)) continue;
+        const TEmploymentTerms terms = TermsOn(contract, ADate);
+        ASettings.System = contract.WorkTimeSystem;
+        ASettings.PeriodMonths = contract.SettlementMonths;
+        ASettings.WorkTimeNumerator = terms.WorkTimeNumerator;
+        ASettings.WorkTimeDenominator = terms.WorkTimeDenominator;
+        ASettings.LimitedNightWork = contract.LimitedNightWork;
+        ASettings.NightStartMinute = NightStartMinute(contract.CompanyId);
+        ASettings.DailyNormMinutes = DailyNormMinutes(contract.Id, ADate);
+        found = true;
+    }
+    return found;
+}
+
 std::vector<TScheduleDay> TPayrollRepository::GetSchedule(int32_t APersonId, TDate AFrom, TDate ATo) {
     std::vector<TScheduleDay> days;
     const auto query = StoreQuery::Open(
@@ -76,4 +96,41 @@ int32_t TPayrollRepository::NightStartMinute(int32_t ACompanyId) {
 bool TPayrollRepository::HasSchedule(int32_t APersonId, int32_t AYear, int32_t AMonth) {
     const TDate first = EncodeDate(AYear, AMonth, 1);
     return !GetSchedule(APersonId, first, EndOfTheMonth(first)).empty();
+}
+
+bool TPayrollRepository::ScheduleSettingsOn(int32_t APersonId, TDate ADate, TScheduleSettings& ASettings) {
+    return SettingsOn(PersonContracts(APersonId), DateOf(ADate), ASettings);
+}
+
+TWorkTimeCard TPayrollRepository::WorkTimeCardWith(int32_t APersonId, int32_t AYear, int32_t AMonth,
+                                                   const std::vector<TAbsenceDay>& AAbsenceDays) {
+    const TDate first = EncodeDate(AYear, AMonth, 1);
+    const std::vector<TEmploymentContract> contracts = PersonContracts(APersonId);
+    TScheduleSettings settings = TScheduleSettings::Default();
+    for (TDate day = EndOfTheMonth(first); day >= first; --day)
+        if (SettingsOn(contracts, day, settings)) break;
+    const TSettlementPeriod period = TSettlementPeriod::Containing(first, settings.PeriodMonths);
+
+    // Gaps between the contracts that touch the period count as employment.
+    TDate employedFrom = 0, employedTo = 0;
+    for (const TEmploymentContract& contract : contracts) {
+        const TDate end = contract.EndDate != 0 ? contract.EndDate : period.DateTo;
+        if (contract.StartDate > period.DateTo || end < period.DateFrom) continue;
+        if (employedFrom == 0 || contract.StartDate < employedFrom) employedFrom = contract.StartDate;
+        if (employedTo == 0 || end > employedTo) employedTo = end;
+    }
+    std::vector<TAbsenceDay> absenceDays;
+    for (const TAbsenceDay& day : AAbsenceDays)
+        if (period.Contains(day.Date)) absenceDays.push_back(day);
+
+    TBreastfeedingFunc breastfeeding;
+    if (const TPayrollBreastfeedingProvider provider = BreastfeedingProvider())
+        breastfeeding = provider(*this, APersonId, period.DateFrom, period.DateTo);
+    TDutyMinutesFunc duty;
+    if (const TPayrollDutyMinutesProvider provider = DutyMinutesProvider())
+        duty = provider(*this, APersonId, period.DateFrom, period.DateTo);
+    return BuildWorkTimeCard(settings, APersonId, AYear, AMonth,
+                             GetSchedule(APersonId, period.DateFrom, period.DateTo),
+                             GetWorkRecords(APersonId, period.DateFrom, period.DateTo), absenceDays,
+                             employedFrom, employedTo, breastfeeding, duty);
 }

@@ -27,6 +27,21 @@ protected:
                    ACompany, AFirst, ALast, pesel));
         return static_cast<int32_t>(Scalar("SELECT last_insert_rowid()"));
     }
+    // An employment contract with the working-time columns given (system 1 basic, 2 equivalent); end 0 for
+    // an open-ended one.
+    void AddContract(int32_t AId, int32_t APerson, TDate AStart, TDate AEnd, int32_t ACompany = 1,
+                     int32_t ASystem = 1, int32_t APeriod = 1, int32_t ALimitedNight = 0,
+                     int32_t ANumerator = 1, int32_t ADenominator = 1) {
+        Exec(Format(
+            "INSERT INTO umowa_o_prace (id, id_firma, id_umowa_wykonawca, numer, rodzaj, data_zawarcia, "
+            "data_rozpoczecia, data_zakonczenia, stanowisko, sposob_wynagrodzenia, etat_licznik, "
+            "etat_mianownik, "
+            "system_czasu_pracy, okres_rozliczeniowy, praca_nocna_8) VALUES (%d, %d, %d, 'UP/%d/2024', 1, "
+            "%s, %s, "
+            "%s, 'Referent', 1, %d, %d, %d, %d, %d)",
+            AId, ACompany, APerson, AId, Sql(AStart), Sql(AStart), Sql(AEnd), ANumerator, ADenominator,
+            ASystem, APeriod, ALimitedNight));
+    }
     int32_t LastId() { return static_cast<int32_t>(Scalar("SELECT last_insert_rowid()")); }
 
 private:
