@@ -17,6 +17,8 @@ constexpr int AuthorLength = 100;
 void TLeaveRequestRepository::CancelByHr(const TLeaveRequests& ARequests, std::string_view ANote,
                                          std::string_view AAuthor, int32_t AUserId) {
     if (ARequests.empty()) return;
+    // The schema cannot be brought up to date inside the transaction its history rows are written in.
+    EnsureSchema();
     std::string author = Trim(AAuthor);
     if (author.empty()) author = "mervish";
     author = Utf16Left(author, AuthorLength);

@@ -95,6 +95,17 @@ TEST_F(LeaveRequestHrSide, ARequestChangedSinceItWasReadIsSkippedTheOthersAreCan
     EXPECT_THAT(Notifier->Calls, ElementsAre("cancelled WU/2/2025 6"));
 }
 
+TEST_F(LeaveRequestHrSide, AFreshRepositoryCancelsRequestsReadElsewhere) {
+    // Its first call: the tables are there but not yet known to it when the transaction opens.
+    const TLeaveRequests requests{Workflow.Get(Leave, User(Halina))};
+    TLeaveRequestRepository fresh(Seam, Approvers.Resolver(), Clock);
+    fresh.CancelByHr(requests, "decyzja kadr", "Kadry", Halina);
+    EXPECT_EQ(Row(Leave), "6/2/Kadry/" + std::to_string(AbsenceId));
+    EXPECT_EQ(LastEvent(Leave), "8/" + std::to_string(Halina) +
+                                    "/Kadry/Anulowanie przez mervish WU/1/2025: Urlop wypoczynkowy 2025-07-01 "
+                                    "- 2025-07-05 - decyzja kadr");
+}
+
 TEST_F(LeaveRequestHrSide, AWaitingRequestIsEscalatedOnce) {
     const int32_t waiting = AddRequest({JanPerson, D(2025, 7, 2), D(2025, 7, 2)});
     EXPECT_TRUE(Workflow.MarkEscalated(waiting));
