@@ -26,6 +26,12 @@ struct TBonusComputation {
     std::string Detail;  // sales bonuses: "sprzedaż <money>, <threshold text>"
 };
 
+// The bonus of a stored grant: the base salary of a percent bonus from the contract's terms on the last day
+// of the grant's period (the contract's changes read through the repository), the sales of a sales bonus
+// (the grant's own figure, else the person's register over the period), and the person's absence days
+// of the type's kinds within the period. A database error propagates.
+TBonusComputation ComputeBonusGrant(TPayrollRepository& repository, const TBonusType& type, const TBonusGrant& grant,
+                                    const TEmploymentContract& contract, const std::vector<TAbsenceDay>& absenceDays);
 // The bonus of a grant from the figures its inputs give: the monthly base salary (percent bonuses), the
 // sales (sales bonuses), the absence days counted against it and the days of its period.
 TBonusComputation ComputeBonus(const TBonusType& type, const TBonusGrant& grant, Money baseSalary, Money sales,
