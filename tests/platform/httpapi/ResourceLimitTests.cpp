@@ -125,12 +125,9 @@ bool StillOpen(TRawConnection& connection) {
 TEST_F(ResourceLimitTest, AtTheCapTheConnectionIdleLongestMakesRoom) {
     TLimits limits;
     limits.MaxConnections = 3;
+    limits.IoThreads = 1;  // connections join the table in the order they were accepted, however busy the machine
     Open(limits);
-    auto connect = [this] {
-        auto connection = std::make_unique<TRawConnection>(FPort);
-        std::this_thread::sleep_for(50ms);  // accepted before the next one
-        return connection;
-    };
+    auto connect = [this] { return std::make_unique<TRawConnection>(FPort); };
     auto crawling = connect(), kept = connect(), normal = connect();
     crawling->Send("GET /crawl HTTP/1.1\r\nHo");  // still sending its header: as good as idle
     kept->Send("GET /kept HTTP/1.1\r\nHost: h\r\n\r\n");
