@@ -29,7 +29,9 @@
 #include "payroll/model/uPayrollItem.h"
 #include "payroll/model/uPayrollOpening.h"
 #include "payroll/model/uPayrollPpk.h"
+#include "payroll/model/uPayrollPrepare.h"
 #include "payroll/model/uPayrollRates.h"
+#include "payroll/model/uSicknessBase.h"
 #include "payroll/model/uWageDeductions.h"
 #include "payroll/model/uWorkSchedule.h"
 #include "payroll/model/uWorkTimeCard.h"
@@ -86,6 +88,15 @@ struct TPayrollGrantBuilders {
     TPayrollBonusGrantBuilder Bonus;
     TPayrollGrantBuilder SocialBenefit;
     TPayrollGrantBuilder HolidayBenefit;
+};
+
+// Who pays the sickness benefits of a company in a year.
+struct TPayrollBenefitsPayer {
+    int32_t Year = 0;
+    TBenefitsPayer Setting = bpAuto;  // of the company's payer settings
+    bool PayerPays = false;
+    int32_t Insured = 0;  // persons insured for sickness on CountDate (counted only for bpAuto)
+    TDate CountDate = 0;
 };
 
 template <class TEntry>
@@ -333,6 +344,41 @@ public:
     // another form than ZUA, ZZA or ZWUA, or without a person, event day or insurance code.
     void SaveZusFiling(int32_t ACompanyId, const TPayrollZusFiling& AFiling, const std::string& AUser);
 
+    // --- Classified absence days ---
+    // Every classified day of all the person's absences.
+    std::vector<TAbsenceDay> AbsenceDays(int32_t APersonId);
+    // The days of a candidate absence as they would be classified if it were saved, without checks or
+    // writes; none without a person or with an empty or reversed range.
+    std::vector<TAbsenceDay> PreviewAbsence(const TAbsence& AAbsence);
+
+    // --- Absence pay and sickness benefits ---
+    // The person's sickness inputs: birth date, insurance periods and earlier sick-pay days of every
+    // employment contract, and the sick-pay days and running incapacity of the year openings.
+    TSicknessSettings SicknessSettings(int32_t APersonId);
+
+    // --- Leave year and leave adjustments ---
+    // The person's leave of the year from the stored contracts, absences, items and adjustments.
+    TLeaveYear LeaveYear(int32_t APersonId, int32_t AYear);
+    // The leave of the year as if the absence were saved (an overlapping stored one left out); a zeroed
+    // record without a person.
+    TLeaveYear PreviewLeaveYear(const TAbsence& AAbsence, int32_t AYear);
+    // The company's adjustments (of one person when APersonId is not 0, of one year when AYear is not 0),
+    // by year, person name and id.
+    std::vector<TLeaveAdjustment> GetLeaveAdjustments(int32_t ACompanyId, int32_t APersonId, int32_t AYear);
+
+    // --- Sickness insurance count, benefit payer and parental-leave base ---
+    // Distinct persons of the company insured for sickness on the day: employees with a contract in force
+    // and mandate contractors insured voluntarily for sickness; without contract rates on the day
+    // (ECivilContractError of the provider) employees only.
+    int32_t SicknessInsuredOn(int32_t ACompanyId, TDate ADate);
+    // The payer settings decide, or for bpAuto the count on 30 November of the year before (or on the
+    // first contract start in the year when nobody was insured then): more than 20 insured, the payer pays.
+    TPayrollBenefitsPayer BenefitsPayer(int32_t ACompanyId, int32_t AYear);
+    // The contribution base on parental leave starting ALeaveStart for the month of AMonth: the sickness
+    // base without contributions within 75 % of the minimum wage and 60 % of the projected average wage;
+    // 0 and an empty rule without payroll rates or contracts.
+    Money ParentalLeaveBase(int32_t APersonId, TDate ALeaveStart, TDate AMonth, std::string& ARule);
+
 protected:
     // The statement helpers every operation builds on (foundation/uStoreQuery.h binds the parameters:
     // TextOrNull and Date send the empty text and 0 as NULL, Int always binds, Currency rounds to the
@@ -462,6 +508,68 @@ protected:
     // The first day a change of the absence affects: the earlier of the new and the stored first day,
     // twelve months earlier when either is a parental maternity absence.
     static TDate AbsenceChangeFrom(const TAbsence& AAbsence, const TAbsence* AStored);
+
+    // --- Classified absence days ---
+    // Every absence of the person, by first day and id.
+    std::vector<TAbsence> PersonAbsences(int32_t APersonId);
+    // The person's stored absences other than AAbsence (by id) that do not overlap its days.
+    std::vector<TAbsence> OtherAbsences(const TAbsence& AAbsence);
+
+    // --- Hours of a payroll item ---
+    // The working-time inputs of the item from the person's schedule of its month and the monthly card
+    // built with AAbsenceDays; nothing is filled when the contract misses the month or the month has no
+    // schedule day.
+    void FillScheduleHours(TPayrollPrepareInput& AInput, const TPayrollItem& AItem,
+                           const TEmploymentContract& AContract, const std::vector<TAbsenceDay>& AAbsenceDays);
+    // Minutes as hours: to four decimals, then to the grosz (50 minutes give 0.83).
+    static Money MinutesToHours(int64_t AMinutes);
+
+    // --- Absence pay and sickness benefits ---
+    // The classified days of the absences with their hours, the leave pay of paid-leave days and the
+    // sickness base of sick-pay and benefit days (only with a payroll rate provider). AItems are the
+    // person's items as GetPersonItems reads them.
+    std::vector<TAbsenceDay> ComputeAbsenceDays(int32_t APersonId, const std::vector<TPayrollItem>& AItems,
+                                                const std::vector<TAbsence>& AAbsences);
+    // One row per payroll month of the approved items, in the order of their first item.
+    static std::vector<TSicknessBaseMonth> SicknessBaseMonths(const std::vector<TPayrollItem>& AItems,
+                                                              const std::vector<TEmploymentContract>& AContracts);
+    // What the sickness base of ADate rests on: the last contract in force on the day (the first when none
+    // is), its terms and the salary of a full month; AContracts must not be empty.
+    struct TSicknessSalary {
+        TEmploymentContract Contract;
+        TEmploymentTerms Terms;
+        Money Salary;
+        TDate EmployedFrom = 0;  // start of the continuous employment on the day
+    };
+    TSicknessSalary SicknessSalaryOn(const std::vector<TEmploymentContract>& AContracts, TDate ADate);
+    // The sickness base of an incapacity from ADate and its rule text; 0 without contracts.
+    Money SicknessBaseOn(TDate ADate, const std::vector<TSicknessBaseMonth>& AMonths,
+                         const std::vector<TEmploymentContract>& AContracts, std::string& ARule);
+    // Variable leave-pay components and hours of the approved items of the three months before AMonth's
+    // month, and how many of those months had items.
+    static void LeavePayBase(const std::vector<TPayrollItem>& AItems, const std::vector<TEmploymentContract>& AContracts,
+                             TDate AMonth, Money& APay, Money& AHours, int32_t& AMonths);
+    // Quarterly and annual bonuses of the approved items of the twelve months before AMonth's month per
+    // month with items, to the grosz.
+    static Money PeriodicBonusAverage(const std::vector<TPayrollItem>& AItems, TDate AMonth);
+    // The equivalent for unused leave when the contract ends in the item's month and no other contract
+    // continues the employment; the input is left alone otherwise.
+    void LeaveEquivalent(TPayrollPrepareInput& AInput, const TPayrollItem& AItem, const TEmploymentContract& AContract,
+                         const std::vector<TPayrollItem>& AItems);
+
+    // --- Leave year and leave adjustments ---
+    TLeaveYear LeaveYearOf(int32_t APersonId, int32_t AYear, const std::vector<TPayrollItem>& AItems,
+                           const std::vector<TAbsenceDay>& ADays);
+    std::vector<TLeaveContract> LeaveContracts(const std::vector<TEmploymentContract>& AContracts);
+    // The earliest year of an item, absence day or adjustment; 9999 when none.
+    static int32_t FirstDataYear(const std::vector<TPayrollItem>& AItems, const std::vector<TAbsenceDay>& ADays,
+                                 const std::vector<TLeaveAdjustment>& AAdjustments);
+    // Raises EPayrollError when a leave kind with yearly limits would exceed one in a year it touches.
+    void CheckLeaveLimits(const TAbsence& AAbsence, const std::vector<TPayrollItem>& AItems,
+                          const std::vector<TAbsenceDay>& ADays);
+    // Every year's adjustments of the person; none when the person is not in the register.
+    std::vector<TLeaveAdjustment> PersonLeaveAdjustments(int32_t APersonId);
+    static TLeaveAdjustment ReadLeaveAdjustment(const TUniQuery& AQuery);
 
 private:
     TUniConnection* FConnection;
