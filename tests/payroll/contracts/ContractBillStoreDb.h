@@ -3,13 +3,10 @@
 // that bills are computed with the real contract rates; short ways to store a person, a statement, a
 // contract and a bill, and to look at a bill's stored columns.
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "BuiltInIndicatorsDb.h"
 #include "CivilContractStoreDb.h"
-#include "payroll/model/uIndicatorRates.h"
-#include "payroll/model/uIndicatorRepository.h"
-#include "payroll/model/uIndicatorService.h"
 
 inline TDate Day(int y, int m, int d) {
     return EncodeDate(y, m, d);
@@ -23,13 +20,7 @@ class ContractBillStoreDb : public CivilContractStoreDb {
 protected:
     void SetUp() override {
         CivilContractStoreDb::SetUp();
-        static std::once_flag once;
-        std::call_once(once, [] { RegisterIndicatorMigrations(TDbMigrator::Global()); });
-        SetLogToDatabase(false);
-        Indicators = std::make_unique<TIndicatorRepository>(&Db);
-        Indicators->CreateSchema();
-        Service = std::make_unique<TIndicatorService>(Indicators.get());
-        ASSERT_EQ(Service->UpdateFromCatalog().Error, "");
+        OpenBuiltInIndicators(Db, Indicators, Service);
         UseRates(std::make_shared<TIndicatorContractRates>([this] { return Service.get(); }));
     }
     void TearDown() override {
