@@ -1,7 +1,6 @@
 // The leave year of TPayrollRepository: leave contracts from the employment contracts, the manual leave
 // adjustments, the year's entitlement and balance, and the yearly limits an absence must keep.
 #include "core/Format.h"
-#include "core/Text.h"
 #include "payroll/repository/uPayrollRepository.h"
 
 using StoreQuery::DateField;
@@ -114,7 +113,7 @@ TLeaveAdjustment TPayrollRepository::ReadLeaveAdjustment(const TUniQuery& AQuery
     adjustment.Description = TextField(AQuery, "opis");
     adjustment.CreatedBy = TextField(AQuery, "utworzyl");
     adjustment.CreatedAt = DateField(AQuery, "data_utworzenia");
-    adjustment.PersonName = Trim(TextField(AQuery, "nazwisko") + " " + TextField(AQuery, "imie"));
+    adjustment.PersonName = ReadPersonName(AQuery);
     return adjustment;
 }
 
