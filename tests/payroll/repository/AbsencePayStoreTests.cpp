@@ -17,6 +17,42 @@ protected:
 
 }  // namespace
 
+TEST_F(AbsencePay, SicknessSettingsGatherContractsAndYearOpenings) {
+    const int person = Person();
+    Exec("UPDATE umowa_wykonawca SET data_urodzenia = " + Sql(D(1970, 5, 6)) + " WHERE id = " + std::to_string(person));
+    const int first = EmploymentContract(person, {D(2024, 3, 1), D(2024, 12, 31)});
+    Exec(Format("UPDATE umowa_o_prace SET ubezpieczenie_chorobowe_od = %s, dni_chorobowe_poprzednio = 5, "
+                "bez_okresu_wyczekiwania = 1 WHERE id = %d",
+                Sql(D(2024, 2, 1)), first));
+    EmploymentContract(person, {D(2025, 1, 1)});
+    const auto opening = [&](int year, TDate transition, int sickDays, TDate incapacity, int benefitDays, int zus) {
+        Exec(Format("INSERT INTO pracownik_dane_poczatkowe (id_firma, id_umowa_wykonawca, rok, dzien_przejscia, "
+                    "dni_chorobowe, niezdolnosc_od, dni_okresu_zasilkowego, zasilek_zus) VALUES (1, %d, %d, %s, %d, "
+                    "%s, %d, %d)",
+                    person, year, Sql(transition), sickDays, Sql(incapacity), benefitDays, zus));
+    };
+    opening(2024, D(2024, 3, 1), 10, D(2024, 2, 20), 9, 0);
+    opening(2025, D(2025, 1, 1), 0, D(2024, 12, 28), 40, 1);  // runs up to 31.12.2024: the later one wins
+
+    const TSicknessSettings s = Reads->SicknessSettings(person);
+    EXPECT_EQ(s.BirthDate, D(1970, 5, 6));
+    std::vector<std::string> periods;
+    for (const TInsurancePeriod& p : s.Periods)
+        periods.push_back(DateText(p.DateFrom) + "-" + (p.DateTo != 0 ? DateText(p.DateTo) : "") +
+                          (p.NoWaiting ? " bez" : ""));
+    EXPECT_EQ(periods, (std::vector<std::string>{"01.01.2025-", "01.03.2024-31.12.2024 bez",
+                                                 "01.02.2024-29.02.2024"}))
+        << "newest contract first, the insurance before a contract after it";
+    std::vector<std::string> previous;
+    for (const TPreviousSickDays& p : s.Previous)
+        previous.push_back(std::to_string(p.Year) + ":" + std::to_string(p.Days) + (p.SameEmployer ? " ten" : ""));
+    EXPECT_EQ(previous, (std::vector<std::string>{"2024:5", "2024:10 ten"}));
+    EXPECT_EQ(s.PriorIncapacityFrom, D(2024, 12, 28));
+    EXPECT_EQ(s.PriorIncapacityTo, D(2024, 12, 31));
+    EXPECT_EQ(s.PriorBenefitDays, 40);
+    EXPECT_TRUE(s.PriorBenefitZus);
+}
+
 TEST_F(AbsencePay, LeaveOfAnHourlyContractWithoutHistoryIsPaidAtItsRate) {
     const int person = Person();
     EmploymentContract(person, {D(2024, 1, 1), 0, true, "0", "30"});
