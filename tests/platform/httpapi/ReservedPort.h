@@ -27,14 +27,16 @@ public:
         std::filesystem::create_directories(folder, ignored);
         std::filesystem::permissions(folder, std::filesystem::perms::all | std::filesystem::perms::sticky_bit,
                                      ignored);
-        int first = 20000, last = 32767;  // below the usual range for outgoing connections
+        // Below the range for outgoing connections, or above it; where it leaves no room on either side,
+        // the lock files alone keep tests apart.
+        int first = 20000, last = 32767;
         int low = 0, high = 0;
         if (std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high) {
-            if (low - 1 - first < 1000) {  // no room below that range: above it, then
+            if (low - first >= 1000) {
+                last = low - 1;
+            } else if (65535 - high >= 1000) {
                 first = high + 1;
                 last = 65535;
-            } else {
-                last = low - 1;
             }
         }
         const int count = last - first + 1;
