@@ -231,6 +231,8 @@ public:
     // period containing the month, with the given absence days (those in the period count).
     TWorkTimeCard WorkTimeCardWith(int32_t APersonId, int32_t AYear, int32_t AMonth,
                                    const std::vector<TAbsenceDay>& AAbsenceDays);
+    // The same card with the person's stored absences classified (AbsenceDays).
+    TWorkTimeCard WorkTimeCard(int32_t APersonId, int32_t AYear, int32_t AMonth);
 
     // --- PPK settings and members ---
     // The company's settings by ValidFrom, then id.

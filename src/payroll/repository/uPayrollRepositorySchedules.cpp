@@ -134,3 +134,7 @@ TWorkTimeCard TPayrollRepository::WorkTimeCardWith(int32_t APersonId, int32_t AY
                              GetWorkRecords(APersonId, period.DateFrom, period.DateTo), absenceDays,
                              employedFrom, employedTo, breastfeeding, duty);
 }
+
+TWorkTimeCard TPayrollRepository::WorkTimeCard(int32_t APersonId, int32_t AYear, int32_t AMonth) {
+    return WorkTimeCardWith(APersonId, AYear, AMonth, AbsenceDays(APersonId));
+}

@@ -42,6 +42,15 @@ TAbsenceDay AbsenceOn(TDate ADay) {
     return day;
 }
 
+// The day marks with the absence minutes of absence days, then the totals: enough to tell two cards apart.
+std::string CardText(const TWorkTimeCard& ACard) {
+    std::string text;
+    for (const TWorkTimeCardDay& day : ACard.Days)
+        text += day.HasAbsence ? Format("%s:%d ", day.Symbol, day.AbsenceMinutes) : day.Symbol + " ";
+    return text + Format("| norm %d worked %d absence %d/%d", ACard.NormMinutes, ACard.WorkedMinutes,
+                         ACard.AbsenceDays, ACard.AbsenceMinutes);
+}
+
 }  // namespace
 
 TEST_F(PayrollWorkTimeSettings, TheEarliestStartingContractInForceGivesTheSettings) {
@@ -149,4 +158,52 @@ TEST_F(PayrollWorkTimeSettings, GapsBetweenContractsCountAsEmployment) {
     const TWorkTimeCard card = Payroll->WorkTimeCardWith(Person, 2025, 3, {});
     EXPECT_TRUE(card.Days[13].HasSchedule);
     EXPECT_EQ(card.NormMinutes, 21 * 480);
+}
+
+TEST_F(PayrollWorkTimeSettings, TheCardShowsThePersonsStoredAbsencesOfThePeriod) {
+    AddContract(60, Person, D(2024, 1, 1), 0);
+    AddScheduleDay(D(2025, 3, 17), 1, 420, 360);  // a six-hour Monday
+    const int32_t other = AddNamedPerson("Kowalska", "Anna");
+    const auto absence = [this](int32_t APerson, TAbsenceKind AKind, TDate AFrom, TDate ATo) {
+        Exec(Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, "
+                    "podstawa, wersja) VALUES (1, %d, %d, %s, %s, 0, 0)",
+                    APerson, AbsenceKindCode(AKind), Sql(AFrom), Sql(ATo)));
+    };
+    absence(Person, akLeave, D(2025, 3, 14), D(2025, 3, 17));     // Friday to Monday
+    absence(Person, akSickness, D(2025, 3, 22), D(2025, 3, 23));  // a weekend
+    absence(Person, akSickness, D(2025, 2, 24), D(2025, 2, 28));  // before the period
+    absence(other, akUnpaidLeave, D(2025, 3, 3), D(2025, 3, 7));
+
+    const TWorkTimeCard card = Payroll->WorkTimeCard(Person, 2025, 3);
+    ASSERT_EQ(card.Days.size(), 31u);
+    for (int day : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 18, 24, 25, 26, 27, 28, 29, 30, 31})
+        EXPECT_FALSE(card.Days[day - 1].HasAbsence) << day;
+    // Leave covers the working days only, at the hours planned for each; sickness runs through days off.
+    struct TCase {
+        int Day;
+        bool Absent;
+        TAbsenceKind Kind;
+        int32_t Minutes;
+    };
+    const TCase cases[] = {
+        {14, true, akLeave, 480}, {15, false, akLeave, 0},   {16, false, akLeave, 0},
+        {17, true, akLeave, 360}, {22, true, akSickness, 0}, {23, true, akSickness, 0},
+    };
+    for (const TCase& c : cases) {
+        const TWorkTimeCardDay& day = card.Days[c.Day - 1];
+        EXPECT_EQ(day.HasAbsence, c.Absent) << c.Day;
+        if (!c.Absent) continue;
+        EXPECT_EQ(day.AbsenceKind, c.Kind) << c.Day;
+        EXPECT_EQ(day.Symbol, AbsenceKindSymbol(c.Kind)) << c.Day;
+        EXPECT_EQ(day.AbsenceMinutes, c.Minutes) << c.Day;
+    }
+    EXPECT_EQ(card.AbsenceDays, 4);
+    EXPECT_EQ(card.AbsenceMinutes, 840);
+    // Nineteen working days left at eight hours; the six-hour Monday is an absence day.
+    EXPECT_EQ(card.WorkedMinutes, 19 * 480);
+
+    // The card is the one built from the person's classified absence days.
+    EXPECT_EQ(CardText(card),
+              CardText(Payroll->WorkTimeCardWith(Person, 2025, 3, Payroll->AbsenceDays(Person))));
+    EXPECT_NE(CardText(card), CardText(Payroll->WorkTimeCardWith(Person, 2025, 3, {})));
 }
