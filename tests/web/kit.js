@@ -47,7 +47,9 @@ async function startServer(options = {}) {
     fs.mkdirSync(folder, { recursive: true });
     fs.writeFileSync(path.join(folder, 'Quillmere.ini'), '[Serwer]\r\n' + options.ini.replaceAll('{port}', port) + '\r\n');
   }
-  const sql = (statements) => execFileSync('/usr/bin/sqlite3', [database, statements], { encoding: 'utf8' });
+  // Waits for the server's lock on the file as a second program would, instead of failing at once.
+  const sql = (statements) =>
+    execFileSync('/usr/bin/sqlite3', ['-cmd', '.timeout 60000', database, statements], { encoding: 'utf8' });
   if (options.fixture) sql(options.fixture);
 
   const child = spawn(path.join(BUILD, 'src/host/Quillmere'),
