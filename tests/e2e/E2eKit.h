@@ -323,7 +323,7 @@ public:
     explicit TSqliteFile(const std::string& path) {
         if (sqlite3_open_v2(path.c_str(), &FDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path);
-        sqlite3_busy_timeout(FDb, 10000);
+        sqlite3_busy_timeout(FDb, int(std::chrono::milliseconds(MaxWait).count()));  // the server may hold the file
     }
     ~TSqliteFile() { sqlite3_close(FDb); }
     TSqliteFile(const TSqliteFile&) = delete;
