@@ -22,6 +22,7 @@ TPayrollRepository::TPayrollRepository(TUniConnection* AConnection, IPayrollRate
     FClock = SystemClock();
     // Asked at every call, so replacing this clock moves the person register's time too.
     FPersons->SetClock([this] { return FClock(); });
+    WirePersonRegisterHooks();
 }
 
 TPayrollRepository::~TPayrollRepository() = default;

@@ -216,6 +216,16 @@ public:
     // False and a zeroed record when no absence has the id.
     bool FindAbsence(int32_t AId, TAbsence& AAbsence);
 
+    // --- Absences (writing side) ---
+    // Inserts (Id 0) or updates the absence after checking its fields, the person's company, the contracts
+    // of that company on every day, overlaps, the absence days counted on approved lists and the yearly leave
+    // limits; recalculates the person's items and bills from the first day the change affects and refuses a
+    // change of an approved list's results. Joins the caller's transaction. AAbsence comes back as stored.
+    void SaveAbsence(TAbsence& AAbsence, const std::string& AUser);
+    // Deletes the absence under the approved-list checks and recalculates; an unknown id does nothing.
+    void DeleteAbsence(int32_t AId);
+    void DeleteAbsence(int32_t AId, const std::string& AUser);
+
     // --- Schedules, work records and night time ---
     // The person's days from AFrom to ATo (whole days, both in), by date; a bound of 0 gives nothing.
     std::vector<TScheduleDay> GetSchedule(int32_t APersonId, TDate AFrom, TDate ATo);
@@ -285,6 +295,8 @@ public:
     // leave starts nothing of its own).
     static bool FundsExemptBy(const TEmploymentContract& AContract, const std::vector<TAbsence>& AAbsences,
                               int32_t AYear, int32_t AMonth);
+    // FundsExemptBy over the stored absences of the contract's person.
+    bool FundsExemptIn(const TEmploymentContract& AContract, int32_t AYear, int32_t AMonth);
 
     // --- Recalculation and the approved-results guard ---
     // The results of one item of an approved list that a change must leave as they are.
@@ -300,6 +312,15 @@ public:
     // element of ABefore (same id); items found in only one snapshot are not compared.
     static void CompareApprovedResults(const std::vector<TApprovedResult>& AAfter,
                                        const std::vector<TApprovedResult>& ABefore);
+    // The person's items on open lists from the year of AFromDate (every year when 0) recalculated and
+    // stored, then, when the person has civil-law bills, the working bills (with ACheckApprovedBills an
+    // approved bill that would change refuses) and the items once more. Runs in the caller's transaction;
+    // a refusal of the bills comes as EPayrollError.
+    void RecalculatePerson(int32_t APersonId, TDate AFromDate, bool ACheckApprovedBills);
+    // Runs AProc in one transaction with every person of APersons recalculated after it under the guard.
+    void ChangeAndRecalculate(const std::vector<int32_t>& APersons, const std::function<void()>& AProc);
+    // Everybody on an open list recalculated under the guard; a missing or approved list is refused.
+    void RecalculatePayroll(int32_t APayrollId);
 
     // --- Properties ---
     TUniConnection* Connection() const { return FConnection; }
@@ -492,11 +513,45 @@ protected:
                                            const std::vector<TPayrollOpening>& AOpenings,
                                            const TPayrollRates& APaymentRates);
 
+    // Calculates the item in place against the person's items (the item itself may be among them under its
+    // id) and bills: with APrepare its components and hours are rebuilt first from the contract, the
+    // absence days and the granted components; the gross-to-net step always runs. Writes nothing. Raises
+    // EPayrollError without rates, contract, person, payroll month or payment day.
+    void CalculateWith(TPayrollItem& AItem, const std::vector<TPayrollItem>& AItems, const TContractBills& ABills,
+                       bool APrepare, const std::vector<TAbsenceDay>& AAbsenceDays);
+    // The PPK rates and incomes of the context and the wage-deduction requests with what was deducted before.
+    void FillPpkAndDeductionContext(TPayrollCalcContext& AContext, const TPayrollItem& AItem,
+                                    const TEmploymentContract& AContract, const TContractPerson& APerson,
+                                    const std::vector<TPayrollItem>& AItems);
+    // Within one recalculation or snapshot the reads it never writes (rates, contracts and changes, the
+    // person and statement, openings, PPK settings, members and refunds, deduction titles, the benefit
+    // payer) are remembered while a scope lives; results are the same with the memo off.
+    struct TCalcMemo;
+    class TCalcMemoScope {
+    public:
+        explicit TCalcMemoScope(TPayrollRepository& ARepository);
+        ~TCalcMemoScope();
+        TCalcMemoScope(const TCalcMemoScope&) = delete;
+        TCalcMemoScope& operator=(const TCalcMemoScope&) = delete;
+
+    private:
+        TPayrollRepository& FRepository;
+        std::unique_ptr<TCalcMemo> FMemo;  // null when a scope is already open or the memo is off
+    };
+    void SetCalcMemoEnabled(bool AEnabled) { FCalcMemoEnabled = AEnabled; }
+
     // --- Recalculation and the approved-results guard ---
     // Writes the results of a recalculated item: its 69 result columns, the amounts of its automatic basic
     // pay, the contract's fixed components anew (orders from 500) and every calculated component anew
     // (orders from 1000), and its deduction lines; rows the user entered stay as they are.
     void StoreCalculatedItem(const TPayrollItem& AItem);
+    // Two passes over the person's open items from the year of AFromDate in payment order, each seeing the
+    // results before it; stored only after both.
+    void RecalculateItems(int32_t APersonId, TDate AFromDate);
+    // The recomputed results of the person's items on approved lists, from their stored components.
+    std::vector<TApprovedResult> ApprovedResults(int32_t APersonId);
+    // Raises EPayrollError when an approved item's results now differ from ABefore.
+    void CheckApprovedResults(int32_t APersonId, const std::vector<TApprovedResult>& ABefore);
     // Every civil-law bill of the person in the person's company; none for a person not in the register.
     TContractBills PersonBills(int32_t APersonId);
     // The persons with items on any list of the company, in the database's order.
@@ -510,6 +565,15 @@ protected:
     // The first day a change of the absence affects: the earlier of the new and the stored first day,
     // twelve months earlier when either is a parental maternity absence.
     static TDate AbsenceChangeFrom(const TAbsence& AAbsence, const TAbsence* AStored);
+    // --- The person register's hooks ---
+    // "umowy o pracę", "wpisy PPK", "tytuły potrąceń" at the first table that names the person, else "".
+    std::string PayrollPersonUsage(int32_t APersonId);
+    // Fills the person-usage, statement-changed and bills-changing hooks of the person register.
+    void WirePersonRegisterHooks();
+    // The change procedure of SaveAbsence (ARemoveId 0) and DeleteAbsence (AAbsence as read).
+    void ChangeAbsence(TAbsence& AAbsence, int32_t ARemoveId, const std::string& AUser);
+    // Tells the absence hook, when set, of the change (AStored empty for an insert).
+    void NotifyAbsenceChange(const TAbsence& AStored, const TAbsence& ASaved, bool ARemoval, const std::string& AUser);
 
     // --- Classified absence days ---
     // Every absence of the person, by first day and id.
@@ -581,4 +645,6 @@ private:
     IPayrollPostingPtr FPosting;
     IPayrollAbsenceNotifyPtr FAbsenceNotify;
     TClock FClock;
+    TCalcMemo* FCalcMemo = nullptr;  // owned by the open TCalcMemoScope
+    bool FCalcMemoEnabled = true;
 };

@@ -11,9 +11,10 @@ void TPayrollRepository::CompareApprovedResults(const std::vector<TApprovedResul
             if (before.Zus == after.Zus && before.Tax == after.Tax && before.Net == after.Net &&
                 before.Ppk == after.Ppk)
                 continue;
-            throw EPayrollError(Format("Zmiana zmienia wyliczenie zatwierdzonej listy płac %s (składki lub zaliczka "
-                                       "pracownika, wpłaty PPK albo potrącenia) - najpierw cofnij zatwierdzenie "
-                                       "listy %s.",
-                                       after.PayrollNumber, after.PayrollNumber));
+            throw EPayrollError(
+                Format("Zmiana zmienia wyliczenie zatwierdzonej listy płac %s (składki lub zaliczka "
+                       "pracownika, wpłaty PPK albo potrącenia) - najpierw cofnij zatwierdzenie "
+                       "listy %s.",
+                       after.PayrollNumber, after.PayrollNumber));
         }
 }

@@ -61,28 +61,32 @@ bool TPayrollRepository::SameMonth(TDateTime A, TDateTime B) {
     return YearOf(A) == YearOf(B) && MonthOf(A) == MonthOf(B);
 }
 
-bool TPayrollRepository::IsMainItemOfContract(const TPayrollItem& AItem, const std::vector<TPayrollItem>& AItems) {
+bool TPayrollRepository::IsMainItemOfContract(const TPayrollItem& AItem,
+                                              const std::vector<TPayrollItem>& AItems) {
     return std::none_of(AItems.begin(), AItems.end(), [&](const TPayrollItem& other) {
-        return other.Id != AItem.Id && other.ContractId == AItem.ContractId && MonthKey(other) == MonthKey(AItem) &&
-               ItemMonthBefore(other, AItem);
+        return other.Id != AItem.Id && other.ContractId == AItem.ContractId &&
+               MonthKey(other) == MonthKey(AItem) && ItemMonthBefore(other, AItem);
     });
 }
 
-bool TPayrollRepository::IsMainItemOfPerson(const TPayrollItem& AItem, const std::vector<TPayrollItem>& AItems) {
+bool TPayrollRepository::IsMainItemOfPerson(const TPayrollItem& AItem,
+                                            const std::vector<TPayrollItem>& AItems) {
     if (!IsMainItemOfContract(AItem, AItems)) return false;
     return std::none_of(AItems.begin(), AItems.end(), [&](const TPayrollItem& other) {
-        return other.Id != AItem.Id && other.PersonId == AItem.PersonId && MonthKey(other) == MonthKey(AItem) &&
-               ItemMonthBefore(other, AItem);
+        return other.Id != AItem.Id && other.PersonId == AItem.PersonId &&
+               MonthKey(other) == MonthKey(AItem) && ItemMonthBefore(other, AItem);
     });
 }
 
-bool TPayrollRepository::FundsExemptBy(const TEmploymentContract& AContract, const std::vector<TAbsence>& AAbsences,
-                                       int32_t AYear, int32_t AMonth) {
+bool TPayrollRepository::FundsExemptBy(const TEmploymentContract& AContract,
+                                       const std::vector<TAbsence>& AAbsences, int32_t AYear,
+                                       int32_t AMonth) {
     const TDate monthStart = EncodeDate(AYear, AMonth, 1);
     if (AContract.FundsExemptTo != 0 && DateOf(AContract.FundsExemptTo) >= monthStart) return true;
     std::vector<const TAbsence*> kept;
     for (const TAbsence& absence : AAbsences)
-        if (absence.Kind == akParentalLeave || (absence.Kind == akMaternity && absence.MaternityLeave != mlPaternity))
+        if (absence.Kind == akParentalLeave ||
+            (absence.Kind == akMaternity && absence.MaternityLeave != mlPaternity))
             kept.push_back(&absence);
     for (const TAbsence* absence : kept) {
         const TDate returnDay = DateOf(absence->DateTo) + 1;
@@ -98,7 +102,8 @@ bool TPayrollRepository::FundsExemptBy(const TEmploymentContract& AContract, con
 }
 
 void TPayrollRepository::AddYearToDateSums(TPayrollCalcContext& AContext, const TPayrollItem& AItem,
-                                           const std::vector<TPayrollItem>& AItems, const TContractBills& ABills,
+                                           const std::vector<TPayrollItem>& AItems,
+                                           const TContractBills& ABills,
                                            const std::vector<TPayrollOpening>& AOpenings) {
     const int32_t paymentYear = YearOf(AItem.PaymentDate);
     const int32_t monthKey = MonthKey(AItem);
@@ -114,14 +119,16 @@ void TPayrollRepository::AddYearToDateSums(TPayrollCalcContext& AContext, const 
         AContext.YearSocialExemptBefore += other.SocialExempt;
         if (!SameMonth(other.PaymentDate, AItem.PaymentDate)) continue;
         AContext.MonthPit2Before += other.Pit2Reduction;
-        if (other.ContractId == AItem.ContractId) AContext.MonthCostsBefore += other.Costs - other.CopyrightCosts;
+        if (other.ContractId == AItem.ContractId)
+            AContext.MonthCostsBefore += other.Costs - other.CopyrightCosts;
     }
     for (const TContractBill& bill : ABills) {
         if (YearOf(bill.PaymentDate) == AItem.Year && bill.PaymentMonthKey() <= monthKey)
             AContext.YearPensionBaseBefore += bill.PensionBase;
         if (bill.PaymentMonthKey() == monthKey && bill.InsuranceCode.starts_with("0110"))
             AContext.MonthZusBaseOther += bill.SocialBase;
-        if (YearOf(bill.PaymentDate) != paymentYear || DayNumber(bill.PaymentDate) > DayNumber(AItem.PaymentDate))
+        if (YearOf(bill.PaymentDate) != paymentYear ||
+            DayNumber(bill.PaymentDate) > DayNumber(AItem.PaymentDate))
             continue;
         AContext.YearCopyrightCostsBefore += bill.CopyrightCosts;
         AContext.YearExemptBefore += bill.ExemptRevenue;
@@ -158,12 +165,14 @@ void TPayrollRepository::AddConcurrentContractCosts(TPayrollCalcContext& AContex
     const bool increased = std::any_of(inYear.begin(), inYear.end(), [](const TEmploymentContract* contract) {
         return contract->CostsKind == eckIncreased;
     });
-    AContext.YearCostsLimit = increased ? APaymentRates.AnnualIncreasedCostsLimit : APaymentRates.AnnualCostsLimit;
+    AContext.YearCostsLimit =
+        increased ? APaymentRates.AnnualIncreasedCostsLimit : APaymentRates.AnnualCostsLimit;
     for (const TPayrollItem& other : AItems) {
         if (AItem.Id != 0 && other.Id == AItem.Id) continue;
         if (YearOf(other.PaymentDate) == paymentYear && ItemPaymentBefore(other, AItem))
             AContext.YearStandardCostsBefore += other.Costs - other.CopyrightCosts;
     }
     for (const TPayrollOpening& opening : AOpenings)
-        if (opening.Year == paymentYear) AContext.YearStandardCostsBefore += opening.Costs - opening.CopyrightCosts;
+        if (opening.Year == paymentYear)
+            AContext.YearStandardCostsBefore += opening.Costs - opening.CopyrightCosts;
 }

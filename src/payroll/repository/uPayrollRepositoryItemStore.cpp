@@ -60,13 +60,15 @@ void TPayrollRepository::StoreCalculatedItem(const TPayrollItem& AItem) {
 
     for (const TPayComponent& c : AItem.Components)
         if (c.Auto && c.Kind == pckBasic && c.Id != 0)
-            StoreQuery::Exec(FConnection, "UPDATE lista_plac_skladnik SET kwota = :kwota WHERE id = :id AND z_umowy = 1",
+            StoreQuery::Exec(FConnection,
+                             "UPDATE lista_plac_skladnik SET kwota = :kwota WHERE id = :id AND z_umowy = 1",
                              {Currency("kwota", c.Amount), Int("id", c.Id)});
 
-    StoreQuery::Exec(FConnection,
-                     "DELETE FROM lista_plac_skladnik WHERE id_lista_plac_pozycja = :id AND z_umowy = 1 AND "
-                     "id_zrodla > 0 AND rodzaj <> :zasadnicze AND rodzaj < :wyliczane",
-                     {Int("id", AItem.Id), Int("zasadnicze", BasicKindCode), Int("wyliczane", CalculatedKindCode)});
+    StoreQuery::Exec(
+        FConnection,
+        "DELETE FROM lista_plac_skladnik WHERE id_lista_plac_pozycja = :id AND z_umowy = 1 AND "
+        "id_zrodla > 0 AND rodzaj <> :zasadnicze AND rodzaj < :wyliczane",
+        {Int("id", AItem.Id), Int("zasadnicze", BasicKindCode), Int("wyliczane", CalculatedKindCode)});
     int32_t contractOrder = ContractOrderBase;
     for (const TPayComponent& c : AItem.Components) {
         if (!c.IsContractComponent() || !c.Auto) continue;
@@ -74,16 +76,20 @@ void TPayrollRepository::StoreCalculatedItem(const TPayrollItem& AItem) {
             FConnection,
             "INSERT INTO lista_plac_skladnik (id_lista_plac_pozycja, rodzaj, nazwa, kwota, staly, zus, pit, "
             "chorobowe, z_umowy, kolejnosc, okres_premii, id_zrodla, bez_wyplaty, zfss_zwolnienie) VALUES "
-            "(:id_lista_plac_pozycja, :rodzaj, :nazwa, :kwota, :staly, :zus, :pit, :chorobowe, 1, :kolejnosc, 0, "
+            "(:id_lista_plac_pozycja, :rodzaj, :nazwa, :kwota, :staly, :zus, :pit, :chorobowe, 1, "
+            ":kolejnosc, 0, "
             ":id_zrodla, 0, 0)",
             {Int("id_lista_plac_pozycja", AItem.Id), Int("rodzaj", PayComponentKindCode(c.Kind)),
-             TextOrNull("nazwa", Trim(c.Name)), Currency("kwota", RoundMoneyToGrosz(c.Amount)), Flag("staly", c.Fixed),
-             Flag("zus", c.Zus), Flag("pit", c.Pit), Flag("chorobowe", c.SicknessBase),
-             Int("kolejnosc", contractOrder++), Int("id_zrodla", c.SourceId)});
+             TextOrNull("nazwa", Trim(c.Name)), Currency("kwota", RoundMoneyToGrosz(c.Amount)),
+             Flag("staly", c.Fixed), Flag("zus", c.Zus), Flag("pit", c.Pit),
+             Flag("chorobowe", c.SicknessBase), Int("kolejnosc", contractOrder++),
+             Int("id_zrodla", c.SourceId)});
     }
 
-    StoreQuery::Exec(FConnection, "DELETE FROM lista_plac_skladnik WHERE id_lista_plac_pozycja = :id AND rodzaj >= :rodzaj",
-                     {Int("id", AItem.Id), Int("rodzaj", CalculatedKindCode)});
+    StoreQuery::Exec(
+        FConnection,
+        "DELETE FROM lista_plac_skladnik WHERE id_lista_plac_pozycja = :id AND rodzaj >= :rodzaj",
+        {Int("id", AItem.Id), Int("rodzaj", CalculatedKindCode)});
     int32_t calculatedOrder = CalculatedOrderBase;
     for (const TPayComponent& c : AItem.Components) {
         if (!c.IsCalculated()) continue;
@@ -91,12 +97,13 @@ void TPayrollRepository::StoreCalculatedItem(const TPayrollItem& AItem) {
             FConnection,
             "INSERT INTO lista_plac_skladnik (id_lista_plac_pozycja, rodzaj, nazwa, kwota, staly, zus, pit, "
             "chorobowe, z_umowy, kolejnosc, okres_premii, za_okres_od, za_okres_do, id_zrodla, bez_wyplaty, "
-            "zfss_zwolnienie) VALUES (:id_lista_plac_pozycja, :rodzaj, :nazwa, :kwota, 0, :zus, :pit, :chorobowe, 0, "
-            ":kolejnosc, :okres_premii, :za_okres_od, :za_okres_do, :id_zrodla, :bez_wyplaty, :zfss_zwolnienie)",
+            "zfss_zwolnienie) VALUES (:id_lista_plac_pozycja, :rodzaj, :nazwa, :kwota, 0, :zus, :pit, "
+            ":chorobowe, 0, "
+            ":kolejnosc, :okres_premii, :za_okres_od, :za_okres_do, :id_zrodla, :bez_wyplaty, "
+            ":zfss_zwolnienie)",
             {Int("id_lista_plac_pozycja", AItem.Id), Int("rodzaj", PayComponentKindCode(c.Kind)),
              TextOrNull("nazwa", c.Name), Currency("kwota", RoundMoneyToGrosz(c.Amount)), Flag("zus", c.Zus),
-             Flag("pit", c.Pit), Flag("chorobowe", c.SicknessBase),
-             Int("kolejnosc", calculatedOrder++),
+             Flag("pit", c.Pit), Flag("chorobowe", c.SicknessBase), Int("kolejnosc", calculatedOrder++),
              Int("okres_premii", BonusPeriodCode(c.BonusPeriod)), Date("za_okres_od", c.ForFrom),
              Date("za_okres_do", c.ForTo), Int("id_zrodla", c.SourceId), Flag("bez_wyplaty", c.NoPayout),
              Flag("zfss_zwolnienie", c.SocialExempt)});
@@ -105,11 +112,12 @@ void TPayrollRepository::StoreCalculatedItem(const TPayrollItem& AItem) {
     StoreQuery::Exec(FConnection, "DELETE FROM lista_plac_potracenie WHERE id_lista_plac_pozycja = :id",
                      {Int("id", AItem.Id)});
     for (const TItemDeduction& d : AItem.Deductions)
-        StoreQuery::Exec(FConnection,
-                         "INSERT INTO lista_plac_potracenie (id_lista_plac_pozycja, id_potracenie, kwota) VALUES "
-                         "(:id_lista_plac_pozycja, :id_potracenie, :kwota)",
-                         {Int("id_lista_plac_pozycja", AItem.Id), Int("id_potracenie", d.TitleId),
-                          Currency("kwota", d.Amount)});
+        StoreQuery::Exec(
+            FConnection,
+            "INSERT INTO lista_plac_potracenie (id_lista_plac_pozycja, id_potracenie, kwota) VALUES "
+            "(:id_lista_plac_pozycja, :id_potracenie, :kwota)",
+            {Int("id_lista_plac_pozycja", AItem.Id), Int("id_potracenie", d.TitleId),
+             Currency("kwota", d.Amount)});
 }
 
 TContractBills TPayrollRepository::PersonBills(int32_t APersonId) {
@@ -122,10 +130,11 @@ TContractBills TPayrollRepository::PersonBills(int32_t APersonId) {
 
 std::vector<int32_t> TPayrollRepository::CompanyPayrollPersons(int32_t ACompanyId) {
     std::vector<int32_t> result;
-    const auto Q = StoreQuery::Open(FConnection,
-                                    "SELECT DISTINCT p.id_umowa_wykonawca FROM lista_plac_pozycja p JOIN lista_plac l "
-                                    "ON l.id = p.id_lista_plac WHERE l.id_firma = :id_firma",
-                                    {Int("id_firma", ACompanyId)});
+    const auto Q =
+        StoreQuery::Open(FConnection,
+                         "SELECT DISTINCT p.id_umowa_wykonawca FROM lista_plac_pozycja p JOIN lista_plac l "
+                         "ON l.id = p.id_lista_plac WHERE l.id_firma = :id_firma",
+                         {Int("id_firma", ACompanyId)});
     for (; !Q->Eof(); Q->Next()) result.push_back(IntField(*Q, "id_umowa_wykonawca"));
     return result;
 }

@@ -17,7 +17,8 @@ public:
     using TPayrollRepository::CheckApprovedAbsenceDays;
 };
 
-TPayrollItem Item(int32_t id, int32_t payrollId, int32_t year, int32_t month, TDate paid, int32_t contract = 1) {
+TPayrollItem Item(int32_t id, int32_t payrollId, int32_t year, int32_t month, TDate paid,
+                  int32_t contract = 1) {
     TPayrollItem item;
     item.Id = id;
     item.PayrollId = payrollId;
@@ -50,7 +51,7 @@ TEST(PayrollItemOrders, ListIdThenItemIdWithUnsavedLast) {
         TPayrollItem A, B;
         bool ListBefore;
     } cases[] = {
-        {Item(9, 5, 2025, 3, paid), Item(1, 7, 2025, 3, paid), true},   // list 5 before list 7
+        {Item(9, 5, 2025, 3, paid), Item(1, 7, 2025, 3, paid), true},  // list 5 before list 7
         {Item(1, 7, 2025, 3, paid), Item(9, 5, 2025, 3, paid), false},
         {Item(3, 5, 2025, 3, paid), Item(4, 5, 2025, 3, paid), true},   // same list: smaller item
         {Item(1, 0, 2025, 3, paid), Item(9, 7, 2025, 3, paid), false},  // unsaved list last
@@ -86,7 +87,7 @@ TEST(PayrollItemOrders, MonthOrderAndPaymentOrderDisagreeOnALatePayment) {
 TEST(PayrollItemOrders, OnlyTheFirstItemOfAMonthIsMain) {
     const TDate paid = EncodeDate(2025, 3, 31);
     const TPayrollItem first = Item(10, 5, 2025, 3, paid, 1);
-    const TPayrollItem second = Item(11, 7, 2025, 3, paid, 1);    // same contract, later list
+    const TPayrollItem second = Item(11, 7, 2025, 3, paid, 1);         // same contract, later list
     const TPayrollItem otherContract = Item(12, 4, 2025, 3, paid, 2);  // earlier list, other contract
     const TPayrollItem april = Item(13, 2, 2025, 4, paid, 1);
     const std::vector<TPayrollItem> items{first, second, otherContract, april};
@@ -105,7 +106,7 @@ TEST(PayrollItemOrders, OnlyTheFirstItemOfAMonthIsMain) {
 TEST(PayrollItemCalculationContext, YearToDateSumsTakeEachSourceByItsOwnYearAndOrder) {
     // The item: March 2025 paid 10.04.2025 on list 5.
     TPayrollItem item = Item(20, 5, 2025, 3, EncodeDate(2025, 4, 10));
-    item.SocialBase = Zl(9999);  // its own values never count
+    item.SocialBase = Zl(9999);                                             // its own values never count
     TPayrollItem december = Item(1, 1, 2024, 12, EncodeDate(2025, 1, 10));  // tax of 2025, pension of 2024
     december.PensionBase = Zl(1000);
     december.TaxBase = Zl(800);
@@ -128,7 +129,8 @@ TEST(PayrollItemCalculationContext, YearToDateSumsTakeEachSourceByItsOwnYearAndO
     marchSame.Pit2Reduction = Zl(25);
     marchSame.Costs = Zl(250);
     marchSame.CopyrightCosts = Zl(40);
-    TPayrollItem later = Item(5, 9, 2025, 3, EncodeDate(2025, 4, 20));  // after the item: only the month's base
+    TPayrollItem later =
+        Item(5, 9, 2025, 3, EncodeDate(2025, 4, 20));  // after the item: only the month's base
     later.SocialBase = Zl(70);
     later.TaxBase = Zl(5000);
     later.PensionBase = Zl(5000);
@@ -198,16 +200,16 @@ TEST(PayrollItemCalculationContext, CostsLimitOnlyWithOverlappingContracts) {
     opening.Costs = Zl(100);
 
     TPayrollCalcContext none;
-    TRulesProbe::AddConcurrentContractCosts(none, item, second, {first, second, otherCompany}, {earlier}, {opening},
-                                            rates);
+    TRulesProbe::AddConcurrentContractCosts(none, item, second, {first, second, otherCompany}, {earlier},
+                                            {opening}, rates);
     EXPECT_EQ(none.YearCostsLimit, Money());
     EXPECT_EQ(none.YearStandardCostsBefore, Money());
 
     TEmploymentContract overlapping = first;  // ends a day after the second starts
     overlapping.EndDate = EncodeDate(2025, 4, 1);
     TPayrollCalcContext both;
-    TRulesProbe::AddConcurrentContractCosts(both, item, second, {overlapping, second}, {earlier, item}, {opening},
-                                            rates);
+    TRulesProbe::AddConcurrentContractCosts(both, item, second, {overlapping, second}, {earlier, item},
+                                            {opening}, rates);
     EXPECT_EQ(both.YearCostsLimit, Zl(5400));
     EXPECT_EQ(both.YearStandardCostsBefore, Zl(250 + 100));
 }
@@ -233,21 +235,26 @@ TEST(PayrollFundsExemption, ContractDayAndReturnFromLeave) {
         // Maternity continued the next day by parental leave: the period follows the parental leave.
         {{leave(akMaternity, EncodeDate(2025, 1, 1), EncodeDate(2025, 5, 31)),
           leave(akParentalLeave, EncodeDate(2025, 6, 1), EncodeDate(2025, 9, 30))},
-         2025, 11, 2028, 10},
+         2025,
+         11,
+         2028,
+         10},
     };
     for (const Case& c : cases) {
         const TDate first = EncodeDate(c.FirstYear, c.FirstMonth, 1);
         const TDate before = IncMonth(first, -1), last = EncodeDate(c.LastYear, c.LastMonth, 1);
         const TDate after = IncMonth(last, 1);
-        EXPECT_FALSE(TPayrollRepository::FundsExemptBy(contract, c.Absences, YearOf(before), MonthOf(before)));
+        EXPECT_FALSE(
+            TPayrollRepository::FundsExemptBy(contract, c.Absences, YearOf(before), MonthOf(before)));
         EXPECT_TRUE(TPayrollRepository::FundsExemptBy(contract, c.Absences, c.FirstYear, c.FirstMonth));
         EXPECT_TRUE(TPayrollRepository::FundsExemptBy(contract, c.Absences, c.LastYear, c.LastMonth));
         EXPECT_FALSE(TPayrollRepository::FundsExemptBy(contract, c.Absences, YearOf(after), MonthOf(after)));
     }
     // Paternity leave and other kinds start nothing.
     EXPECT_FALSE(TPayrollRepository::FundsExemptBy(
-        contract, {leave(akMaternity, EncodeDate(2025, 1, 1), EncodeDate(2025, 1, 14), mlPaternity),
-                   leave(akLeave, EncodeDate(2025, 2, 1), EncodeDate(2025, 2, 14))},
+        contract,
+        {leave(akMaternity, EncodeDate(2025, 1, 1), EncodeDate(2025, 1, 14), mlPaternity),
+         leave(akLeave, EncodeDate(2025, 2, 1), EncodeDate(2025, 2, 14))},
         2025, 3));
 }
 
@@ -259,12 +266,15 @@ TEST(PayrollApprovedResults, ADifferenceNamesTheListTwice) {
     // Items found in only one snapshot are not compared.
     EXPECT_EQ(Refusal([&] { TPayrollRepository::CompareApprovedResults({april}, {may}); }), "");
     const char* const expected =
-        "Zmiana zmienia wyliczenie zatwierdzonej listy płac LP/5/2025 (składki lub zaliczka pracownika, wpłaty PPK "
+        "Zmiana zmienia wyliczenie zatwierdzonej listy płac LP/5/2025 (składki lub zaliczka pracownika, "
+        "wpłaty PPK "
         "albo potrącenia) - najpierw cofnij zatwierdzenie listy LP/5/2025.";
     for (Money TResult::*field : {&TResult::Zus, &TResult::Tax, &TResult::Net, &TResult::Ppk}) {
         TResult moved = may;
         moved.*field += Zl(0.01);
-        EXPECT_EQ(Refusal([&] { TPayrollRepository::CompareApprovedResults({april, moved}, {april, may}); }),
+        EXPECT_EQ(Refusal([&] {
+                      TPayrollRepository::CompareApprovedResults({april, moved}, {april, may});
+                  }),
                   expected);
     }
 }
@@ -292,8 +302,9 @@ TEST(PayrollAbsenceWrites, ApprovedDaysMustStayAsTheyWere) {
         return d;
     };
     const std::vector<TAbsenceDay> old{day(EncodeDate(2025, 3, 10), apEmployer, 80, 100)};
-    const char* const refusal = "Zmiana nieobecności zmienia wyliczenie zatwierdzonej listy płac LP/3/2025 (Nowak Jan) "
-                                "- najpierw cofnij zatwierdzenie listy LP/3/2025.";
+    const char* const refusal =
+        "Zmiana nieobecności zmienia wyliczenie zatwierdzonej listy płac LP/3/2025 (Nowak Jan) "
+        "- najpierw cofnij zatwierdzenie listy LP/3/2025.";
     struct Case {
         std::vector<TAbsenceDay> New;
         const char* Expected;
@@ -308,7 +319,9 @@ TEST(PayrollAbsenceWrites, ApprovedDaysMustStayAsTheyWere) {
         {{old[0], day(EncodeDate(2025, 4, 2), apEmployer, 80, 100)}, ""},  // outside every approved period
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Refusal([&] { TRulesProbe::CheckApprovedAbsenceDays({withoutPeriod, open, approved}, old, c.New); }),
+        EXPECT_EQ(Refusal([&] {
+                      TRulesProbe::CheckApprovedAbsenceDays({withoutPeriod, open, approved}, old, c.New);
+                  }),
                   c.Expected);
 }
 

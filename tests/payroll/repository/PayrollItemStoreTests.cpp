@@ -20,18 +20,21 @@ protected:
         PayrollReadDb::SetUp();
         Store = std::make_unique<TStoreProbe>(&Db, nullptr, nullptr);
         Person = AddNamedPerson("Nowak", "Jan");
-        Exec(Format("INSERT INTO umowa_o_prace (id_firma, id_umowa_wykonawca, numer, rodzaj, data_zawarcia, "
-                    "data_rozpoczecia, stanowisko, sposob_wynagrodzenia) VALUES (1, %d, 'UP/1/2025', 1, %s, %s, "
-                    "'Księgowa', 1)",
-                    Person, Sql(D(2025, 1, 1)), Sql(D(2025, 1, 1))));
+        Exec(Format(
+            "INSERT INTO umowa_o_prace (id_firma, id_umowa_wykonawca, numer, rodzaj, data_zawarcia, "
+            "data_rozpoczecia, stanowisko, sposob_wynagrodzenia) VALUES (1, %d, 'UP/1/2025', 1, %s, %s, "
+            "'Księgowa', 1)",
+            Person, Sql(D(2025, 1, 1)), Sql(D(2025, 1, 1))));
         Contract = LastId();
-        Exec(Format("INSERT INTO lista_plac (id_firma, numer, rok, miesiac, data_wyplaty, stan) VALUES (1, "
-                    "'LP/3/2025', 2025, 3, %s, 1)",
-                    Sql(D(2025, 3, 31))));
+        Exec(
+            Format("INSERT INTO lista_plac (id_firma, numer, rok, miesiac, data_wyplaty, stan) VALUES (1, "
+                   "'LP/3/2025', 2025, 3, %s, 1)",
+                   Sql(D(2025, 3, 31))));
         List = LastId();
-        Exec(Format("INSERT INTO lista_plac_pozycja (id_lista_plac, id_umowa_o_prace, id_umowa_wykonawca) VALUES "
-                    "(%d, %d, %d)",
-                    List, Contract, Person));
+        Exec(Format(
+            "INSERT INTO lista_plac_pozycja (id_lista_plac, id_umowa_o_prace, id_umowa_wykonawca) VALUES "
+            "(%d, %d, %d)",
+            List, Contract, Person));
         Item = LastId();
     }
     void TearDown() override {
@@ -40,24 +43,25 @@ protected:
     }
     int32_t AddRow(int kind, const std::string& name, const std::string& amount, int fromContract, int source,
                    int order) {
-        Exec(Format("INSERT INTO lista_plac_skladnik (id_lista_plac_pozycja, rodzaj, nazwa, kwota, z_umowy, "
-                    "id_zrodla, kolejnosc) VALUES (%d, %d, '%s', %s, %d, %d, %d)",
-                    Item, kind, name, amount, fromContract, source, order));
+        Exec(
+            Format("INSERT INTO lista_plac_skladnik (id_lista_plac_pozycja, rodzaj, nazwa, kwota, z_umowy, "
+                   "id_zrodla, kolejnosc) VALUES (%d, %d, '%s', %s, %d, %d, %d)",
+                   Item, kind, name, amount, fromContract, source, order));
         return LastId();
     }
     // The item's component rows: "kind name amount auto source order" each.
     std::vector<std::string> Rows() {
         std::vector<std::string> rows;
         TUniQuery q(&Db);
-        q.SetSQL(Format("SELECT rodzaj, nazwa, kwota, z_umowy, id_zrodla, kolejnosc FROM lista_plac_skladnik WHERE "
-                        "id_lista_plac_pozycja = %d ORDER BY kolejnosc, id",
-                        Item));
+        q.SetSQL(Format(
+            "SELECT rodzaj, nazwa, kwota, z_umowy, id_zrodla, kolejnosc FROM lista_plac_skladnik WHERE "
+            "id_lista_plac_pozycja = %d ORDER BY kolejnosc, id",
+            Item));
         for (q.Open(); !q.Eof(); q.Next())
-            rows.push_back(Format("%d %s %s %d %d %d", q.FieldByName("rodzaj").AsInteger(),
-                                  q.FieldByName("nazwa").AsString(),
-                                  MoneyText(q.FieldByName("kwota").AsCurrency()),
-                                  q.FieldByName("z_umowy").AsInteger(), q.FieldByName("id_zrodla").AsInteger(),
-                                  q.FieldByName("kolejnosc").AsInteger()));
+            rows.push_back(Format(
+                "%d %s %s %d %d %d", q.FieldByName("rodzaj").AsInteger(), q.FieldByName("nazwa").AsString(),
+                MoneyText(q.FieldByName("kwota").AsCurrency()), q.FieldByName("z_umowy").AsInteger(),
+                q.FieldByName("id_zrodla").AsInteger(), q.FieldByName("kolejnosc").AsInteger()));
         return rows;
     }
 
@@ -132,15 +136,17 @@ TEST_F(PayrollItemStore, EveryResultColumnIsWrittenFromItsField) {
 
 TEST_F(PayrollItemStore, UserRowsStayAndTheRecalculatedRowsTakeTheirOrders) {
     const int32_t basic = AddRow(1, "Wynagrodzenie zasadnicze", "1000", 1, 0, 0);
-    AddRow(2, "Premia uznaniowa", "300", 0, 0, 3);      // the user's bonus
+    AddRow(2, "Premia uznaniowa", "300", 0, 0, 3);          // the user's bonus
     AddRow(3, "Dodatek stażowy (stary)", "50", 1, 7, 501);  // a contract row of an earlier run
     AddRow(7, "Urlop (stary)", "80", 0, 0, 1000);
-    Exec(Format("INSERT INTO potracenie (id_firma, id_umowa_wykonawca, rodzaj, wierzyciel, sygnatura, data_od) "
-                "VALUES (1, %d, 1, 'Komornik', 'Km 1/25', %s)",
-                Person, Sql(D(2025, 1, 1))));
+    Exec(Format(
+        "INSERT INTO potracenie (id_firma, id_umowa_wykonawca, rodzaj, wierzyciel, sygnatura, data_od) "
+        "VALUES (1, %d, 1, 'Komornik', 'Km 1/25', %s)",
+        Person, Sql(D(2025, 1, 1))));
     const int32_t title = LastId();
-    Exec(Format("INSERT INTO lista_plac_potracenie (id_lista_plac_pozycja, id_potracenie, kwota) VALUES (%d, %d, 99)",
-                Item, title));
+    Exec(Format(
+        "INSERT INTO lista_plac_potracenie (id_lista_plac_pozycja, id_potracenie, kwota) VALUES (%d, %d, 99)",
+        Item, title));
 
     TPayrollItem item;
     ASSERT_TRUE(Store->FindItem(Item, item));

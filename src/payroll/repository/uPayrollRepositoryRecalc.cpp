@@ -1,0 +1,101 @@
+// Recalculation of a person's payroll items on open lists and of the person's working bills, the snapshot
+// of the approved results and its check, and the two wrappers that run a change for a group of persons
+// under the guard.
+#include <algorithm>
+
+#include "core/Format.h"
+#include "payroll/repository/uPayrollRepository.h"
+
+void TPayrollRepository::RecalculatePerson(int32_t APersonId, TDate AFromDate, bool ACheckApprovedBills) {
+    RecalculateItems(APersonId, AFromDate);
+    if (PersonBills(APersonId).empty()) return;
+    try {
+        FPersons->RecalculateBills(APersonId, AFromDate, ACheckApprovedBills);
+    } catch (const ECivilContractError& e) {
+        throw EPayrollError(e.what());
+    }
+    // The items see the recalculated bills.
+    RecalculateItems(APersonId, AFromDate);
+}
+
+void TPayrollRepository::RecalculateItems(int32_t APersonId, TDate AFromDate) {
+    std::vector<TPayrollItem> items = GetPersonItems(APersonId);
+    if (items.empty()) return;
+    std::vector<size_t> marked;
+    {
+        const TCalcMemoScope memo(*this);
+        const TContractBills bills = PersonBills(APersonId);
+        const std::vector<TAbsenceDay> days = ComputeAbsenceDays(APersonId, items, PersonAbsences(APersonId));
+        const int32_t startYear = AFromDate != 0 ? YearOf(AFromDate) : 0;
+        std::stable_sort(items.begin(), items.end(), ItemPaymentBefore);
+        std::vector<bool> calculated(items.size(), false);
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (items[i].PayrollStatus == prsApproved) continue;
+                if (items[i].Year < startYear && YearOf(items[i].PaymentDate) < startYear) continue;
+                TPayrollItem item = items[i];
+                CalculateWith(item, items, bills, true, days);
+                items[i] = std::move(item);
+                calculated[i] = true;
+            }
+        for (size_t i = 0; i < items.size(); ++i)
+            if (calculated[i]) marked.push_back(i);
+    }
+    for (const size_t i : marked) StoreCalculatedItem(items[i]);
+}
+
+std::vector<TPayrollRepository::TApprovedResult> TPayrollRepository::ApprovedResults(int32_t APersonId) {
+    const std::vector<TPayrollItem> items = GetPersonItems(APersonId);
+    std::vector<TApprovedResult> result;
+    if (std::none_of(items.begin(), items.end(),
+                     [](const TPayrollItem& item) { return item.PayrollStatus == prsApproved; }))
+        return result;
+    const TCalcMemoScope memo(*this);
+    const TContractBills bills = PersonBills(APersonId);
+    for (const TPayrollItem& stored : items) {
+        if (stored.PayrollStatus != prsApproved) continue;
+        TPayrollItem copy = stored;
+        CalculateWith(copy, items, bills, false, {});
+        result.push_back(
+            {stored.Id, stored.PayrollNumber, copy.ZusTotal(), copy.Tax, copy.Net, copy.PpkTotal()});
+    }
+    return result;
+}
+
+void TPayrollRepository::CheckApprovedResults(int32_t APersonId,
+                                              const std::vector<TApprovedResult>& ABefore) {
+    CompareApprovedResults(ApprovedResults(APersonId), ABefore);
+}
+
+void TPayrollRepository::ChangeAndRecalculate(const std::vector<int32_t>& APersons,
+                                              const std::function<void()>& AProc) {
+    std::vector<std::vector<TApprovedResult>> snapshots;
+    for (const int32_t person : APersons) snapshots.push_back(ApprovedResults(person));
+    RunInTransaction([&] {
+        AProc();
+        for (size_t i = 0; i < APersons.size(); ++i) {
+            RecalculatePerson(APersons[i], 0, true);
+            CheckApprovedResults(APersons[i], snapshots[i]);
+        }
+    });
+}
+
+void TPayrollRepository::RecalculatePayroll(int32_t APayrollId) {
+    TPayroll payroll;
+    if (!FindPayroll(APayrollId, payroll)) throw EPayrollError("Nie znaleziono listy płac.");
+    if (payroll.Status == prsApproved)
+        throw EPayrollError(Format(
+            "Lista płac %s jest zatwierdzona - przeliczenie po cofnięciu zatwierdzenia.", payroll.Number));
+    std::vector<int32_t> persons;
+    for (const TPayrollItem& item : GetItems(APayrollId))
+        if (std::find(persons.begin(), persons.end(), item.PersonId) == persons.end())
+            persons.push_back(item.PersonId);
+    std::vector<std::vector<TApprovedResult>> snapshots;
+    for (const int32_t person : persons) snapshots.push_back(ApprovedResults(person));
+    RunInTransaction([&] {
+        for (size_t i = 0; i < persons.size(); ++i) {
+            RecalculatePerson(persons[i], 0, true);
+            CheckApprovedResults(persons[i], snapshots[i]);
+        }
+    });
+}

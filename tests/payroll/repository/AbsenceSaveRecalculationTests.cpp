@@ -1,0 +1,306 @@
+// Saving and deleting an absence end to end on a seeded SQLite database with the built-in indicators: the
+// stored row, the recalculated open item, the refusals that write nothing, the approved-results guard in an
+// own or a caller's transaction, and the person register's hooks.
+#include "PayrollRatesDb.h"
+#include "core/Exception.h"
+#include "foundation/uTransactionGuard.h"
+
+namespace {
+
+class TRecalcProbe : public TPayrollRepository {
+public:
+    using TPayrollRepository::ApprovedResults;
+    using TPayrollRepository::PayrollPersonUsage;
+    using TPayrollRepository::SetCalcMemoEnabled;
+    using TPayrollRepository::TPayrollRepository;
+};
+
+class AbsenceSave : public PayrollRatesDb {
+protected:
+    void SetUp() override {
+        PayrollRatesDb::SetUp();
+        Repo = std::make_unique<TRecalcProbe>(
+            &Db, std::make_shared<TIndicatorPayrollRates>([this] { return Service.get(); }),
+            std::make_shared<TIndicatorContractRates>([this] { return Service.get(); }));
+        Repo->SetClock([this] { return Time; });
+    }
+    void TearDown() override {
+        Repo.reset();
+        PayrollRatesDb::TearDown();
+    }
+
+    // A list of company 1 for the month, paid on APaid; approved when AApproved.
+    int List(int year, int month, TDate paid, bool approved = false) {
+        Exec(
+            Format("INSERT INTO lista_plac (id_firma, numer, rok, miesiac, data_wyplaty, stan) VALUES (1, "
+                   "'LP/%d/%d', %d, %d, %s, %d)",
+                   month, year, year, month, Sql(paid), approved ? 2 : 1));
+        return LastId();
+    }
+    // The contract's item on the list covering the whole month with its automatic basic pay row, as a new
+    // item is stored.
+    int ItemOn(int list, int contract, int year, int month, const char* basic = "0") {
+        Exec(Format(
+            "INSERT INTO lista_plac_pozycja (id_lista_plac, id_umowa_o_prace, id_umowa_wykonawca, okres_od, "
+            "okres_do, etat_licznik, etat_mianownik) SELECT %d, id, id_umowa_wykonawca, %s, %s, 1, 1 FROM "
+            "umowa_o_prace WHERE id = %d",
+            list, Sql(D(year, month, 1)), Sql(EndOfTheMonth(D(year, month, 1))), contract));
+        const int item = LastId();
+        Exec(Format(
+            "INSERT INTO lista_plac_skladnik (id_lista_plac_pozycja, rodzaj, nazwa, kwota, staly, zus, "
+            "pit, chorobowe, z_umowy, kolejnosc) VALUES (%d, 1, 'Wynagrodzenie zasadnicze', %s, 1, 1, 1, "
+            "1, 1, 0)",
+            item, std::string(basic)));
+        return item;
+    }
+    // Everything a change may touch, as text: absences, items with every column, components, deductions,
+    // bills.
+    std::string Snapshot() {
+        std::string text;
+        for (const char* sql :
+             {"SELECT * FROM nieobecnosc ORDER BY id", "SELECT * FROM lista_plac_pozycja ORDER BY id",
+              // Rewritten rows get new ids: everything else of them counts.
+              "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, staly, zus, pit, chorobowe, z_umowy, "
+              "kolejnosc, "
+              "okres_premii, za_okres_od, za_okres_do, id_zrodla, bez_wyplaty, zfss_zwolnienie FROM "
+              "lista_plac_skladnik ORDER BY id_lista_plac_pozycja, kolejnosc, id",
+              "SELECT id_lista_plac_pozycja, id_potracenie, kwota FROM lista_plac_potracenie ORDER BY id",
+              "SELECT * FROM umowa_rachunek ORDER BY id"}) {
+            TUniQuery q(&Db);
+            q.SetSQL(sql);
+            for (q.Open(); !q.Eof(); q.Next()) {
+                for (int i = 0; i < q.FieldCount(); ++i) text += q.Fields(i).AsString() + "|";
+                text += "\n";
+            }
+        }
+        return text;
+    }
+    std::string Refusal(const std::function<void()>& AProc) {
+        try {
+            AProc();
+        } catch (const EPayrollError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    TAbsence Leave(int person, TDate from, TDate to, TAbsenceKind kind = akLeave) {
+        return TAbsence::Make(1, person, kind, from, to);
+    }
+    // The item's components as "kind name amount order".
+    std::vector<std::string> Components(int item) {
+        std::vector<std::string> rows;
+        TUniQuery q(&Db);
+        q.SetSQL(Format(
+            "SELECT rodzaj, nazwa, kwota, kolejnosc FROM lista_plac_skladnik WHERE id_lista_plac_pozycja "
+            "= %d ORDER BY kolejnosc, id",
+            item));
+        for (q.Open(); !q.Eof(); q.Next())
+            rows.push_back(Format(
+                "%d %s %s %d", q.FieldByName("rodzaj").AsInteger(), q.FieldByName("nazwa").AsString(),
+                MoneyText(q.FieldByName("kwota").AsCurrency()), q.FieldByName("kolejnosc").AsInteger()));
+        return rows;
+    }
+
+    std::unique_ptr<TRecalcProbe> Repo;
+};
+
+}  // namespace
+
+TEST_F(AbsenceSave, ALeaveIsStoredAndPaidOnTheOpenItemAndDeletingItRestoresTheItem) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, true, "0", "30"});
+    const int item = ItemOn(List(2025, 3, D(2025, 3, 31)), contract, 2025, 3);
+    Repo->RecalculatePerson(person, 0, true);
+    const std::string without = Snapshot();
+
+    TAbsence leave = Leave(person, D(2025, 3, 10), D(2025, 3, 10));
+    Repo->SaveAbsence(leave, " jan ");
+    EXPECT_NE(leave.Id, 0);
+    EXPECT_EQ(leave.Version, 0);
+    EXPECT_EQ(leave.CreatedBy, "jan");
+    EXPECT_EQ(leave.ModifiedBy, "jan");
+    EXPECT_EQ(leave.PersonName, "Nowak Jan");
+    EXPECT_EQ(Scalar(Format("SELECT rodzaj FROM nieobecnosc WHERE id = %d", leave.Id)), 11);
+    const std::vector<std::string> rows = Components(item);
+    EXPECT_NE(std::find(rows.begin(), rows.end(),
+                        "7 Wynagrodzenie za urlop - składniki zmienne (8 godz.) 240,00 zł 1000"),
+              rows.end())
+        << ::testing::PrintToString(rows);
+
+    Repo->DeleteAbsence(leave.Id, "jan");
+    EXPECT_EQ(Snapshot(), without);
+    Repo->DeleteAbsence(leave.Id, "jan");  // gone: nothing happens
+}
+
+TEST_F(AbsenceSave, RefusalsWriteNothing) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), D(2025, 3, 31), true, "0", "30"});
+    EmploymentContract(person, {D(2025, 1, 1), 0, true, "0", "30", 1, 1, 2});  // company 2's is no help
+    ItemOn(List(2025, 3, D(2025, 3, 31)), contract, 2025, 3);
+    TAbsence first = Leave(person, D(2025, 3, 10), D(2025, 3, 14));
+    Repo->SaveAbsence(first, "jan");
+    Exec(Format("UPDATE nieobecnosc SET zmienil = 'anna', wersja = 1 WHERE id = %d", first.Id));
+    const std::string before = Snapshot();
+
+    TAbsence outside = Leave(person, D(2025, 3, 31), D(2025, 4, 1));
+    EXPECT_EQ(Refusal([&] { Repo->SaveAbsence(outside, "jan"); }),
+              "Dzień 01.04.2025 nieobecności jest poza okresem umowy o pracę pracownika.");
+    TAbsence stale = first;
+    stale.DateTo = D(2025, 3, 13);
+    EXPECT_EQ(
+        Refusal([&] { Repo->SaveAbsence(stale, "jan"); }),
+        "Nieobecność zmienił w międzyczasie inny użytkownik (anna) - zamknij okno i otwórz ją ponownie.");
+    TAbsence overlapping = Leave(person, D(2025, 3, 14), D(2025, 3, 17), akUnpaidLeave);
+    EXPECT_EQ(Refusal([&] { Repo->SaveAbsence(overlapping, "jan"); }),
+              "Nieobecność nakłada się na inną nieobecność pracownika (Urlop wypoczynkowy, 10.03.2025 - "
+              "14.03.2025).");
+    TAbsence otherCompany = first;
+    otherCompany.CompanyId = 2;
+    otherCompany.Version = 1;
+    EXPECT_EQ(Refusal([&] { Repo->SaveAbsence(otherCompany, "jan"); }),
+              "Nie znaleziono nieobecności - mogła zostać usunięta.");
+    EXPECT_EQ(Snapshot(), before);
+
+    // Changing an absence so that it overlaps only itself is accepted.
+    TAbsence fresh;
+    ASSERT_TRUE(Repo->FindAbsence(first.Id, fresh));
+    fresh.DateTo = D(2025, 3, 13);
+    Repo->SaveAbsence(fresh, "jan");
+    EXPECT_EQ(fresh.Version, 2);
+}
+
+TEST_F(AbsenceSave, DaysOnAnApprovedListCannotChange) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, true, "0", "30"});
+    ItemOn(List(2025, 3, D(2025, 3, 31), true), contract, 2025, 3, "5040");
+    const std::string before = Snapshot();
+    TAbsence leave = Leave(person, D(2025, 3, 10), D(2025, 3, 10));
+    EXPECT_EQ(Refusal([&] { Repo->SaveAbsence(leave, "jan"); }),
+              "Zmiana nieobecności zmienia wyliczenie zatwierdzonej listy płac LP/3/2025 (Nowak Jan) - "
+              "najpierw cofnij "
+              "zatwierdzenie listy LP/3/2025.");
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AbsenceSave, AMarchLeaveMovingApprovedAprilResultsIsRolledBack) {
+    // 80 000.00 a month crosses the yearly pension limit in April: a smaller March moves April's base.
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "80000"});
+    for (int month = 1; month <= 3; ++month)
+        ItemOn(List(2025, month, EndOfTheMonth(D(2025, month, 1))), contract, 2025, month);
+    ItemOn(List(2025, 4, D(2025, 4, 30), true), contract, 2025, 4, "80000");
+    Repo->RecalculatePerson(person, 0, true);
+    const std::string before = Snapshot();
+    const char* const refusal =
+        "Zmiana zmienia wyliczenie zatwierdzonej listy płac LP/4/2025 (składki lub zaliczka pracownika, "
+        "wpłaty PPK "
+        "albo potrącenia) - najpierw cofnij zatwierdzenie listy LP/4/2025.";
+
+    TAbsence unpaid = Leave(person, D(2025, 3, 10), D(2025, 3, 14), akUnpaidLeave);
+    EXPECT_EQ(Refusal([&] { Repo->SaveAbsence(unpaid, "jan"); }), refusal);
+    EXPECT_EQ(Snapshot(), before);
+
+    // In the caller's transaction the refusal reaches the caller, whose rollback restores everything.
+    Db.StartTransaction();
+    EXPECT_EQ(Refusal([&] { Repo->SaveAbsence(unpaid, "jan"); }), refusal);
+    EXPECT_TRUE(Db.InTransaction());
+    Db.Rollback();
+    EXPECT_EQ(Snapshot(), before);
+}
+
+TEST_F(AbsenceSave, TheMemoChangesNoStoredValue) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2024, 1, 1), 0, false, "9000"});
+    for (int month = 1; month <= 12; ++month)
+        ItemOn(List(2025, month, EndOfTheMonth(D(2025, month, 1)), month <= 4), contract, 2025, month,
+               month <= 4 ? "9000" : "0");
+    Absence(person, akSickness, D(2025, 6, 2), D(2025, 6, 20));
+    Repo->RecalculatePerson(person, 0, true);
+    const std::string withMemo = Snapshot();
+    const auto approvedWithMemo = Repo->ApprovedResults(person);
+    Exec("UPDATE lista_plac_pozycja SET do_wyplaty = 0, podatek = 0");
+    Exec("DELETE FROM lista_plac_skladnik WHERE rodzaj >= 6");
+    Repo->SetCalcMemoEnabled(false);
+    Repo->RecalculatePerson(person, 0, true);
+    EXPECT_EQ(Snapshot(), withMemo);
+    const auto approvedWithout = Repo->ApprovedResults(person);
+    ASSERT_EQ(approvedWithout.size(), approvedWithMemo.size());
+    for (size_t i = 0; i < approvedWithout.size(); ++i) {
+        EXPECT_EQ(approvedWithout[i].Net, approvedWithMemo[i].Net);
+        EXPECT_EQ(approvedWithout[i].Zus, approvedWithMemo[i].Zus);
+    }
+}
+
+TEST_F(AbsenceSave, PersonUsageNamesTheFirstTableThatHoldsThePerson) {
+    const int employee = Person();
+    EmploymentContract(employee, {D(2025, 1, 1)});
+    Exec(Format("INSERT INTO ppk_uczestnik (id_firma, id_umowa_wykonawca, data_od) VALUES (1, %d, %s)",
+                employee, Sql(D(2025, 1, 1))));
+    const int member = Person(1, "Kowalski");
+    Exec(Format("INSERT INTO ppk_uczestnik (id_firma, id_umowa_wykonawca, data_od) VALUES (1, %d, %s)",
+                member, Sql(D(2025, 1, 1))));
+    const int contractor = Person(1, "Wiśniewski");
+    EXPECT_EQ(Repo->Persons().PersonUsageText(employee), "umowy o pracę");
+    EXPECT_EQ(Repo->Persons().PersonUsageText(member), "wpisy PPK");
+    EXPECT_EQ(Repo->Persons().PersonUsageText(contractor), "");
+}
+
+namespace {
+
+// A mandate contract of the person and a bill of it paid on APaid, through the register the repository owns.
+int MandateBill(TCivilContractRepository& APersons, int person, TDate paid, const char* gross) {
+    TCivilContract c;
+    c.CompanyId = 1;
+    c.PersonId = person;
+    c.Kind = ckMandate;
+    c.Number = "UZ/1/2025";
+    c.ConclusionDate = D(2025, 1, 2);
+    c.StartDate = D(2025, 1, 2);
+    c.Subject = "Prace biurowe";
+    c.Amount = Money::Parse(gross);
+    APersons.SaveContract(c, "anna");
+    TContractBill b;
+    b.ContractId = c.Id;
+    b.Number = "R/1/2025";
+    b.IssueDate = paid;
+    b.PaymentDate = paid;
+    b.Gross = Money::Parse(gross);
+    APersons.SaveBill(b, "anna");
+    return b.Id;
+}
+
+}  // namespace
+
+TEST_F(AbsenceSave, ABillThatMovesAnApprovedItemIsRefusedAndRolledBack) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "80000"});
+    for (int month = 1; month <= 3; ++month)
+        ItemOn(List(2025, month, EndOfTheMonth(D(2025, month, 1))), contract, 2025, month);
+    ItemOn(List(2025, 4, D(2025, 4, 30), true), contract, 2025, 4, "80000");
+    Repo->RecalculatePerson(person, 0, true);
+    const std::string before = Snapshot();
+    try {
+        MandateBill(Repo->Persons(), person, D(2025, 3, 20), "20000");
+        ADD_FAILURE() << "the bill was saved";
+    } catch (const ECivilContractError& e) {
+        EXPECT_EQ(
+            std::string(e.what()),
+            "Zmiana zmienia wyliczenie zatwierdzonej listy płac LP/4/2025 (składki lub zaliczka pracownika, "
+            "wpłaty PPK albo potrącenia) - najpierw cofnij zatwierdzenie listy LP/4/2025.");
+    }
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM umowa_rachunek"), 0);
+}
+
+TEST_F(AbsenceSave, APersonWithAWorkingBillHasBillAndItemsRecalculated) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "6000"});
+    const int item = ItemOn(List(2025, 3, D(2025, 3, 31)), contract, 2025, 3);
+    const int bill = MandateBill(Repo->Persons(), person, D(2025, 3, 20), "1000");
+    Exec(Format("UPDATE umowa_rachunek SET do_wyplaty = -1 WHERE id = %d", bill));
+    Exec(Format("UPDATE lista_plac_pozycja SET do_wyplaty = -1 WHERE id = %d", item));
+    TAbsence leave = Leave(person, D(2025, 3, 10), D(2025, 3, 11));
+    Repo->SaveAbsence(leave, "jan");
+    EXPECT_GT(Scalar(Format("SELECT do_wyplaty FROM umowa_rachunek WHERE id = %d", bill)), 0);
+    EXPECT_GT(Scalar(Format("SELECT do_wyplaty FROM lista_plac_pozycja WHERE id = %d", item)), 0);
+}
