@@ -304,3 +304,58 @@ TEST_F(AbsenceSave, APersonWithAWorkingBillHasBillAndItemsRecalculated) {
     EXPECT_GT(Scalar(Format("SELECT do_wyplaty FROM umowa_rachunek WHERE id = %d", bill)), 0);
     EXPECT_GT(Scalar(Format("SELECT do_wyplaty FROM lista_plac_pozycja WHERE id = %d", item)), 0);
 }
+
+TEST_F(AbsenceSave, TheRecalculationStartsWithTheYearOfTheChangeByPayrollOrPaymentYear) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "6000"});
+    // Two lists of December 2025: paid in December and paid in January.
+    const int paidInDecember = ItemOn(List(2025, 12, D(2025, 12, 20)), contract, 2025, 12);
+    Exec("UPDATE lista_plac SET numer = 'LP/12a/2025' WHERE id = 1");
+    const int paidInJanuary = ItemOn(List(2025, 12, D(2026, 1, 10)), contract, 2025, 12);
+    const int january = ItemOn(List(2026, 1, D(2026, 1, 31)), contract, 2026, 1);
+    const int approved = ItemOn(List(2026, 2, D(2026, 2, 28), true), contract, 2026, 2, "6000");
+    Exec("UPDATE lista_plac_pozycja SET do_wyplaty = -1");
+    Repo->RecalculatePerson(person, D(2026, 6, 15), true);
+    const auto net = [&](int item) {
+        return Scalar(Format("SELECT do_wyplaty FROM lista_plac_pozycja WHERE id = %d", item));
+    };
+    EXPECT_EQ(net(paidInDecember), -1);
+    EXPECT_GT(net(paidInJanuary), 0);
+    EXPECT_GT(net(january), 0);
+    EXPECT_EQ(net(approved), -1);
+
+    // Every year without a day.
+    Repo->RecalculatePerson(person, 0, true);
+    EXPECT_GT(net(paidInDecember), 0);
+    EXPECT_EQ(net(approved), -1);
+}
+
+TEST_F(AbsenceSave, AListIsRecalculatedOnlyWhileOpen) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "6000"});
+    const int openList = List(2025, 1, D(2025, 1, 31));
+    const int item = ItemOn(openList, contract, 2025, 1);
+    const int approvedList = List(2025, 2, D(2025, 2, 28), true);
+    ItemOn(approvedList, contract, 2025, 2, "6000");
+    EXPECT_EQ(Refusal([&] { Repo->RecalculatePayroll(999); }), "Nie znaleziono listy płac.");
+    EXPECT_EQ(Refusal([&] { Repo->RecalculatePayroll(approvedList); }),
+              "Lista płac LP/2/2025 jest zatwierdzona - przeliczenie po cofnięciu zatwierdzenia.");
+    Exec("UPDATE lista_plac_pozycja SET do_wyplaty = -1");
+    Repo->RecalculatePayroll(openList);
+    EXPECT_GT(Scalar(Format("SELECT do_wyplaty FROM lista_plac_pozycja WHERE id = %d", item)), 0);
+
+    // A group change runs under the guard: a change that moves the approved February is rolled back.
+    Exec("UPDATE lista_plac_pozycja SET do_wyplaty = -1");
+    const std::string before = Snapshot();
+    EXPECT_EQ(
+        Refusal([&] {
+            Repo->ChangeAndRecalculate({person}, [&] {
+                Exec(Format("UPDATE umowa_o_prace SET wynagrodzenie = 150000 WHERE id = %d", contract));
+                Exec(Format("UPDATE lista_plac_skladnik SET kwota = 150000 WHERE id_lista_plac_pozycja = %d",
+                            item));
+            });
+        }),
+        "Zmiana zmienia wyliczenie zatwierdzonej listy płac LP/2/2025 (składki lub zaliczka pracownika, "
+        "wpłaty PPK albo potrącenia) - najpierw cofnij zatwierdzenie listy LP/2/2025.");
+    EXPECT_EQ(Snapshot(), before);
+}
