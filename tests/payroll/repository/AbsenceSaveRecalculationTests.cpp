@@ -359,3 +359,18 @@ TEST_F(AbsenceSave, AListIsRecalculatedOnlyWhileOpen) {
         "wpłaty PPK albo potrącenia) - najpierw cofnij zatwierdzenie listy LP/2/2025.");
     EXPECT_EQ(Snapshot(), before);
 }
+
+TEST_F(AbsenceSave, AChangedStatementRecalculatesTheItemsWithoutTheGuard) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "6000"});
+    const int open = ItemOn(List(2025, 3, D(2025, 3, 31)), contract, 2025, 3);
+    ItemOn(List(2025, 4, D(2025, 4, 30), true), contract, 2025, 4, "6000");
+    Exec("UPDATE lista_plac_pozycja SET do_wyplaty = -1");
+    TPersonStatement statement;
+    statement.PersonId = person;
+    statement.ValidFrom = D(2025, 3, 1);
+    Repo->Persons().SaveStatement(statement, "anna");
+    EXPECT_GT(Scalar(Format("SELECT do_wyplaty FROM lista_plac_pozycja WHERE id = %d", open)), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM lista_plac_pozycja WHERE do_wyplaty = -1"),
+              1);  // the approved one
+}
