@@ -111,8 +111,5 @@ bool TPayrollBonusRepository::GrantContract(int32_t APersonId, TDate ADate, TEmp
 }
 
 void TPayrollBonusRepository::RecalculatePersons(const std::vector<int32_t>& APersonIds) {
-    // The payroll repository cannot recalculate a person's items yet; a change that would leave open items
-    // disagreeing with their bonuses is refused (and rolled back) rather than stored.
-    if (!APersonIds.empty())
-        throw EPayrollError("Nie można jeszcze przeliczyć list płac osób z tą premią - zmiana nie została zapisana.");
+    for (const int32_t person : APersonIds) Payroll().RecalculatePerson(person, 0, true);
 }

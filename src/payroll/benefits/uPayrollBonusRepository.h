@@ -33,8 +33,7 @@ public:
     // False and a cleared record when the row does not exist.
     bool FindBonusType(int32_t AId, TBonusType& AType);
     // Inserts (Id 0) or updates the normalised type with its thresholds (kept only for sales types) and
-    // recalculates every person holding a grant of it (RecalculatePersons: refused for now); AType becomes
-    // the stored row. Refuses with
+    // recalculates every person holding a grant of it; AType becomes the stored row. Refuses with
     // EPayrollError (validation, a name taken in the company ignoring the case of A-Z, a type not found or of
     // another company) or EPayrollConflictError (a stale version); AType is then unchanged.
     void SaveBonusType(TBonusType& AType, const std::string& AUser);
@@ -77,7 +76,7 @@ private:
     std::vector<TBonusType> QueryBonusTypes(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
     void LoadThresholds(std::vector<TBonusType>& ATypes);
     void WriteBonusType(TBonusType& AType, const std::string& AUser, TDateTime AStamp);
-    // Recalculates the open payroll items of each person, inside the open transaction. The payroll repository
-    // cannot do that yet: any person refuses with EPayrollError, which rolls the write back.
+    // Recalculates the open payroll items of each person (civil-law bills checked against approval), inside
+    // the open transaction; a refusal rolls the caller's writes back with it.
     void RecalculatePersons(const std::vector<int32_t>& APersonIds);
 };

@@ -213,13 +213,23 @@ TEST_F(BonusTypeStore, CatalogueIsInPolishOrderIgnoringCaseAndCanBeNarrowedToAct
     EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->GetBonusTypes(1, false); }), "Nieznany tryb progów premii: 3.");
 }
 
-TEST_F(BonusTypeStore, ChangeOfATypeWithGrantsNeedsTheRecalculationAndOtherwiseLeavesEverythingAsItWas) {
+TEST_F(BonusTypeStore, ChangeOfATypeWithGrantsRecalculatesItsPersonsInTheSameTransaction) {
     TBonusType t = Saved(AmountType("Premia uznaniowa"));
-    Grant(t.Id, Person(1, "Nowak", "90010112356"));
+    const int32_t person = Person(1, "Nowak", "90010112356");
+    Grant(t.Id, person);
+    Grant(t.Id, person);
     t.Value = Money(300);
-    EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->SaveBonusType(t, "piotr"); }),
-              "Nie można jeszcze przeliczyć list płac osób z tą premią - zmiana nie została zapisana.");
-    EXPECT_EQ(Text(Format("SELECT wartosc || ' ' || wersja FROM premia_rodzaj WHERE id = %d", t.Id)), "250 0");
+    Bonus->SaveBonusType(t, "piotr");  // nothing open to recalculate
+    EXPECT_EQ(t.Version, 1);
+    EXPECT_EQ(t.Value, Money(300));
+
+    // An open item of the person is recalculated; without rates that fails, and the type goes back with it.
+    Item(List("LP/5/2024", 2024, 5, 1), Contract(person, "2024-01-01"), person);
+    t.Value = Money(400);
+    EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->SaveBonusType(t, "anna"); }),
+              "Brak stawek składek i podatku (moduł Wskaźniki) - nie można wyliczyć listy płac.");
+    EXPECT_EQ(Text(Format("SELECT wartosc || ' ' || wersja FROM premia_rodzaj WHERE id = %d", t.Id)), "300 1");
+    EXPECT_EQ(t.Value, Money(400));  // the caller's record as passed
     EXPECT_FALSE(Db.InTransaction());
 }
 
