@@ -4,6 +4,7 @@
 
 #include "payroll/benefits/uSocialFundSchema.h"
 #include "payroll/repository/PayrollStoreDb.h"
+#include "SocialFundStoreDb.h"
 
 namespace {
 
@@ -126,8 +127,7 @@ namespace {
 class SocialFundSchema : public PayrollStoreDb {
 protected:
     void SetUp() override {
-        static std::once_flag once;
-        std::call_once(once, [] { RegisterSocialFundMigrations(TDbMigrator::Global()); });
+        RegisterSocialFundMigrationsOnce();
         PayrollStoreDb::SetUp();
     }
     bool Exists(const std::string& type, const std::string& name) {
