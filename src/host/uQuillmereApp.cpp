@@ -9,6 +9,14 @@
 #include "foundation/uProgramParameters.h"
 #include "host/uModuleRegistration.h"
 #include "http/uHuxHttpSys.h"
+#include "leave/uLeaveApproverRepository.h"
+#include "leave/uLeaveMailSender.h"
+#include "leave/uLeavePayrollAdapter.h"
+#include "leave/uLeaveRequestNotifier.h"
+#include "leave/uLeaveRequestRepository.h"
+#include "leave/uLeaveRequestSchema.h"
+#include "leave/uLeaveRights.h"
+#include "leave/uMailSettings.h"
 #include "payroll/model/uIndicatorRates.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "payroll/model/uIndicatorService.h"
@@ -123,12 +131,18 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
     FPayroll = std::make_unique<TPayrollRepository>(connection, std::make_shared<TIndicatorPayrollRates>(indicators),
                                                     std::make_shared<TIndicatorContractRates>(indicators));
     FPayroll->CreateSchema();
+    MigrateLeaveRequestSchema(connection);
+    RegisterLeaveRequestAppFunctions("Mervish");
     FUsers = std::make_unique<TUserRepository>(connection);
+    FLeavePayroll = std::make_shared<TLeavePayrollAdapter>(FPayroll.get());
+    FApprovers = std::make_unique<TLeaveApproverRepository>(FLeavePayroll, FUsers.get());
+    FRequests = std::make_unique<TLeaveRequestRepository>(FLeavePayroll, FApprovers->Resolver());
     FParameters = std::make_unique<TProgramParameters>(connection);
+    AttachNotifier();
     FPortal = std::make_unique<TMervishPortalRepository>(connection);
     FPortal->CreateSchema();
-    // No leave module is wired yet: the services answer as for users linked to no person.
     FServices = std::make_unique<TMervishPortalServices>(FUsers.get(), &FPayroll->Companies(), nullptr, FPortal.get());
+    FServices->UseLeaveRepositories(FApprovers.get(), FRequests.get(), FLeavePayroll);
     FServices->SetDefaultPassword(FDefaultPassword);
     FApi = std::make_unique<TMervishPortalApi>(FServices.get());
     StorePortalAddress();
@@ -149,6 +163,21 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
     }
     LogInfoFmt("Velmora uruchomiony: %s (adres dla pracowników %s), baza \"%s\".", ListenPrefix(FConfig),
                PortalAddress(FConfig), AParams.Name);
+}
+
+void TQuillmereRuntime::AttachNotifier() {
+    auto sender = std::make_shared<TLeaveSmtpMailSender>(FParameters.get());
+    FRequests->SetNotifier(std::make_shared<TLeaveRequestNotifier>(FRequests.get(), FUsers.get(), sender));
+    try {
+        if (!MailSettingsCompanyIds(FParameters.get()).empty())
+            LogInfo("Velmora - powiadomienia e-mail o wnioskach: poczta firmy albo konto e-mail programu.");
+        else
+            LogWarning(
+                "Velmora - poczta e-mail nie jest ustawiona (ustawienia poczty firmy albo konto e-mail programu "
+                "w programie): wnioski działają, ale bez powiadomień e-mail.");
+    } catch (const std::exception& e) {  // start-up goes on without knowing
+        LogWarning(std::string("Velmora - odczyt ustawień poczty e-mail nie powiódł się: ") + e.what());
+    }
 }
 
 void TQuillmereRuntime::StorePortalAddress() {
@@ -177,7 +206,10 @@ void TQuillmereRuntime::Stop() {
     FApi.reset();
     FServices.reset();
     FPortal.reset();
+    FRequests.reset();  // releases the notifier, whose sender waits for the mails still queued
     FParameters.reset();
+    FApprovers.reset();
+    FLeavePayroll.reset();
     FUsers.reset();
     FPayroll.reset();
     FIndicators.reset();

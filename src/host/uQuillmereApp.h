@@ -15,6 +15,9 @@ class TIndicatorRepository;
 class TIndicatorService;
 class TUserRepository;
 class TPayrollRepository;
+class ILeavePayroll;
+class TLeaveApproverRepository;
+class TLeaveRequestRepository;
 class TMervishPortalRepository;
 class TMervishPortalServices;
 class TMervishPortalApi;
@@ -34,6 +37,7 @@ public:
     const TQuillmereConfig& Config() const { return FConfig; }
     TdmDatabase* Database() const { return FDatabase.get(); }
     TMervishPortalApi* Api() const { return FApi.get(); }
+    TLeaveRequestRepository* Requests() const { return FRequests.get(); }
     // The port the HTTP server listens on (the free port taken for port 0 in a prefix); 0 when stopped.
     int BoundPort() const;
     // The clock of the purge decision; tests replace it.
@@ -41,6 +45,7 @@ public:
 
 private:
     void StartGuarded(const struct TDbConnectionParams& AParams);
+    void AttachNotifier();
     void StorePortalAddress();
     THuxHttpResponse HandleRequest(const THuxHttpRequest& ARequest);
 
@@ -52,6 +57,10 @@ private:
     std::unique_ptr<TUserRepository> FUsers;
     // Owns the person register and the company register the portal reads.
     std::unique_ptr<TPayrollRepository> FPayroll;
+    // The leave module's seam over FPayroll, held by both leave repositories and freed after them.
+    std::shared_ptr<ILeavePayroll> FLeavePayroll;
+    std::unique_ptr<TLeaveApproverRepository> FApprovers;
+    std::unique_ptr<TLeaveRequestRepository> FRequests;  // holds the resolver and the notifier
     std::unique_ptr<TMervishPortalRepository> FPortal;
     std::unique_ptr<TMervishPortalServices> FServices;
     std::unique_ptr<TMervishPortalApi> FApi;
