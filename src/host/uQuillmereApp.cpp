@@ -137,6 +137,9 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
     FLeavePayroll = std::make_shared<TLeavePayrollAdapter>(FPayroll.get());
     FApprovers = std::make_unique<TLeaveApproverRepository>(FLeavePayroll, FUsers.get());
     FRequests = std::make_unique<TLeaveRequestRepository>(FLeavePayroll, FApprovers->Resolver());
+    // The tables are current already; marking them so keeps the first read, which may sit inside a
+    // transaction, from checking the schema again.
+    FRequests->CreateSchema();
     FParameters = std::make_unique<TProgramParameters>(connection);
     AttachNotifier();
     FPortal = std::make_unique<TMervishPortalRepository>(connection);
