@@ -208,6 +208,19 @@ public:
     std::vector<TPayrollItem> GetPersonItems(int32_t APersonId);
     // The company's items by id; with a year other than 0 only those of a list of that year or paid in it.
     std::vector<TPayrollItem> GetCompanyItems(int32_t ACompanyId, int32_t AYear);
+    // Inserts (Id 0) or updates an open list after checking it, its version and its number in the company
+    // (an update keeps the stored company); a new year, month, payment day or accident rate recalculates the
+    // list's people under the guard. APayroll comes back as stored.
+    void SavePayroll(TPayroll& APayroll, const std::string& AUser);
+    // Deletes an open list with its items and recalculates its people under the guard; an unknown id does
+    // nothing.
+    void DeletePayroll(int32_t AId);
+    // Recalculates the people of an open list with items under the guard, approves it and tells the posting
+    // sink; an approved list is left alone.
+    void ApprovePayroll(int32_t AId, const std::string& AUser);
+    // Reopens an approved list unless its ledger month is closed and tells the posting sink; an open list is
+    // left alone. Nothing is recalculated.
+    void UnapprovePayroll(int32_t AId, const std::string& AUser);
 
     // --- Absences ---
     // The company's absences (of one person when APersonId is not 0) by first day and id; a non-zero AFrom
@@ -435,6 +448,11 @@ protected:
     std::vector<TPayroll> QueryPayrolls(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
     // Items under the condition (on aliases p, l, u, w) by id, with their components and deductions.
     std::vector<TPayrollItem> QueryItems(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
+    // The distinct persons with items on the list.
+    std::vector<int32_t> PayrollPersons(int32_t APayrollId);
+    // Moves the list from AFrom to ATo, stamped with the trimmed user and the clock; false when no row
+    // changed but the list is still there, EPayrollError "Nie znaleziono listy płac." when it is gone.
+    bool ChangePayrollStatus(int32_t AId, TPayrollStatus AFrom, TPayrollStatus ATo, const std::string& AUser);
 
     // Year openings
     // One row of the opening statements: dates as whole days (NULL 0), ulga decoded, zasilek_zus 1 as true.
