@@ -56,24 +56,14 @@ protected:
     // Everything a change may touch, as text: absences, items with every column, components, deductions,
     // bills.
     std::string Snapshot() {
-        std::string text;
-        for (const char* sql :
-             {"SELECT * FROM nieobecnosc ORDER BY id", "SELECT * FROM lista_plac_pozycja ORDER BY id",
-              // Rewritten rows get new ids: everything else of them counts.
-              "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, staly, zus, pit, chorobowe, z_umowy, "
-              "kolejnosc, "
-              "okres_premii, za_okres_od, za_okres_do, id_zrodla, bez_wyplaty, zfss_zwolnienie FROM "
-              "lista_plac_skladnik ORDER BY id_lista_plac_pozycja, kolejnosc, id",
-              "SELECT id_lista_plac_pozycja, id_potracenie, kwota FROM lista_plac_potracenie ORDER BY id",
-              "SELECT * FROM umowa_rachunek ORDER BY id"}) {
-            TUniQuery q(&Db);
-            q.SetSQL(sql);
-            for (q.Open(); !q.Eof(); q.Next()) {
-                for (int i = 0; i < q.FieldCount(); ++i) text += q.Fields(i).AsString() + "|";
-                text += "\n";
-            }
-        }
-        return text;
+        return RowsText({"SELECT * FROM nieobecnosc ORDER BY id", "SELECT * FROM lista_plac_pozycja ORDER BY id",
+                         // Rewritten rows get new ids: everything else of them counts.
+                         "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, staly, zus, pit, chorobowe, z_umowy, "
+                         "kolejnosc, "
+                         "okres_premii, za_okres_od, za_okres_do, id_zrodla, bez_wyplaty, zfss_zwolnienie FROM "
+                         "lista_plac_skladnik ORDER BY id_lista_plac_pozycja, kolejnosc, id",
+                         "SELECT id_lista_plac_pozycja, id_potracenie, kwota FROM lista_plac_potracenie ORDER BY id",
+                         "SELECT * FROM umowa_rachunek ORDER BY id"});
     }
     std::string Refusal(const std::function<void()>& AProc) {
         try {

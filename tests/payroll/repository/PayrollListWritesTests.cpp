@@ -54,18 +54,9 @@ protected:
         return p;
     }
     std::string Snapshot() {
-        std::string text;
-        for (const char* sql : {"SELECT * FROM lista_plac ORDER BY id", "SELECT * FROM lista_plac_pozycja ORDER BY id",
-                                "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, kolejnosc FROM "
-                                "lista_plac_skladnik ORDER BY id_lista_plac_pozycja, kolejnosc, id"}) {
-            TUniQuery q(&Db);
-            q.SetSQL(sql);
-            for (q.Open(); !q.Eof(); q.Next()) {
-                for (int i = 0; i < q.FieldCount(); ++i) text += q.Fields(i).AsString() + "|";
-                text += "\n";
-            }
-        }
-        return text;
+        return RowsText({"SELECT * FROM lista_plac ORDER BY id", "SELECT * FROM lista_plac_pozycja ORDER BY id",
+                         "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, kolejnosc FROM lista_plac_skladnik "
+                         "ORDER BY id_lista_plac_pozycja, kolejnosc, id"});
     }
     std::string Refusal(const std::function<void()>& AProc) {
         try {

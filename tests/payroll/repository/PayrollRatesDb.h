@@ -2,6 +2,7 @@
 // The payroll test database with the indicator module filled with the built-in values, so that sickness
 // bases, benefit payers and leave pay are computed with the real payroll and contract rates; a repository
 // that opens the reads the item calculation uses, and short ways to store contracts, absences and days.
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,19 @@ protected:
         Exec(Format("INSERT INTO urlop_korekta (id_firma, id_umowa_wykonawca, rok, godziny, opis) VALUES "
                     "(1, %d, %d, %s, '%s')",
                     person, year, std::string(hours), note));
+    }
+    // The rows of the statements as text: every field followed by "|", a line per row.
+    std::string RowsText(std::initializer_list<const char*> ASqls) {
+        std::string text;
+        for (const char* sql : ASqls) {
+            TUniQuery q(&Db);
+            q.SetSQL(sql);
+            for (q.Open(); !q.Eof(); q.Next()) {
+                for (int i = 0; i < q.FieldCount(); ++i) text += q.Fields(i).AsString() + "|";
+                text += "\n";
+            }
+        }
+        return text;
     }
     // The stored absence as the repository reads it.
     TAbsence StoredAbsence(int id) {
