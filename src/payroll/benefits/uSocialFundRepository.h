@@ -1,18 +1,23 @@
 #pragma once
 // TSocialFundRepository: the store of the company social benefits fund (ZFŚS) over the payroll repository's
 // connection, rates, clock, person register, contracts and items (the frame shared with the bonus store).
-// One class in several files: the frame, its guards and the fund years in uSocialFundRepository.cpp.
+// One class in several files: the frame, its guards and the fund years in uSocialFundRepository.cpp, income
+// statements in ...Statements.cpp, the grant rows in ...Grants.cpp.
 //
 // Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
 // recalculation it triggers run in one transaction (joining the caller's open one).
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/DateTime.h"
 #include "core/Money.h"
 #include "payroll/benefits/uBenefitStoreFrame.h"
 #include "payroll/benefits/uSocialFund.h"
+#include "payroll/contracts/uCivilContract.h"
+#include "payroll/contracts/uCivilContract.h"
 
 class TSocialFundRepository : public TBenefitStoreFrame {
 public:
@@ -49,4 +54,34 @@ public:
     // The fund's entries of the year by date, then id.
     std::vector<TSocialFundEntry> GetEntries(int32_t ACompanyId, int32_t AYear);
 
+    // --- Income statements ---
+    // The company's statements (of the year and person when not 0), newest year first, then by person name
+    // ignoring case, then id; with AToday the review reason of each (the company's grants read once).
+    std::vector<TSocialIncomeStatement> GetStatements(int32_t ACompanyId, int32_t AYear, int32_t APersonId,
+                                                      TDate AToday);
+    // The person's statement of the year, whatever the company; false and an empty record when none.
+    bool FindStatement(int32_t APersonId, int32_t AYear, TSocialIncomeStatement& AStatement);
+    // Inserts (Id 0) or updates the normalised statement; AStatement becomes the stored row. Refuses with
+    // EPayrollError (validation, a person of another company, a second statement of the person and year, a
+    // statement not found or of another company) or EPayrollConflictError (a stale version).
+    void SaveStatement(TSocialIncomeStatement& AStatement, const std::string& AUser);
+    // Nothing for an unknown id.
+    void DeleteStatement(int32_t AId);
+    // The statements of GetStatements with a review reason on AToday, in that order.
+    std::vector<TSocialIncomeStatement> StatementsForReview(int32_t ACompanyId, TDate AToday);
+    // Deletes the company's statements among AIds in one transaction; answers how many were deleted.
+    int32_t DeleteStatements(int32_t ACompanyId, const std::vector<int32_t>& AIds);
+    // The company's persons (inactive ones too, in the register's order) with an employment contract in the
+    // month.
+    TContractPersons Employees(int32_t ACompanyId, int32_t AYear, int32_t AMonth);
+
+    // --- Grant rows ---
+    using TIntParams = std::vector<std::pair<std::string_view, int32_t>>;
+    // The grants matching ACondition (on the aliases g, r and w) by id, without their paid state; a grant
+    // whose type or person row is missing does not come back.
+    std::vector<TSocialBenefitGrant> QueryGrants(std::string_view ACondition, const TIntParams& AParams);
+    static TSocialBenefitGrant ReadGrant(const TUniQuery& AQuery);
+
+private:
+    std::vector<TSocialIncomeStatement> QueryStatements(std::string_view ACondition, const TIntParams& AParams);
 };

@@ -47,5 +47,20 @@ protected:
                     year, kind, date, amount));
     }
 
+    // A benefit type of the company and its id.
+    int32_t StoredType(const std::string& name, int32_t company = 1) {
+        Exec(Format("INSERT INTO zfss_rodzaj (id_firma, nazwa, wersja) VALUES (%d, '%s', 0)", company, name));
+        return static_cast<int32_t>(Scalar("SELECT last_insert_rowid()"));
+    }
+    // A grant of the type to the person, paid in the year's June (form code as stored), and its id.
+    int32_t StoredGrant(int32_t type, int32_t person, int32_t payYear, const std::string& amount = "300",
+                        int form = 1, int32_t company = 1) {
+        Exec(Format("INSERT INTO zfss_swiadczenie (id_firma, id_zfss_rodzaj, id_umowa_wykonawca, forma, kwota, "
+                    "data_przyznania, rok_wyplaty, miesiac_wyplaty, wersja) VALUES (%d, %d, %d, %d, %s, '%d-06-01 "
+                    "00:00:00', %d, 6, 0)",
+                    company, type, person, form, amount, payYear, payYear));
+        return static_cast<int32_t>(Scalar("SELECT last_insert_rowid()"));
+    }
+
     std::unique_ptr<TSocialFundRepository> Fund;
 };
