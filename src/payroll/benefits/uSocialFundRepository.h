@@ -2,7 +2,7 @@
 // TSocialFundRepository: the store of the company social benefits fund (ZFŚS) over the payroll repository's
 // connection, rates, clock, person register, contracts and items (the frame shared with the bonus store).
 // One class in several files: the frame, its guards and the fund years in uSocialFundRepository.cpp, income
-// statements in ...Statements.cpp, the grant rows in ...Grants.cpp.
+// statements in ...Statements.cpp, entries and benefit types in ...Types.cpp, the grant rows in ...Grants.cpp.
 //
 // Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
 // recalculation it triggers run in one transaction (joining the caller's open one).
@@ -54,6 +54,26 @@ public:
     // The fund's entries of the year by date, then id.
     std::vector<TSocialFundEntry> GetEntries(int32_t ACompanyId, int32_t AYear);
 
+    // Inserts (Id 0) or updates the normalised entry of the company. An update keeps the stored year and
+    // checks the date and the fund year against it. Refuses with EPayrollError (validation, no fund year,
+    // an entry not found or of another company); AEntry then is unchanged.
+    void SaveEntry(TSocialFundEntry& AEntry, const std::string& AUser);
+    // Nothing for an unknown id.
+    void DeleteEntry(int32_t AId);
+
+    // --- Benefit types ---
+    // The company's types (only active ones when AActiveOnly) with their thresholds, by name ignoring case,
+    // then id.
+    std::vector<TSocialBenefitType> GetBenefitTypes(int32_t ACompanyId, bool AActiveOnly);
+    // False and an empty record when the row does not exist.
+    bool FindBenefitType(int32_t AId, TSocialBenefitType& AType);
+    // Inserts (Id 0) or updates the normalised type and rewrites its thresholds; AType becomes the stored row.
+    // Refuses with EPayrollError (validation, a name taken in the company ignoring the case of A-Z, a type not
+    // found or of another company) or EPayrollConflictError (a stale version).
+    void SaveBenefitType(TSocialBenefitType& AType, const std::string& AUser);
+    // Nothing for an unknown id; EPayrollError naming the type when it has grants.
+    void DeleteBenefitType(int32_t AId);
+
     // --- Income statements ---
     // The company's statements (of the year and person when not 0), newest year first, then by person name
     // ignoring case, then id; with AToday the review reason of each (the company's grants read once).
@@ -83,5 +103,6 @@ public:
     static TSocialBenefitGrant ReadGrant(const TUniQuery& AQuery);
 
 private:
+    std::vector<TSocialBenefitType> QueryBenefitTypes(std::string_view ACondition, const TIntParams& AParams);
     std::vector<TSocialIncomeStatement> QueryStatements(std::string_view ACondition, const TIntParams& AParams);
 };
