@@ -371,6 +371,20 @@ public:
     // period, and a monthly salary below the minimum wage for the work time on ADate (the start when 0).
     // A missing rate (EPayrollError of the provider) becomes the last text; other errors propagate.
     std::vector<std::string> ContractWarnings(const TEmploymentContract& AContract, TDate ADate);
+    // Inserts (Id 0) or updates the normalised, valid contract of a person of its company under the version
+    // read, refusing a contract of another company, a number used in the company, a change of terms dated
+    // on or before the start, and a new person or pay kind of a contract on payroll lists; recalculates the
+    // person (and a former one) in the same transaction. Approved lists keep their results. AContract comes
+    // back as stored.
+    void SaveContract(TEmploymentContract& AContract, const std::string& AUser);
+    // Deletes the contract with its changes and fixed components and recalculates its person; a contract on
+    // payroll lists is refused, an unknown id does nothing.
+    void DeleteContract(int32_t AId);
+    // Inserts (Id 0) or replaces a change of the contract's terms (one a day, after the start) and
+    // recalculates the person; AChange comes back as stored.
+    void SaveChange(TEmploymentChange& AChange, const std::string& AUser);
+    // Deletes the change, even of a contract on lists, and recalculates the person; an unknown id does nothing.
+    void DeleteChange(int32_t AId);
 
     // --- ZUS filings ---
     // The company's marks, by person, event day and form.
@@ -477,6 +491,8 @@ protected:
     // newest start first, then the higher id.
     std::vector<TEmploymentContract> QueryContracts(std::string_view ACondition,
                                                     const std::vector<std::pair<std::string_view, int32_t>>& AParams);
+    // Any payroll item of the contract, on any list.
+    bool ContractHasItems(int32_t AContractId);
 
     // The creation and change columns (utworzyl, data_utworzenia, zmienil, data_modyfikacji) of the row.
     template <class TRecord>
