@@ -85,7 +85,8 @@ std::vector<TParam> ChangeParams(const TEmploymentChange& c) {
 }  // namespace
 
 bool TPayrollRepository::ContractHasItems(int32_t AContractId) {
-    return StoreQuery::Scalar(FConnection, "SELECT COUNT(*) FROM lista_plac_pozycja WHERE id_umowa_o_prace = :id",
+    return StoreQuery::Scalar(FConnection,
+                              "SELECT COUNT(*) FROM lista_plac_pozycja WHERE id_umowa_o_prace = :id",
                               {Int("id", AContractId)}) > 0;
 }
 
@@ -100,11 +101,12 @@ void TPayrollRepository::SaveContract(TEmploymentContract& AContract, const std:
     TEmploymentContract stored;
     if (c.Id != 0) {
         // The company of a stored contract never changes: another company's contract is not this caller's.
-        if (!FindContract(c.Id, stored) || stored.CompanyId != c.CompanyId) throw EPayrollError(ContractMissing);
+        if (!FindContract(c.Id, stored) || stored.CompanyId != c.CompanyId)
+            throw EPayrollError(ContractMissing);
         if (stored.Version != c.Version)
-            throw EPayrollConflictError(
-                Format("Umowę %s zmienił w międzyczasie inny użytkownik (%s) - zamknij okno i otwórz ją ponownie.",
-                       stored.Number, stored.ModifiedBy));
+            throw EPayrollConflictError(Format(
+                "Umowę %s zmienił w międzyczasie inny użytkownik (%s) - zamknij okno i otwórz ją ponownie.",
+                stored.Number, stored.ModifiedBy));
         if ((stored.PersonId != c.PersonId || stored.PayKind != c.PayKind) && ContractHasItems(c.Id))
             throw EPayrollError(
                 "Umowa jest na listach płac - pracownika i sposobu wynagradzania nie można zmienić (zmianę "
@@ -115,10 +117,11 @@ void TPayrollRepository::SaveContract(TEmploymentContract& AContract, const std:
             throw EPayrollError(
                 "Umowa ma zmianę warunków obowiązującą przed dniem rozpoczęcia albo w tym dniu - popraw datę "
                 "zmiany.");
-    if (StoreQuery::Scalar(FConnection,
-                           "SELECT COUNT(*) FROM umowa_o_prace WHERE id_firma = :id_firma AND numer = :numer AND "
-                           "id <> :id",
-                           {Int("id_firma", c.CompanyId), TextOrNull("numer", c.Number), Int("id", c.Id)}) > 0)
+    if (StoreQuery::Scalar(
+            FConnection,
+            "SELECT COUNT(*) FROM umowa_o_prace WHERE id_firma = :id_firma AND numer = :numer AND "
+            "id <> :id",
+            {Int("id_firma", c.CompanyId), TextOrNull("numer", c.Number), Int("id", c.Id)}) > 0)
         throw EPayrollError(Format("Umowa o numerze %s już jest - zmień numer.", c.Number));
 
     const TDateTime stamp = FClock();
@@ -127,16 +130,18 @@ void TPayrollRepository::SaveContract(TEmploymentContract& AContract, const std:
     RunInTransaction([&] {
         std::vector<TParam> params = ContractParams(c);
         if (c.Id != 0) {
-            std::string sql = "UPDATE umowa_o_prace SET " + Columns(params, clAssignments) +
-                              ", zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 "
-                              "WHERE id = :id AND wersja = :wersja";
+            std::string sql =
+                "UPDATE umowa_o_prace SET " + Columns(params, clAssignments) +
+                ", zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 "
+                "WHERE id = :id AND wersja = :wersja";
             params.push_back(TextOrNull("zmienil", user));
             params.push_back(Date("data_modyfikacji", stamp));
             params.push_back(Int("id", c.Id));
             params.push_back(Int("wersja", c.Version));
             if (StoreQuery::Exec(FConnection, sql, params) == 0)
                 throw EPayrollConflictError(Format(
-                    "Umowę %s zmienił w międzyczasie inny użytkownik - zamknij okno i otwórz ją ponownie.", c.Number));
+                    "Umowę %s zmienił w międzyczasie inny użytkownik - zamknij okno i otwórz ją ponownie.",
+                    c.Number));
         } else {
             params.insert(params.begin(), Int("id_firma", c.CompanyId));
             params.push_back(TextOrNull("utworzyl", user));
@@ -144,8 +149,8 @@ void TPayrollRepository::SaveContract(TEmploymentContract& AContract, const std:
             params.push_back(TextOrNull("zmienil", user));
             params.push_back(Date("data_modyfikacji", stamp));
             c.Id = InsertAndGetId("INSERT INTO umowa_o_prace (" + Columns(params, clNames) + ", wersja)" +
-                                      std::string(InsertIdClause()) + " VALUES (" + Columns(params, clValues) +
-                                      ", 0)",
+                                      std::string(InsertIdClause()) + " VALUES (" +
+                                      Columns(params, clValues) + ", 0)",
                                   params);
         }
         RecalculatePerson(c.PersonId, 0, true);
@@ -160,8 +165,9 @@ void TPayrollRepository::DeleteContract(int32_t AId) {
     TEmploymentContract c;
     if (!FindContract(AId, c)) return;
     if (ContractHasItems(AId))
-        throw EPayrollError(Format(
-            "Umowa %s jest na listach płac - nie można jej usunąć (można wpisać datę zakończenia).", c.Number));
+        throw EPayrollError(
+            Format("Umowa %s jest na listach płac - nie można jej usunąć (można wpisać datę zakończenia).",
+                   c.Number));
     RunInTransaction([&] {
         StoreQuery::Exec(FConnection, "DELETE FROM umowa_o_prace_zmiana WHERE id_umowa_o_prace = :id",
                          {Int("id", AId)});
@@ -208,7 +214,8 @@ void TPayrollRepository::SaveChange(TEmploymentChange& AChange, const std::strin
             params.push_back(TextOrNull("utworzyl", Trim(AUser)));
             params.push_back(Date("data_utworzenia", stamp));
             z.Id = InsertAndGetId("INSERT INTO umowa_o_prace_zmiana (" + Columns(params, clNames) + ")" +
-                                      std::string(InsertIdClause()) + " VALUES (" + Columns(params, clValues) + ")",
+                                      std::string(InsertIdClause()) + " VALUES (" +
+                                      Columns(params, clValues) + ")",
                                   params);
         }
         RecalculatePerson(contract.PersonId, 0, true);
@@ -222,11 +229,12 @@ void TPayrollRepository::SaveChange(TEmploymentChange& AChange, const std::strin
 void TPayrollRepository::DeleteChange(int32_t AId) {
     int32_t person = 0;
     {
-        auto q = StoreQuery::Open(FConnection,
-                                  "SELECT z.id_umowa_o_prace, u.id_firma, u.id_umowa_wykonawca FROM "
-                                  "umowa_o_prace_zmiana z JOIN umowa_o_prace u ON u.id = z.id_umowa_o_prace WHERE "
-                                  "z.id = :id",
-                                  {Int("id", AId)});
+        auto q =
+            StoreQuery::Open(FConnection,
+                             "SELECT z.id_umowa_o_prace, u.id_firma, u.id_umowa_wykonawca FROM "
+                             "umowa_o_prace_zmiana z JOIN umowa_o_prace u ON u.id = z.id_umowa_o_prace WHERE "
+                             "z.id = :id",
+                             {Int("id", AId)});
         if (q->Eof()) return;
         person = IntField(*q, "id_umowa_wykonawca");
     }
