@@ -40,20 +40,12 @@ protected:
     }
     // Everything a contract write may touch, as text.
     std::string Snapshot() {
-        std::string text;
-        for (const char* sql :
-             {"SELECT * FROM umowa_o_prace ORDER BY id", "SELECT * FROM umowa_o_prace_zmiana ORDER BY id",
-              "SELECT * FROM lista_plac_pozycja ORDER BY id",
-              "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, kolejnosc FROM lista_plac_skladnik "
-              "ORDER BY id_lista_plac_pozycja, kolejnosc, id"}) {
-            TUniQuery q(&Db);
-            q.SetSQL(sql);
-            for (q.Open(); !q.Eof(); q.Next()) {
-                for (int i = 0; i < q.FieldCount(); ++i) text += q.Fields(i).AsString() + "|";
-                text += "\n";
-            }
-        }
-        return text;
+        return RowsText(
+            {"SELECT * FROM umowa_o_prace ORDER BY id", "SELECT * FROM umowa_o_prace_zmiana ORDER BY id",
+             "SELECT * FROM umowa_o_prace_skladnik ORDER BY id",
+             "SELECT * FROM lista_plac_pozycja ORDER BY id",
+             "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, kolejnosc FROM lista_plac_skladnik "
+             "ORDER BY id_lista_plac_pozycja, kolejnosc, id"});
     }
     std::string Refusal(const std::function<void()>& AProc) {
         try {
