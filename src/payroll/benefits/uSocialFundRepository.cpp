@@ -6,6 +6,7 @@
 
 #include "core/Format.h"
 #include "core/Text.h"
+#include "foundation/uDbMigrations.h"
 #include "payroll/model/uEmploymentContract.h"
 #include "payroll/repository/uPayrollRepository.h"
 
@@ -205,4 +206,75 @@ void TSocialFundRepository::RequireFundYear(int32_t ACompanyId, int32_t AYear, c
         throw EPayrollError(Format(
             "Firma nie tworzy ZFŚS w %d r. - %s wymaga funduszu (zakładka „Fundusz”: zapisz fundusz na rok).", AYear,
             AWhat));
+}
+
+void TSocialFundRepository::RequireEmploymentInMonth(int32_t ACompanyId, int32_t APersonId, int32_t AYear,
+                                                     int32_t AMonth) {
+    RequirePersonInCompany(ACompanyId, APersonId);
+    for (const TEmploymentContract& contract : Payroll().GetContracts(ACompanyId, APersonId)) {
+        TDate first = 0;
+        TDate last = 0;
+        if (contract.PeriodInMonth(AYear, AMonth, first, last)) return;
+    }
+    throw EPayrollError(Format("Świadczenia z ZFŚS przyznaje się w programie pracownikom - osoba nie ma umowy o pracę "
+                               "w miesiącu listy płac (%s). %s",
+                               MonthYearText(AYear, AMonth), RetireeBenefitNote()));
+}
+
+bool TSocialFundRepository::GrantPayrollList(int32_t AGrantId, std::string& ANumber, bool& AApproved) {
+    ANumber.clear();
+    AApproved = false;
+    const auto q = StoreQuery::Open(Connection(),
+                                    "SELECT l.numer, l.stan FROM lista_plac_skladnik s JOIN lista_plac_pozycja p ON "
+                                    "p.id = s.id_lista_plac_pozycja JOIN lista_plac l ON l.id = p.id_lista_plac WHERE "
+                                    "s.rodzaj = :rodzaj AND s.id_zrodla = :id_zrodla ORDER BY l.stan DESC",
+                                    {Int("rodzaj", PayComponentKindCode(pckSocialBenefit)), Int("id_zrodla", AGrantId)});
+    if (q->Eof()) return false;
+    ANumber = TextField(*q, "numer");
+    AApproved = IntField(*q, "stan") == 2;
+    return true;
+}
+
+void TSocialFundRepository::RequireNotOnApprovedList(int32_t AGrantId) {
+    std::string number;
+    bool approved = false;
+    if (GrantPayrollList(AGrantId, number, approved) && approved)
+        throw EPayrollError(Format(
+            "Świadczenie z ZFŚS jest na zatwierdzonej liście płac %s - najpierw cofnij zatwierdzenie listy.", number));
+}
+
+void TSocialFundRepository::ResolvePayrollTarget(int32_t ACompanyId, int32_t APersonId, int32_t& APayrollId,
+                                                 int32_t& APayYear, int32_t& APayMonth) {
+    if (APayrollId != 0) {
+        TPayroll list;
+        if (!Payroll().FindPayroll(APayrollId, list) || list.CompanyId != ACompanyId)
+            throw EPayrollError("Nie znaleziono listy płac - wybierz listę jeszcze raz.");
+        if (list.Status == prsApproved)
+            throw EPayrollError(Format(
+                "Lista płac %s jest zatwierdzona - świadczenie można rozliczyć na liście roboczej.", list.Number));
+        APayYear = list.Year;
+        APayMonth = list.Month;
+        return;
+    }
+    for (const TPayrollItem& item : Payroll().GetPersonItems(APersonId))
+        if (item.Year == APayYear && item.Month == APayMonth && item.PayrollStatus == prsApproved)
+            throw EPayrollError(Format("Lista płac %s za %s z pracownikiem jest zatwierdzona - wskaż listę roboczą albo "
+                                       "cofnij zatwierdzenie.",
+                                       item.PayrollNumber, MonthYearText(APayYear, APayMonth)));
+}
+
+bool TSocialFundRepository::GrantTableExists() {
+    if (!FGrantTableChecked) {
+        FGrantTableExists = TableExists(Connection(), "zfss_swiadczenie");
+        FGrantTableChecked = true;
+    }
+    return FGrantTableExists;
+}
+
+bool TSocialFundRepository::PreviousTableExists() {
+    if (!FPreviousTableChecked) {
+        FPreviousTableExists = TableExists(Connection(), "zfss_poprzedni_program");
+        FPreviousTableChecked = true;
+    }
+    return FPreviousTableExists;
 }

@@ -51,6 +51,19 @@ public:
     // EPayrollError "Firma nie tworzy ZFŚS w <rok> r. - <AWhat> wymaga funduszu (...)." unless the year is
     // stored and creates the fund.
     void RequireFundYear(int32_t ACompanyId, int32_t AYear, const std::string& AWhat);
+    // EPayrollError naming the month unless the company's person has an employment contract in it.
+    void RequireEmploymentInMonth(int32_t ACompanyId, int32_t APersonId, int32_t AYear, int32_t AMonth);
+    // The list that settles the grant (an approved one first): false, empty and not approved when none.
+    bool GrantPayrollList(int32_t AGrantId, std::string& ANumber, bool& AApproved);
+    // EPayrollError naming the list when the grant is settled on an approved one.
+    void RequireNotOnApprovedList(int32_t AGrantId);
+    // Where a grant is settled. With a list id: the company's open list, whose year and month become the pay
+    // month; without one: refused when the person has an item of the pay month on an approved list.
+    void ResolvePayrollTarget(int32_t ACompanyId, int32_t APersonId, int32_t& APayrollId, int32_t& APayYear,
+                              int32_t& APayMonth);
+    // Whether the grant and previous-program tables exist, asked once per object.
+    bool GrantTableExists();
+    bool PreviousTableExists();
     // The fund's entries of the year by date, then id.
     std::vector<TSocialFundEntry> GetEntries(int32_t ACompanyId, int32_t AYear);
 
@@ -103,6 +116,11 @@ public:
     static TSocialBenefitGrant ReadGrant(const TUniQuery& AQuery);
 
 private:
+    bool FGrantTableChecked = false;
+    bool FGrantTableExists = false;
+    bool FPreviousTableChecked = false;
+    bool FPreviousTableExists = false;
+
     std::vector<TSocialBenefitType> QueryBenefitTypes(std::string_view ACondition, const TIntParams& AParams);
     std::vector<TSocialIncomeStatement> QueryStatements(std::string_view ACondition, const TIntParams& AParams);
 };

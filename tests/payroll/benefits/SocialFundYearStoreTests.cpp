@@ -193,3 +193,54 @@ TEST_F(SocialFundYears, TheFundYearGuardNamesTheYearAndTheOperation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SocialFundYears, GuardsOfGrantsNameTheListAndTheMonth) {
+    const int32_t person = Person(1, "Nowak", "90010112356");
+    const int32_t contract = Contract(person, "2025-03-10", "2025-04-30");
+    const int32_t approved = List("7/2025", 2025, 3, 2);
+    const int32_t open = List("8/2025", 2025, 4, 1);
+    const int32_t foreign = List("1/2025", 2025, 4, 1, 2);
+    const int32_t item = Item(approved, contract, person);
+
+    int32_t list = foreign;
+    int32_t year = 0;
+    int32_t month = 0;
+    EXPECT_THAT([&] { Fund->ResolvePayrollTarget(1, person, list, year, month); },
+                testing::ThrowsMessage<EPayrollError>("Nie znaleziono listy płac - wybierz listę jeszcze raz."));
+    list = approved;
+    EXPECT_THAT([&] { Fund->ResolvePayrollTarget(1, person, list, year, month); },
+                testing::ThrowsMessage<EPayrollError>(
+                    "Lista płac 7/2025 jest zatwierdzona - świadczenie można rozliczyć na liście roboczej."));
+    list = open;
+    Fund->ResolvePayrollTarget(1, person, list, year, month);
+    EXPECT_EQ(year, 2025);
+    EXPECT_EQ(month, 4);
+    list = 0;
+    year = 2025;
+    month = 3;
+    EXPECT_THAT([&] { Fund->ResolvePayrollTarget(1, person, list, year, month); },
+                testing::ThrowsMessage<EPayrollError>(Format("Lista płac 7/2025 za %s z pracownikiem jest zatwierdzona "
+                                                             "- wskaż listę roboczą albo cofnij zatwierdzenie.",
+                                                             MonthYearText(2025, 3))));
+
+    EXPECT_NO_THROW(Fund->RequireEmploymentInMonth(1, person, 2025, 3));
+    EXPECT_THAT([&] { Fund->RequireEmploymentInMonth(1, person, 2025, 5); },
+                testing::ThrowsMessage<EPayrollError>(testing::StartsWith(Format(
+                    "Świadczenia z ZFŚS przyznaje się w programie pracownikom - osoba nie ma umowy o pracę w miesiącu "
+                    "listy płac (%s). ",
+                    MonthYearText(2025, 5)))));
+    EXPECT_THAT([&] { Fund->RequireEmploymentInMonth(2, person, 2025, 3); },
+                testing::ThrowsMessage<EPayrollError>("Pracownik nie należy do firmy."));
+
+    Component(item, pckSocialBenefit, 41, "300");
+    Component(Item(open, contract, person), pckSocialBenefit, 42, "300");
+    EXPECT_THAT([&] { Fund->RequireNotOnApprovedList(41); },
+                testing::ThrowsMessage<EPayrollError>(
+                    "Świadczenie z ZFŚS jest na zatwierdzonej liście płac 7/2025 - najpierw cofnij zatwierdzenie listy."));
+    EXPECT_NO_THROW(Fund->RequireNotOnApprovedList(42));
+    EXPECT_NO_THROW(Fund->RequireNotOnApprovedList(43));
+}
+
+}  // namespace
