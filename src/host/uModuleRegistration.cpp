@@ -5,10 +5,12 @@
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
 #include "leave/uLeaveRequestSchema.h"
+#include "payroll/benefits/uPayrollBonusRepository.h"
 #include "payroll/benefits/uPayrollBonusSchema.h"
 #include "payroll/benefits/uSocialFundSchema.h"
 #include "payroll/contracts/uCivilContractRepository.h"
 #include "payroll/model/uIndicatorRepository.h"
+#include "payroll/repository/uPayrollRepository.h"
 #include "payroll/repository/uPayrollSchema.h"
 #include "portal/uMervishPortalRepository.h"
 #include "users/uCompanyRepository.h"
@@ -29,6 +31,9 @@ void RegisterAllModules() {
         RegisterSocialFundMigrations(migrator);
         RegisterLeaveRequestModule(migrator);
         RegisterMervishPortalMigrations(migrator);
+        TPayrollGrantBuilders builders = TPayrollRepository::GrantBuilders();
+        builders.Bonus = BonusComponentsForItem;
+        TPayrollRepository::RegisterGrantBuilders(builders);
     });
 }
 

@@ -42,3 +42,13 @@ void TBenefitStoreFrame::RequirePersonInCompany(int32_t ACompanyId, int32_t APer
     if (!FPayroll->Persons().FindPerson(APersonId, person) || person.CompanyId != ACompanyId)
         throw EPayrollError("Pracownik nie należy do firmy.");
 }
+
+std::string GrantRowCondition(std::string_view AAlias, bool AMain) {
+    const std::string a(AAlias);
+    std::string condition = "(" + a + ".id_lista_plac = :id_lista_plac AND " + a + ".id_lista_plac <> 0)";
+    if (AMain)
+        condition += " OR ((" + a + ".id_lista_plac = 0 OR " + a + ".id_lista_plac IS NULL OR NOT EXISTS (SELECT 1 "
+                     "FROM lista_plac l WHERE l.id = " + a + ".id_lista_plac)) AND " + a + ".rok_wyplaty = :rok AND " +
+                     a + ".miesiac_wyplaty = :miesiac)";
+    return condition;
+}

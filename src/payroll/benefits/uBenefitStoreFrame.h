@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,11 @@ void ReadAuditAndVersion(const TUniQuery& AQuery, TRecord& ARecord) {
     ARecord.ModifiedAt = StoreQuery::DateField(AQuery, "data_modyfikacji");
     ARecord.Version = StoreQuery::IntField(AQuery, "wersja");
 }
+
+// Which rows of a grant table (on alias AAlias) are paid with one payroll item: those naming its list
+// (:id_lista_plac, never 0), and for the contract's main item of the month also those naming no list or a
+// list that no longer exists whose pay month is :rok, :miesiac.
+std::string GrantRowCondition(std::string_view AAlias, bool AMain);
 
 class TBenefitStoreFrame {
 public:

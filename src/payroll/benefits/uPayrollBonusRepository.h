@@ -1,8 +1,9 @@
 #pragma once
 // TPayrollBonusRepository: the store of bonus types, grants, jubilee awards and the sales register, over the
 // payroll repository's connection, person register and clock (the frame). One class in several files: the
-// frame's shared checks here and in uPayrollBonusRepository.cpp, bonus types in ...Types.cpp, the grants
-// query in ...Grants.cpp, the sales register in ...Sales.cpp.
+// frame's shared checks here and in uPayrollBonusRepository.cpp, bonus types in ...Types.cpp, grants in
+// ...Grants.cpp, the sales register in ...Sales.cpp, the pay components of grants and awards in
+// ...Components.cpp.
 //
 // Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
 // recalculation it triggers run in one transaction (joining the caller's open one).
@@ -15,9 +16,11 @@
 #include "core/Money.h"
 #include "payroll/benefits/uBenefitStoreFrame.h"
 #include "payroll/benefits/uPayrollBonus.h"
+#include "payroll/benefits/uPayrollBonusCalc.h"
 #include "payroll/benefits/uPayrollJubilee.h"
 #include "payroll/model/uEmploymentContract.h"
 #include "payroll/model/uPayroll.h"
+#include "payroll/model/uPayrollItem.h"
 #include "platform/db/UniConnection.h"
 
 class TPayrollBonusRepository : public TBenefitStoreFrame {
@@ -39,6 +42,27 @@ public:
     void SaveBonusType(TBonusType& AType, const std::string& AUser);
     // Nothing for an unknown id; EPayrollError naming the type when it has grants.
     void DeleteBonusType(int32_t AId);
+
+    // --- Grants ---
+    // The company's grants (of the pay year and the person when not 0) with their paid state, latest pay
+    // month first, then by person name under the Polish collator ignoring case, then by id.
+    std::vector<TBonusGrant> GetBonusGrants(int32_t ACompanyId, int32_t AYear, int32_t APersonId);
+    // False and a cleared record when the row does not exist; else with its paid state.
+    bool FindBonusGrant(int32_t AId, TBonusGrant& AGrant);
+    // Inserts (Id 0) or updates the normalised grant, paid on the chosen open list (whose month becomes the
+    // pay month) or on the person's item of the pay month, and recalculates its person (and the former one
+    // when it moves) in the same transaction; AGrant becomes the stored row. Refuses with EPayrollError
+    // (validation, a type or grant not of the company, a person of another company, an approved list) or
+    // EPayrollConflictError (a stale version); AGrant is then unchanged.
+    void SaveBonusGrant(TBonusGrant& AGrant, const std::string& AUser);
+    // A copy of the grant for each person in order, all or none; the number saved.
+    int32_t GrantToGroup(const TBonusGrant& AGrant, const std::vector<int32_t>& APersonIds, const std::string& AUser);
+    // Nothing for an unknown id; refused while paid on an approved list; recalculates the person.
+    void DeleteBonusGrant(int32_t AId);
+    // What the grant, as passed (also unsaved), is worth on the person's contract of its period's last day;
+    // cleared with Threshold -1 without its type or a contract.
+    TBonusComputation GrantComputation(const TBonusGrant& AGrant);
+    Money GrantAmount(const TBonusGrant& AGrant);
 
     // --- Frame checks shared by the grant, award and sales stores ---
     // The pay component of that kind made from the row: its amount, list number and whether the list is
@@ -74,9 +98,19 @@ private:
     std::vector<TBonusGrant> QueryGrants(std::string_view ACondition,
                                          const std::vector<std::pair<std::string_view, int32_t>>& AParams);
     std::vector<TBonusType> QueryBonusTypes(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
+    void WriteBonusGrant(TBonusGrant& AGrant, const std::string& AUser, TDateTime AStamp);
     void LoadThresholds(std::vector<TBonusType>& ATypes);
     void WriteBonusType(TBonusType& AType, const std::string& AUser, TDateTime AStamp);
     // Recalculates the open payroll items of each person (civil-law bills checked against approval), inside
     // the open transaction; a refusal rolls the caller's writes back with it.
     void RecalculatePersons(const std::vector<int32_t>& APersonIds);
 };
+
+// The pay components of the person's bonus grants (computed afresh, positive amounts only) and jubilee awards
+// paid with the item, grants first, each in row order: nothing unless the item's contract is the person's
+// grant contract for the month; AMain also takes the rows of the item's pay month that name no list (or a
+// list gone). Fills the bonus place of the payroll repository's grant builders; reads only, and a database
+// error propagates.
+std::vector<TPayComponent> BonusComponentsForItem(TPayrollRepository& ARepository, const TPayrollItem& AItem,
+                                                  const TEmploymentContract& AContract, bool AMain,
+                                                  const std::vector<TAbsenceDay>& AAbsenceDays);
