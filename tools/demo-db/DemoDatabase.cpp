@@ -1,9 +1,17 @@
 #include "DemoDatabase.h"
 
+#include <memory>
+
 #include "foundation/uDatabase.h"
 #include "host/uModuleRegistration.h"
+#include "leave/uLeaveApproverRepository.h"
+#include "leave/uLeavePayrollAdapter.h"
+#include "leave/uLeaveRequestSchema.h"
+#include "leave/uLeaveRights.h"
+#include "payroll/model/uIndicatorRates.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "payroll/model/uIndicatorService.h"
+#include "payroll/repository/uPayrollRepository.h"
 #include "users/uCompanyRepository.h"
 #include "users/uUserRepository.h"
 
@@ -19,10 +27,9 @@ void Connect(TdmDatabase& ADatabase, const std::string& AFile) {
         throw Exception("Nie można otworzyć bazy demonstracyjnej " + AFile + ": " + ADatabase.LastError());
 }
 
-bool EnsureCompany(TUniConnection* AConnection) {
+bool EnsureCompany(TUniConnection* AConnection, TCompany& company) {
     TCompanyRepository companies(AConnection);
     companies.CreateSchema();
-    TCompany company;
     if (companies.FindByNip(DemoCompanyNip, company)) return false;
     company.Kind = ckBusiness;
     company.ShortName = "Demo";
@@ -35,17 +42,21 @@ bool EnsureCompany(TUniConnection* AConnection) {
     return true;
 }
 
+// True when the stored user's password had to change.
+bool RefreshPassword(TUserRepository& AUsers, const TUser& AUser, const std::string& APassword) {
+    if (AUser.CheckPassword(APassword)) return false;
+    AUsers.ChangePassword(AUser.Id, APassword);
+    return true;
+}
+
 // The user is added once; a later run with another password changes only the password.
-void EnsureUser(TUniConnection* AConnection, const std::string& APassword, TDemoDatabaseResult& AResult) {
+int32_t EnsureUser(TUniConnection* AConnection, const std::string& APassword, TDemoDatabaseResult& AResult) {
     TUserRepository users(AConnection);
     users.CreateSchema();
     TUser user;
     if (users.FindByLogin(DemoLogin, user)) {
-        if (!user.CheckPassword(APassword)) {
-            users.ChangePassword(user.Id, APassword);
-            AResult.PasswordChanged = true;
-        }
-        return;
+        AResult.PasswordChanged = RefreshPassword(users, user, APassword);
+        return user.Id;
     }
     user.Clear();
     user.Login = DemoLogin;
@@ -54,6 +65,7 @@ void EnsureUser(TUniConnection* AConnection, const std::string& APassword, TDemo
     user.SetPassword(APassword);
     users.Save(user);
     AResult.UserAdded = true;
+    return user.Id;
 }
 
 int EnsureIndicators(TUniConnection* AConnection) {
@@ -65,15 +77,102 @@ int EnsureIndicators(TUniConnection* AConnection) {
     return update.Added;
 }
 
+constexpr const char* DemoEmployeePesel = "90010112356";
+
+int32_t EnsurePerson(TPayrollRepository& APayroll, int32_t ACompanyId) {
+    for (const TContractPerson& person : APayroll.GetEmployees(ACompanyId, true))
+        if (person.Pesel == DemoEmployeePesel) return person.Id;
+    TContractPerson person;
+    person.CompanyId = ACompanyId;
+    person.FirstName = "Jan";
+    person.LastName = "Kowalski";
+    person.Pesel = DemoEmployeePesel;
+    person.Street = "Przykładowa";
+    person.HouseNumber = "2";
+    person.City = "Warszawa";
+    person.PostalCode = "00-001";
+    person.Email = "jan.kowalski@demo.example";
+    person.Active = true;
+    APayroll.Persons().SavePerson(person, DemoLogin);
+    return person.Id;
+}
+
+// An open-ended full-time contract; the leave entitlement of each year follows from it.
+TDate EnsureContract(TPayrollRepository& APayroll, int32_t ACompanyId, int32_t APersonId) {
+    const std::vector<TEmploymentContract> stored = APayroll.GetContracts(ACompanyId, APersonId);
+    if (!stored.empty()) return stored.back().StartDate;
+    TEmploymentContract contract = TEmploymentContract::Make(ACompanyId, APersonId, EncodeDate(2020, 1, 1));
+    contract.Number = "UP/1/2020";
+    contract.Position = "Specjalista";
+    contract.MonthlySalary = Money::Parse("7000");
+    APayroll.SaveContract(contract, DemoLogin);
+    return contract.StartDate;
+}
+
+int32_t EnsureSupervisor(TUserRepository& AUsers, int32_t ACompanyId, const std::string& APassword,
+                         bool& AAdded) {
+    TUser user;
+    if (AUsers.FindByLogin(DemoSupervisorLogin, user)) {
+        RefreshPassword(AUsers, user, APassword);
+        return user.Id;
+    }
+    user.Clear();
+    user.Login = DemoSupervisorLogin;
+    user.FullName = "Anna Nowak";
+    user.CompanyIds = {ACompanyId};
+    user.Permissions = {{std::string(LeaveApprovalFunction), {upView, upEdit}}};
+    user.SetPassword(APassword);
+    AUsers.Save(user);
+    AAdded = true;
+    return user.Id;
+}
+
+// The employee with his account and supervisor, written as the leave administration writes them.
+void EnsureEmployee(TUniConnection* AConnection, int32_t ACompanyId, int32_t AActorId,
+                    const TDemoPasswords& APasswords, TDemoDatabaseResult& AResult) {
+    TIndicatorRepository indicatorRepository(AConnection);
+    TIndicatorService indicators(&indicatorRepository);
+    const TIndicatorServiceFunc service = [&indicators] { return &indicators; };
+    TPayrollRepository payroll(AConnection, std::make_shared<TIndicatorPayrollRates>(service),
+                               std::make_shared<TIndicatorContractRates>(service));
+    payroll.CreateSchema();
+    MigrateLeaveRequestSchema(AConnection);
+    TUserRepository users(AConnection);
+    TLeaveApproverRepository approvers(std::make_shared<TLeavePayrollAdapter>(&payroll), &users);
+
+    const int32_t person = EnsurePerson(payroll, ACompanyId);
+    const TDate hired = EnsureContract(payroll, ACompanyId, person);
+    int32_t employee = approvers.UserOfPerson(ACompanyId, person);
+    if (employee == 0) {
+        TLeaveEmployeeAccount account = approvers.NewEmployeeAccount(ACompanyId, person);
+        account.Login = DemoEmployeeLogin;
+        account.Password = APasswords.Employee;
+        employee = approvers.CreateEmployeeAccount(account, AActorId).Id;
+        AResult.EmployeeAdded = true;
+    }
+    TUser user;
+    if (!users.FindById(employee, user)) throw Exception("Nie odczytano konta pracownika demonstracyjnego.");
+    // The printed password works as it is: the demo asks for no change at the first sign-in.
+    if (user.MustChangePassword || !user.CheckPassword(APasswords.Employee))
+        users.ChangePassword(employee, APasswords.Employee);
+
+    const int32_t supervisor = EnsureSupervisor(users, ACompanyId, APasswords.Supervisor, AResult.SupervisorAdded);
+    if (approvers.ApproverOf(ACompanyId, person, hired) != supervisor)
+        approvers.SetApprover(ACompanyId, person, supervisor, hired, AActorId);
+}
+
 }  // namespace
 
-TDemoDatabaseResult FillDemoDatabase(const std::string& ADatabaseFile, const std::string& APassword) {
+TDemoDatabaseResult FillDemoDatabase(const std::string& ADatabaseFile, const TDemoPasswords& APasswords) {
     RegisterAllModules();
     TdmDatabase database;
     Connect(database, ADatabaseFile);
     TDemoDatabaseResult result;
-    result.CompanyAdded = EnsureCompany(database.UniConnection());
-    EnsureUser(database.UniConnection(), APassword, result);
+    TCompany company;
+    result.CompanyAdded = EnsureCompany(database.UniConnection(), company);
+    const int32_t demo = EnsureUser(database.UniConnection(), APasswords.Demo, result);
     result.IndicatorsAdded = EnsureIndicators(database.UniConnection());
+    if (!APasswords.Employee.empty() && !APasswords.Supervisor.empty())
+        EnsureEmployee(database.UniConnection(), company.Id, demo, APasswords, result);
     return result;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A small demo in an SQLite file, written through the server's own stores: the schema of every module,
-// one company, one user with a password and the built-in indicator values. Running it again keeps what
-// is there and only refreshes the user's password when it differs.
+// one company, one user with a password and the built-in indicator values; given their passwords, also an
+// employee (a person with an open-ended full-time contract and an account linked to it) and his supervisor
+// with the approval rights. Running it again keeps what is there and only refreshes a password that differs.
 #include <string>
 
 struct TDemoDatabaseResult {
@@ -9,11 +10,22 @@ struct TDemoDatabaseResult {
     bool UserAdded = false;
     bool PasswordChanged = false;
     int IndicatorsAdded = 0;
+    bool EmployeeAdded = false;
+    bool SupervisorAdded = false;
+};
+
+// The passwords of the three accounts; without the employee's and supervisor's only the demo user is made.
+struct TDemoPasswords {
+    std::string Demo;
+    std::string Employee;
+    std::string Supervisor;
 };
 
 constexpr const char* DemoLogin = "demo";
 constexpr const char* DemoCompanyNip = "1234563218";
+constexpr const char* DemoEmployeeLogin = "pracownik";
+constexpr const char* DemoSupervisorLogin = "kierownik";
 
 // Creates the file when missing. Raises an Exception (core/Exception.h) with a Polish message on any
 // failure.
-TDemoDatabaseResult FillDemoDatabase(const std::string& ADatabaseFile, const std::string& APassword);
+TDemoDatabaseResult FillDemoDatabase(const std::string& ADatabaseFile, const TDemoPasswords& APasswords);

@@ -1,5 +1,6 @@
-// quill-demo-db <SQLite file>: fills the file with the demo; the user's password is read from the first
-// line of standard input, so it never shows in the process list.
+// quill-demo-db <SQLite file>: fills the file with the demo; the passwords are read from standard input,
+// so they never show in the process list: the demo user's on the first line, then optionally the
+// employee's and the supervisor's on the next two.
 #include <iostream>
 #include <string>
 
@@ -14,22 +15,33 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string file = argv[1];
-    std::string password;
-    std::getline(std::cin, password);
-    if (!password.empty() && password.back() == '\r') password.pop_back();
-    if (password.empty()) {
+    auto readLine = [] {
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    };
+    TDemoPasswords passwords;
+    passwords.Demo = readLine();
+    passwords.Employee = readLine();
+    passwords.Supervisor = readLine();
+    if (passwords.Demo.empty()) {
         std::cerr << "Podaj hasło użytkownika demonstracyjnego w pierwszym wierszu wejścia.\n";
         return 2;
     }
     SetLogFolder(ExtractFileDir(ExpandFileName(file)));
     try {
-        const TDemoDatabaseResult r = FillDemoDatabase(file, password);
+        const TDemoDatabaseResult r = FillDemoDatabase(file, passwords);
         std::cout << "Baza demonstracyjna " << file << ": firma " << (r.CompanyAdded ? "dodana" : "bez zmian")
                   << ", użytkownik " << DemoLogin << " "
                   << (r.UserAdded         ? "dodany"
                       : r.PasswordChanged ? "z nowym hasłem"
                                           : "bez zmian")
-                  << ", wskaźniki dodane: " << r.IndicatorsAdded << ".\n";
+                  << ", wskaźniki dodane: " << r.IndicatorsAdded;
+        if (!passwords.Employee.empty() && !passwords.Supervisor.empty())
+            std::cout << ", pracownik " << DemoEmployeeLogin << (r.EmployeeAdded ? " dodany" : " bez zmian")
+                      << ", kierownik " << DemoSupervisorLogin << (r.SupervisorAdded ? " dodany" : " bez zmian");
+        std::cout << ".\n";
         return 0;
     } catch (const Exception& e) {
         std::cerr << e.ClassName() << ": " << e.Message() << "\n";
