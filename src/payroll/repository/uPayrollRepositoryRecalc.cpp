@@ -90,12 +90,5 @@ void TPayrollRepository::RecalculatePayroll(int32_t APayrollId) {
     for (const TPayrollItem& item : GetItems(APayrollId))
         if (std::find(persons.begin(), persons.end(), item.PersonId) == persons.end())
             persons.push_back(item.PersonId);
-    std::vector<std::vector<TApprovedResult>> snapshots;
-    for (const int32_t person : persons) snapshots.push_back(ApprovedResults(person));
-    RunInTransaction([&] {
-        for (size_t i = 0; i < persons.size(); ++i) {
-            RecalculatePerson(persons[i], 0, true);
-            CheckApprovedResults(persons[i], snapshots[i]);
-        }
-    });
+    ChangeAndRecalculate(persons, [] {});
 }
