@@ -2,8 +2,8 @@
 // TPayrollBonusRepository: the store of bonus types, grants, jubilee awards and the sales register, over the
 // payroll repository's connection, person register and clock (the frame). One class in several files: the
 // frame's shared checks here and in uPayrollBonusRepository.cpp, bonus types in ...Types.cpp, grants in
-// ...Grants.cpp, the sales register in ...Sales.cpp, the pay components of grants and awards in
-// ...Components.cpp.
+// ...Grants.cpp, the sales register and its import in ...Sales.cpp, the pay components of grants and awards
+// in ...Components.cpp.
 //
 // Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
 // recalculation it triggers run in one transaction (joining the caller's open one).
@@ -17,6 +17,7 @@
 #include "payroll/benefits/uBenefitStoreFrame.h"
 #include "payroll/benefits/uPayrollBonus.h"
 #include "payroll/benefits/uPayrollBonusCalc.h"
+#include "payroll/benefits/uPayrollBonusSales.h"
 #include "payroll/benefits/uPayrollJubilee.h"
 #include "payroll/model/uEmploymentContract.h"
 #include "payroll/model/uPayroll.h"
@@ -64,6 +65,29 @@ public:
     TBonusComputation GrantComputation(const TBonusGrant& AGrant);
     Money GrantAmount(const TBonusGrant& AGrant);
 
+    // --- Sales register ---
+    // The company's entries whose period touches AFrom..ATo (a bound of 0 is open; of one person when
+    // APersonId is not 0), latest DateFrom first, then by person name under the Polish collator ignoring
+    // case, then by id.
+    std::vector<TBonusSales> GetSales(int32_t ACompanyId, TDate AFrom, TDate ATo, int32_t APersonId);
+    // False and a cleared record when the row does not exist.
+    bool FindSales(int32_t AId, TBonusSales& ASales);
+    // Inserts (Id 0) or updates the normalised entry and recalculates its person (and the former one when
+    // it moves) in the same transaction; ASales becomes the stored row. Refuses with EPayrollError
+    // (validation, a person of another company, an entry not found or of another company, sales that a
+    // bonus on an approved list was computed from, before or after the change) or EPayrollConflictError
+    // (a stale version); ASales is then unchanged.
+    void SaveSales(TBonusSales& ASales, const std::string& AUser);
+    // Nothing for an unknown id; refused like a save while a bonus on an approved list rests on it.
+    void DeleteSales(int32_t AId);
+    // Reads the file's lines against the company's persons (inactive ones too) and writes them all in one
+    // transaction, recalculating each person once, or writes nothing when any line, an entry already in
+    // the register or a bonus on an approved list refuses: the result then holds the parsed rows unsaved
+    // and every problem. Raises only for a database error or a refused recalculation (all rolled back).
+    TBonusSalesImport ImportSales(int32_t ACompanyId, const std::string& AText, const std::string& AUser);
+    // The person's sales in AFrom..ATo, shares of entries reaching outside it included.
+    Money SalesTotal(int32_t APersonId, TDate AFrom, TDate ATo);
+
     // --- Frame checks shared by the grant, award and sales stores ---
     // The pay component of that kind made from the row: its amount, list number and whether the list is
     // approved, an approved list first. False, empty and 0 when there is none.
@@ -101,6 +125,12 @@ private:
     void WriteBonusGrant(TBonusGrant& AGrant, const std::string& AUser, TDateTime AStamp);
     void LoadThresholds(std::vector<TBonusType>& ATypes);
     void WriteBonusType(TBonusType& AType, const std::string& AUser, TDateTime AStamp);
+    std::vector<TBonusSales> QuerySales(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
+    // Inserts (Id 0, which becomes the new id) or updates the entry under its version.
+    void WriteSales(TBonusSales& ASales, const std::string& AUser, TDateTime AStamp);
+    // EPayrollError naming the first (by id) of the person's sales-based grants taking their sales from the
+    // register whose period touches AFrom..ATo and that is paid on an approved list.
+    void RequireSalesNotBilled(int32_t APersonId, TDate AFrom, TDate ATo);
     // Recalculates the open payroll items of each person (civil-law bills checked against approval), inside
     // the open transaction; a refusal rolls the caller's writes back with it.
     void RecalculatePersons(const std::vector<int32_t>& APersonIds);

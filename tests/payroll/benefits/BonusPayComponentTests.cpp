@@ -1,6 +1,7 @@
 // Granted bonuses and jubilee awards as pay components of recalculated payroll items, on a seeded SQLite
 // database with the built-in indicators: which item of which contract a row lands on, bound to its list or
-// unbound to the main item of its pay month, the component's fields, and rows that give nothing.
+// unbound to the main item of its pay month, the component's fields, rows that give nothing, and a sales
+// bonus following the register as its sales are saved or imported.
 #include "payroll/benefits/uPayrollBonusRepository.h"
 #include "payroll/repository/PayrollRatesDb.h"
 
@@ -148,6 +149,36 @@ TEST_F(BonusPayComponents, BuilderTakesNothingWithoutPersonOrYearAndBindsNothing
     item.Year = 2024;
     contract.PersonId = 0;
     EXPECT_TRUE(BonusComponentsForItem(*Reads, item, contract, true, {}).empty());
+}
+
+TEST_F(BonusPayComponents, SalesSavedOrImportedChangeTheBonusOfAGrantOnAnOpenList) {
+    TBonusType type = AmountType("Premia od sprzedaży");
+    type.Method = bmSales;
+    type.Period = bnpMonthly;
+    type.Thresholds = {{Money(), Money(10)}};
+    Bonus->SaveBonusType(type, "anna");
+    const int april = List("LP/4/2024", 2024, 4, D(2024, 4, 30));
+    const int item = ItemOn(april, Contract, 2024, 4);
+    Exec(Format("INSERT INTO premia (id_firma, id_premia_rodzaj, id_umowa_wykonawca, za_okres_od, za_okres_do, "
+                "rok_wyplaty, miesiac_wyplaty, id_lista_plac, kwota, sprzedaz) VALUES (1, %d, %d, %s, %s, 2024, 4, %d, "
+                "0, 0)",
+                type.Id, Nowak, Sql(D(2024, 3, 1)), Sql(D(2024, 3, 31)), april));
+    const std::string amount =
+        Format("SELECT coalesce(sum(kwota), 0) FROM lista_plac_skladnik WHERE id_lista_plac_pozycja = %d AND "
+               "rodzaj = 15",
+               item);
+
+    TBonusSales march = TBonusSales::Make(1, Nowak);
+    march.DateFrom = D(2024, 3, 1);
+    march.DateTo = D(2024, 3, 31);
+    march.Amount = Money(1000);
+    Bonus->SaveSales(march, "anna");
+    EXPECT_EQ(Text(amount), "100");
+    const TBonusSalesImport imported = Bonus->ImportSales(1, "Nowak Jan;2024-03;500", "anna");
+    ASSERT_FALSE(imported.HasErrors()) << imported.Errors[0];
+    EXPECT_EQ(Text(amount), "150");
+    Bonus->DeleteSales(march.Id);
+    EXPECT_EQ(Text(amount), "50");
 }
 
 TEST(GrantRowCondition, BoundAloneOrWithTheUnboundRowsOfThePayMonth) {
