@@ -2,8 +2,8 @@
 // TPayrollBonusRepository: the store of bonus types, grants, jubilee awards and the sales register, over the
 // payroll repository's connection, person register and clock (the frame). One class in several files: the
 // frame's shared checks here and in uPayrollBonusRepository.cpp, bonus types in ...Types.cpp, grants in
-// ...Grants.cpp, the sales register and its import in ...Sales.cpp, the pay components of grants and awards
-// in ...Components.cpp.
+// ...Grants.cpp, the sales register and its import in ...Sales.cpp, thresholds, seniority and jubilee
+// awards in ...Jubilee.cpp, the pay components of grants and awards in ...Components.cpp.
 //
 // Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
 // recalculation it triggers run in one transaction (joining the caller's open one).
@@ -88,6 +88,41 @@ public:
     // The person's sales in AFrom..ATo, shares of entries reaching outside it included.
     Money SalesTotal(int32_t APersonId, TDate AFrom, TDate ATo);
 
+    // --- Seniority and jubilee awards ---
+    // The company's thresholds by years.
+    std::vector<TJubileeThreshold> GetJubileeThresholds(int32_t ACompanyId);
+    // Replaces the company's thresholds (none with an empty array); EPayrollError when they are not valid.
+    void SaveJubileeThresholds(int32_t ACompanyId, const std::vector<TJubileeThreshold>& AThresholds,
+                               const std::string& AUser);
+    // The person's manually set start of seniority; 0 when none.
+    TDate GetSeniorityStart(int32_t APersonId);
+    // Sets the start (its day) or, with 0, removes it; EPayrollError for a person of another company.
+    void SaveSeniorityStart(int32_t ACompanyId, int32_t APersonId, TDate ADate, const std::string& AUser);
+    // The company's periods of earlier employment (of one person when APersonId is not 0) by DateFrom, then id.
+    std::vector<TSeniorityPeriod> GetSeniorityPeriods(int32_t ACompanyId, int32_t APersonId);
+    // Inserts (Id 0, which becomes the new id) or updates the normalised period; APeriod comes back
+    // normalised. EPayrollError for an invalid period, a person of another company, or an update that finds
+    // no row of the period's company ("Nie znaleziono okresu zatrudnienia - mógł zostać usunięty."). Joins
+    // an open transaction.
+    void SaveSeniorityPeriod(TSeniorityPeriod& APeriod, const std::string& AUser);
+    // Nothing for an unknown id.
+    void DeleteSeniorityPeriod(int32_t AId);
+    // Whether the company's fixed allowances enter the award base; false without a setting.
+    bool GetJubileeWithAllowances(int32_t ACompanyId);
+    void SaveJubileeWithAllowances(int32_t ACompanyId, bool AValue, const std::string& AUser);
+    // The company's awards (of one person when APersonId is not 0) by right date, then id, with their paid
+    // state.
+    std::vector<TJubileeAward> GetJubileeAwards(int32_t ACompanyId, int32_t APersonId);
+    // Inserts (Id 0) or updates the normalised award, paid on the chosen open list (whose month becomes the
+    // pay month) or on the person's item of the pay month, and recalculates the person in the same
+    // transaction; AAward becomes the stored row. Refuses with EPayrollError (validation, a person of another
+    // company, an award not found or of another company, on an approved list, a second award of the person
+    // for those years, an approved list or month) or EPayrollConflictError (a stale version); AAward is then
+    // unchanged.
+    void SaveJubileeAward(TJubileeAward& AAward, const std::string& AUser);
+    // Nothing for an unknown id; refused while paid on an approved list; recalculates the person.
+    void DeleteJubileeAward(int32_t AId);
+
     // --- Frame checks shared by the grant, award and sales stores ---
     // The pay component of that kind made from the row: its amount, list number and whether the list is
     // approved, an approved list first. False, empty and 0 when there is none.
@@ -125,6 +160,11 @@ private:
     void WriteBonusGrant(TBonusGrant& AGrant, const std::string& AUser, TDateTime AStamp);
     void LoadThresholds(std::vector<TBonusType>& ATypes);
     void WriteBonusType(TBonusType& AType, const std::string& AUser, TDateTime AStamp);
+    // The awards matching ACondition (on the aliases a and w) with its integer parameters, by right date,
+    // then id, without their paid state.
+    std::vector<TJubileeAward> QueryJubileeAwards(std::string_view ACondition,
+                                                  const std::vector<std::pair<std::string_view, int32_t>>& AParams);
+    void WriteJubileeAward(TJubileeAward& AAward, const std::string& AUser, TDateTime AStamp);
     std::vector<TBonusSales> QuerySales(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
     // Inserts (Id 0, which becomes the new id) or updates the entry under its version.
     void WriteSales(TBonusSales& ASales, const std::string& AUser, TDateTime AStamp);
