@@ -5,6 +5,7 @@
 #include "foundation/uDbMigrator.h"
 #include "foundation/uProgramParameters.h"
 #include "leave/uLeaveRequestSchema.h"
+#include "payroll/benefits/uHolidayBenefit.h"
 #include "payroll/benefits/uPayrollBonusRepository.h"
 #include "payroll/benefits/uPayrollBonusSchema.h"
 #include "payroll/benefits/uSocialFundSchema.h"
@@ -29,10 +30,12 @@ void RegisterAllModules() {
         RegisterPayrollMigrations(migrator);
         RegisterPayrollBonusMigrations(migrator);
         RegisterSocialFundMigrations(migrator);
+        RegisterHolidayBenefitMigrations(migrator);
         RegisterLeaveRequestModule(migrator);
         RegisterMervishPortalMigrations(migrator);
         TPayrollGrantBuilders builders = TPayrollRepository::GrantBuilders();
         builders.Bonus = BonusComponentsForItem;
+        builders.HolidayBenefit = HolidayBenefitComponentsForItem;
         TPayrollRepository::RegisterGrantBuilders(builders);
     });
 }

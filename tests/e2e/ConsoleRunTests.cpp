@@ -205,9 +205,9 @@ TEST_F(ConsoleRun, PayrollStepsOnAnEmptyFileAreRecordedAtTheFirstStartOnly) {
         EXPECT_EQ(server->WaitExit(), 0) << server->Output();
         TSqliteFile db(empty);
         EXPECT_EQ(db.Column(placeSteps),
-                  std::vector<std::string>{"1,2,3,4,5,6,7,8,9,10,11,13,14,15,16,17,18,19,20,21,22,24,26,29,35,37"})
+                  std::vector<std::string>{"1,2,3,4,5,6,7,8,9,10,11,13,14,15,16,17,18,19,20,21,22,24,25,26,29,35,37"})
             << "run " << run;
-        EXPECT_EQ(db.Column("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Place'"), std::vector<std::string>{"26"});
+        EXPECT_EQ(db.Column("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Place'"), std::vector<std::string>{"27"});
         EXPECT_EQ(db.Column("SELECT opis FROM wersja_bazy WHERE modul = 'Place' AND wersja = 29"),
                   std::vector<std::string>{
                       "Mervish: rodzaje składników listy płac 1-60 (delegacje, dyżury medyczne, nauczyciele)"});

@@ -4,7 +4,8 @@
 #include "host/uModuleRegistration.h"
 #include "payroll/repository/uPayrollRepository.h"
 
-TEST(ModuleRegistration, FillsTheBonusPlaceOfThePayrollGrantBuilders) {
+TEST(ModuleRegistration, FillsTheBonusAndHolidayPlacesOfThePayrollGrantBuilders) {
     RegisterAllModules();
     EXPECT_TRUE(TPayrollRepository::GrantBuilders().Bonus);
+    EXPECT_TRUE(TPayrollRepository::GrantBuilders().HolidayBenefit);
 }

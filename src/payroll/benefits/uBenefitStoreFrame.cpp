@@ -43,6 +43,16 @@ void TBenefitStoreFrame::RequirePersonInCompany(int32_t ACompanyId, int32_t APer
         throw EPayrollError("Pracownik nie należy do firmy.");
 }
 
+std::vector<StoreQuery::TParam> GrantRowParams(int32_t APersonId, const TPayrollItem& AItem, bool AMain) {
+    std::vector<StoreQuery::TParam> params = {StoreQuery::Int("id_osoby", APersonId),
+                                              StoreQuery::Int("id_lista_plac", AItem.PayrollId)};
+    if (AMain) {
+        params.push_back(StoreQuery::Int("rok", AItem.Year));
+        params.push_back(StoreQuery::Int("miesiac", AItem.Month));
+    }
+    return params;
+}
+
 std::string GrantRowCondition(std::string_view AAlias, bool AMain) {
     const std::string a(AAlias);
     std::string condition = "(" + a + ".id_lista_plac = :id_lista_plac AND " + a + ".id_lista_plac <> 0)";

@@ -16,6 +16,7 @@
 #include "platform/db/UniQuery.h"
 
 class TPayrollRepository;
+struct TPayrollItem;
 
 // The audit columns (utworzyl, data_utworzenia, zmienil, data_modyfikacji) and the version of a row.
 template <class TRecord>
@@ -26,6 +27,10 @@ void ReadAuditAndVersion(const TUniQuery& AQuery, TRecord& ARecord) {
     ARecord.ModifiedAt = StoreQuery::DateField(AQuery, "data_modyfikacji");
     ARecord.Version = StoreQuery::IntField(AQuery, "wersja");
 }
+
+// The parameters of GrantRowCondition for the person's rows paid with the item: :id_osoby, :id_lista_plac and,
+// for the main item, :rok and :miesiac.
+std::vector<StoreQuery::TParam> GrantRowParams(int32_t APersonId, const TPayrollItem& AItem, bool AMain);
 
 // Which rows of a grant table (on alias AAlias) are paid with one payroll item: those naming its list
 // (:id_lista_plac, never 0), and for the contract's main item of the month also those naming no list or a

@@ -3,7 +3,6 @@
 #include "payroll/benefits/uPayrollBonusRepository.h"
 #include "payroll/repository/uPayrollRepository.h"
 
-using StoreQuery::Int;
 using StoreQuery::IntField;
 using StoreQuery::MoneyField;
 
@@ -15,12 +14,7 @@ std::vector<TPayComponent> BonusComponentsForItem(TPayrollRepository& ARepositor
     // A person's bonuses and awards land on the items of one contract only.
     if (!ARepository.IsGrantContract(AItem, AContract)) return result;
 
-    std::vector<StoreQuery::TParam> params = {Int("id_osoby", AContract.PersonId),
-                                              Int("id_lista_plac", AItem.PayrollId)};
-    if (AMain) {
-        params.push_back(Int("rok", AItem.Year));
-        params.push_back(Int("miesiac", AItem.Month));
-    }
+    const std::vector<StoreQuery::TParam> params = GrantRowParams(AContract.PersonId, AItem, AMain);
     // A store of its own: the item calculation may already be inside another store's statements.
     const std::vector<TBonusType> types = TPayrollBonusRepository(&ARepository).GetBonusTypes(AContract.CompanyId, false);
 

@@ -3,14 +3,14 @@
 // unbound to the main item of its pay month, the component's fields, rows that give nothing, and a sales
 // bonus following the register as its sales are saved or imported.
 #include "payroll/benefits/uPayrollBonusRepository.h"
-#include "payroll/repository/PayrollRatesDb.h"
+#include "GrantPayComponentDb.h"
 
 namespace {
 
-class BonusPayComponents : public PayrollRatesDb {
+class BonusPayComponents : public GrantPayComponentDb {
 protected:
     void SetUp() override {
-        PayrollRatesDb::SetUp();
+        GrantPayComponentDb::SetUp();
         // The built-in rates start in 2025; these cases are paid in 2024.
         Exec("UPDATE wskaznik_wartosc SET data_od = '2020-01-01 00:00:00' WHERE data_od = (SELECT min(w.data_od) FROM "
              "wskaznik_wartosc w WHERE w.kod = wskaznik_wartosc.kod)");
@@ -22,22 +22,9 @@ protected:
     void TearDown() override {
         TPayrollRepository::RegisterGrantBuilders({});
         Bonus.reset();
-        PayrollRatesDb::TearDown();
+        GrantPayComponentDb::TearDown();
     }
 
-    int List(const std::string& number, int year, int month, TDate paid, int state = 1) {
-        Exec(Format("INSERT INTO lista_plac (id_firma, numer, rok, miesiac, data_wyplaty, stan) VALUES (1, '%s', %d, "
-                    "%d, %s, %d)",
-                    number, year, month, Sql(paid), state));
-        return int(Scalar("SELECT last_insert_rowid()"));
-    }
-    int ItemOn(int list, int contract, int year, int month) {
-        Exec(Format("INSERT INTO lista_plac_pozycja (id_lista_plac, id_umowa_o_prace, id_umowa_wykonawca, okres_od, "
-                    "okres_do, etat_licznik, etat_mianownik) SELECT %d, id, id_umowa_wykonawca, %s, %s, 1, 1 FROM "
-                    "umowa_o_prace WHERE id = %d",
-                    list, Sql(D(year, month, 1)), Sql(EndOfTheMonth(D(year, month, 1))), contract));
-        return int(Scalar("SELECT last_insert_rowid()"));
-    }
     TBonusType AmountType(const std::string& name, Money value = Money()) {
         TBonusType t;
         t.CompanyId = 1;

@@ -14,11 +14,6 @@ protected:
         item.Month = month;
         return item;
     }
-    TEmploymentContract StoredContract(int id) {
-        TEmploymentContract c;
-        EXPECT_TRUE(Reads->FindContract(id, c));
-        return c;
-    }
     // Eight hours from 8:00 on every working day of the month.
     void FullMonthSchedule(int person, int year, int month) {
         for (TDate day = D(year, month, 1); day <= EndOfTheMonth(D(year, month, 1)); day += 1)

@@ -102,6 +102,12 @@ protected:
         }
         return text;
     }
+    // The stored contract as the repository reads it.
+    TEmploymentContract StoredContract(int id) {
+        TEmploymentContract c;
+        EXPECT_TRUE(Reads->FindContract(id, c));
+        return c;
+    }
     // The stored absence as the repository reads it.
     TAbsence StoredAbsence(int id) {
         TAbsence a;
