@@ -29,6 +29,7 @@
 #include "payroll/model/uPayrollItem.h"
 #include "payroll/model/uPayrollOpening.h"
 #include "payroll/model/uPayrollPpk.h"
+#include "payroll/model/uPayrollPpkFileBuilder.h"
 #include "payroll/model/uPayrollPrepare.h"
 #include "payroll/model/uPayrollRates.h"
 #include "payroll/model/uSicknessBase.h"
@@ -266,6 +267,19 @@ public:
     // The rates of the person's entries in the person's company on the day; inactive (all zero) for a person
     // missing from the register.
     TPpkRates PpkRatesOn(int32_t APersonId, TDate ADate);
+    // The month's PPK payments of the company (items of the year and bills paid in the month, not-kept
+    // refunds marked): lines by person name (Polish, case ignored), then item id; groups in the order of
+    // their first line as built, which is the order PpkFile's group index counts in.
+    TPpkMonth PpkMonth(int32_t ACompanyId, int32_t AYear, int32_t AMonth);
+    // The three monthly files; EPayrollError "Nie znaleziono firmy." for a company missing from the
+    // register; the builders' EPpkFileError passes unchanged.
+    TPpkFile PpkFile(int32_t ACompanyId, int32_t AYear, int32_t AMonth, int32_t AGroupIndex);
+    std::vector<TPpkRegistrationFile> PpkRegistrationFiles(int32_t ACompanyId, int32_t AYear, int32_t AMonth);
+    std::vector<TPpkDeclarationFile> PpkDeclarationFiles(int32_t ACompanyId, int32_t AYear, int32_t AMonth);
+    // What the employer has to do on the day: the enrolment and settings notices (insured mandates that
+    // are not cancelled count as employment), then one notice per person and month in which employer
+    // contributions taxed next month met no payout, for the twelve months before the day's month.
+    std::vector<TPpkNotice> PpkNotices(int32_t ACompanyId, TDate AToday);
 
     // --- Wage deductions ---
     // The company's titles (of one person when APersonId is not 0) with what was deducted under them, by
