@@ -3,7 +3,8 @@
 // payroll repository's connection, person register and clock (the frame). One class in several files: the
 // frame's shared checks here and in uPayrollBonusRepository.cpp, bonus types in ...Types.cpp, grants in
 // ...Grants.cpp, the sales register and its import in ...Sales.cpp, thresholds, seniority and jubilee
-// awards in ...Jubilee.cpp, the pay components of grants and awards in ...Components.cpp.
+// awards in ...Jubilee.cpp, seniority, the award base and the forecast in ...Forecast.cpp, the pay
+// components of grants and awards in ...Components.cpp.
 //
 // Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
 // recalculation it triggers run in one transaction (joining the caller's open one).
@@ -123,6 +124,29 @@ public:
     // Nothing for an unknown id; refused while paid on an approved list; recalculates the person.
     void DeleteJubileeAward(int32_t AId);
 
+    // --- Seniority, award base and jubilee forecast (read only) ---
+    // The person's seniority on the day: the employment contracts of the person's company (or the manual
+    // start up to the latest contract end), and earlier employment, overlaps counted once.
+    TSeniority Seniority(int32_t APersonId, TDate ADate);
+    // The day AYears of service are complete, counted from the start of the employment running on AToday
+    // (the clock's day when 0) with the service before it; 0 without employment.
+    TDate JubileeRightDate(int32_t APersonId, int32_t AYears, TDate AToday);
+    // The monthly salary of the terms in force on the day on the person's contract of the day (hourly pay
+    // over the month's norm and the work time); 0 without a contract.
+    Money MonthlySalaryOn(int32_t APersonId, TDate ADate);
+    // The fixed allowances of the person's latest item on an approved list not after the day's month
+    // (of one month the lowest id); 0 without one.
+    Money FixedAllowancesOn(int32_t APersonId, TDate ADate);
+    // The salary, with the fixed allowances when the company of the person's contract says so.
+    Money JubileeBaseOn(int32_t APersonId, TDate ADate);
+    // The jubilees of the persons employed on AToday whose right date lies within twelve months back and
+    // AMonths ahead, unless an award for those years is stored, by right date and name; with the expected
+    // amount and, with a rates provider, the employer's contributions on it.
+    std::vector<TJubileeForecast> JubileeForecast(int32_t ACompanyId, TDate AToday, int32_t AMonths);
+    // "Nagrody jubileuszowe w ciągu 2 miesięcy (<n>): <rows>." over the two months' forecast; empty without
+    // rows.
+    std::string JubileeReminder(int32_t ACompanyId, TDate AToday);
+
     // --- Frame checks shared by the grant, award and sales stores ---
     // The pay component of that kind made from the row: its amount, list number and whether the list is
     // approved, an approved list first. False, empty and 0 when there is none.
@@ -165,6 +189,21 @@ private:
     std::vector<TJubileeAward> QueryJubileeAwards(std::string_view ACondition,
                                                   const std::vector<std::pair<std::string_view, int32_t>>& AParams);
     void WriteJubileeAward(TJubileeAward& AAward, const std::string& AUser, TDateTime AStamp);
+    // The periods that count into the person's seniority on ADay (contract periods, or the manual start,
+    // then earlier employment; an end of 0 runs on) and the start of the employment running then, which
+    // adjacent or overlapping contract periods carry back; 0 without periods.
+    struct TSeniorityPeriods {
+        std::vector<TDate> Starts;
+        std::vector<TDate> Ends;
+        TDate CurrentStart = 0;
+        // The service before the current employment: the periods counted up to the day before it.
+        TSeniority Prior() const;
+    };
+    TSeniorityPeriods SeniorityPeriodsOf(int32_t APersonId, TDate ADay);
+    // The employer's pension, disability and accident contributions on a forecast award paid in ADay's
+    // month, with the Labour Fund and FGŚP unless the person is exempt; 0 without a rates provider or when
+    // the payroll side refuses (rates missing for the month).
+    Money JubileeEmployerCost(const TContractPerson& APerson, Money AAmount, TDate ADay, Money AListAccidentRate);
     std::vector<TBonusSales> QuerySales(std::string_view ACondition, const std::vector<StoreQuery::TParam>& AParams);
     // Inserts (Id 0, which becomes the new id) or updates the entry under its version.
     void WriteSales(TBonusSales& ASales, const std::string& AUser, TDateTime AStamp);
