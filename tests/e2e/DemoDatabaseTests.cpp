@@ -88,7 +88,7 @@ TEST_F(DemoDatabase, RunningAgainChangesNothingButAChangedPassword) {
 
 // The demo with the employee and the supervisor, as the run script fills it.
 TRunResult FillWithEmployee(const std::string& ADatabase, const std::string& AEmployeePassword) {
-    return RunProgram({DemoDbExe(), ADatabase}, "pierwsze-haslo\n" + AEmployeePassword + "\nhaslo-kierownika\n");
+    return FillDemoDatabase(ADatabase, "pierwsze-haslo", AEmployeePassword, "haslo-kierownika");
 }
 
 struct TApiAnswer {

@@ -300,20 +300,43 @@ inline void WriteConnectionsFile(const std::string& path, const std::string& dat
                         database + "\r\n" + options);
 }
 
-// Runs the demo tool on the SQLite file (created when missing) with the user's password.
-inline TRunResult FillDemoDatabase(const std::string& database, const std::string& password) {
-    return RunProgram({DemoDbExe(), database}, password + "\n");
+// Runs the demo tool on the SQLite file (created when missing) with the user's password and, when given,
+// the demo employee's and his supervisor's.
+inline TRunResult FillDemoDatabase(const std::string& database, const std::string& password,
+                                   const std::string& employeePassword = "",
+                                   const std::string& supervisorPassword = "") {
+    std::string input = password + "\n";
+    if (!employeePassword.empty()) input += employeePassword + "\n" + supervisorPassword + "\n";
+    return RunProgram({DemoDbExe(), database}, input);
+}
+
+constexpr const char* DemoPassword = "haslo-demo";
+constexpr const char* DemoEmployeePassword = "haslo-pracownika";
+constexpr const char* DemoSupervisorPassword = "haslo-kierownika";
+
+// The demo database filled in the folder; raises std::runtime_error with the tool's output when the tool
+// fails.
+inline std::string MadeDemoDatabase(const TTempDir& folder, const std::string& employeePassword,
+                                    const std::string& supervisorPassword) {
+    const TRunResult run =
+        FillDemoDatabase(folder.File("demo.db"), DemoPassword, employeePassword, supervisorPassword);
+    if (run.ExitCode != 0) throw std::runtime_error(run.Output);
+    return folder.File("demo.db");
 }
 
 // The demo database (password "haslo-demo"), made once per test program in a folder removed at its end;
-// tests copy it. Raises std::runtime_error with the tool's output when the tool fails.
+// tests copy it.
 inline std::string SharedDemoDatabase() {
     static TTempDir folder;
-    static const std::string file = [] {
-        const TRunResult run = FillDemoDatabase(folder.File("demo.db"), "haslo-demo");
-        if (run.ExitCode != 0) throw std::runtime_error(run.Output);
-        return folder.File("demo.db");
-    }();
+    static const std::string file = MadeDemoDatabase(folder, "", "");
+    return file;
+}
+
+// The same with the demo employee "pracownik" and his supervisor "kierownik" (DemoEmployeePassword,
+// DemoSupervisorPassword).
+inline std::string SharedStaffedDemoDatabase() {
+    static TTempDir folder;
+    static const std::string file = MadeDemoDatabase(folder, DemoEmployeePassword, DemoSupervisorPassword);
     return file;
 }
 
