@@ -1,5 +1,5 @@
 // The real runtime on an SQLite file and a free port: starting and stopping any number of times, and the
-// purge of the portal store that the first request of a day runs.
+// purge of the portal store that the first request of a day runs, and the leave rights a start registers.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -15,6 +15,8 @@
 #include "foundation/uLogger.h"
 #include "host/QuillmereTestKit.h"
 #include "host/uQuillmereApp.h"
+#include "leave/uLeaveRights.h"
+#include "users/uUser.h"
 
 namespace {
 
@@ -162,4 +164,19 @@ TEST_F(ServerRuntime, AFailedPurgeIsLoggedAndTheRequestStillServed) {
     EXPECT_EQ(LogCount("[BŁĄD] Velmora - czyszczenie starych logowań portalu nie powiodło się: "), 1u);
     EXPECT_TRUE(AnswersUnknownPath(runtime));  // not tried again before a day has passed
     EXPECT_EQ(LogCount("[BŁĄD]"), 1u);
+}
+
+TEST_F(ServerRuntime, StartRegistersTheFourLeaveRightsUnderTheMervishGroup) {
+    ClearAppFunctions();
+    TQuillmereRuntime runtime(Config);
+    runtime.Start();
+    for (const std::string_view code :
+         {LeaveOwnRequestsFunction, LeaveApprovalFunction, LeaveAllRequestsFunction, LeaveSettingsFunction}) {
+        TAppFunction entry;
+        ASSERT_TRUE(FindAppFunction(code, entry)) << code;
+        EXPECT_EQ(entry.Group, "Mervish") << code;
+    }
+    EXPECT_NE(runtime.Requests(), nullptr);
+    runtime.Stop();
+    EXPECT_EQ(runtime.Requests(), nullptr);
 }
