@@ -109,10 +109,11 @@
   }
 
   let fieldCount = 0;
-  // A labelled input with its hint and its error line; the error is read out with the field.
-  function field(label, attrs, hint) {
+  // A labelled input (or another control: tag) with its hint and its error line; the error is read out
+  // with the field.
+  function field(label, attrs, hint, tag) {
     const id = 'pole-' + (++fieldCount);
-    const input = el('input', Object.assign({ id: id }, attrs));
+    const input = el(tag || 'input', Object.assign({ id: id }, attrs));
     const error = el('div', { class: 'field-error', id: id + '-blad' });
     const hintNode = hint ? el('p', { class: 'hint', id: id + '-opis' }, hint) : null;
     input.setAttribute('aria-describedby', (hintNode ? hintNode.id + ' ' : '') + error.id);
@@ -272,6 +273,18 @@
       back ? button('Wróć', back) : null));
     showError(error);
   }
+  // A loading screen, then one GET: answers the data with the screen's number, or nothing when the user
+  // moved on, the client handled the error or the failed load is shown (another try, and the way back).
+  async function loadScreen(title, path, retry, back) {
+    const number = loading(title);
+    try {
+      const data = await call('GET', path);
+      return current(number) ? { data: data, number: number } : null;
+    } catch (error) {
+      if (current(number) && !error.handled) failedLoad(title, error, retry, back);
+      return null;
+    }
+  }
   function failedPart(container, error, retry) {
     container.textContent = '';
     container.append(el('div', { class: 'card' },
@@ -408,20 +421,24 @@
   }
   function go(hash, replace) {
     if (replace) history.replaceState(history.state, '', hash);
-    else if (location.hash !== hash) history.pushState({ portal: true }, '', hash);
+    else if (location.hash !== hash) history.pushState({ portal: true, from: location.hash }, '', hash);
     route();
   }
   function goBack(fallback) {
     if (history.state && history.state.portal) history.back();
     else go(fallback, true);
   }
+  // Back to a list: a step back when the list is the entry before this one, else the list in its place,
+  // so that a finished form never stays in the history ahead of the list.
+  function returnTo(hash) {
+    if (history.state && history.state.portal && history.state.from === hash) history.back();
+    else go(hash, true);
+  }
 
-  // The leave screens, by route name; their module adds them here.
+  // The leave screens, by route name; their section below adds them here.
   const leaveScreens = {};
   function drawLeaveScreen(name, id) {
-    const draw = leaveScreens[name];
-    if (draw) return draw(id);
-    render(DECIDE_SCREENS.includes(name) ? 'Do akceptacji' : 'Moje wnioski', null);
+    return leaveScreens[name](id);
   }
 
   function route() {
@@ -794,16 +811,11 @@
 
   async function companyScreen(auto) {
     if (!state.firmy || auto) {
-      const number = loading('Wybór firmy');
-      try {
-        const list = await call('GET', '/firmy');
-        if (!current(number)) return;
-        state.firmy = Array.isArray(list) ? list : [];
-      } catch (error) {
-        if (!current(number) || error.handled) return;
-        return failedLoad('Wybór firmy', error, () => companyScreen(auto), state.ja ? () => goBack('#/konto') : null);
-      }
-      if (auto && state.firmy.length === 1) return chooseCompany(state.firmy[0], null, number);
+      const loaded = await loadScreen('Wybór firmy', '/firmy', () => companyScreen(auto),
+        state.ja ? () => goBack('#/konto') : null);
+      if (!loaded) return;
+      state.firmy = Array.isArray(loaded.data) ? loaded.data : [];
+      if (auto && state.firmy.length === 1) return chooseCompany(state.firmy[0], null, loaded.number);
     }
     drawCompanies();
   }
@@ -1012,15 +1024,9 @@
 
   async function disableScreen() {
     const title = 'Wyłączenie logowania dwuetapowego';
-    const number = loading(title);
-    let s;
-    try {
-      s = (await call('GET', '/logowanie/dwuetapowe')) || {};
-    } catch (error) {
-      if (!current(number) || error.handled) return;
-      return failedLoad(title, error, disableScreen, () => goBack('#/konto'));
-    }
-    if (!current(number)) return;
+    const loaded = await loadScreen(title, '/logowanie/dwuetapowe', disableScreen, () => goBack('#/konto'));
+    if (!loaded) return;
+    const s = loaded.data || {};
     if (s.wlaczone !== true) return go('#/konto', true);
     if (!s.mozeWylaczyc) {
       return render(title, [
@@ -1062,6 +1068,599 @@
       para('Przydaje się po zgubieniu telefonu albo laptopa lub po logowaniu na cudzym komputerze.', 'note')],
     'Zapomnij', run);
   }
+
+  // ---- leave screens: shared parts --------------------------------------------------------------------
+
+  const personName = (person) => (person && typeof person === 'object' ? person.nazwa || '' : person ? String(person) : '');
+  const kindName = (r) => (r.rodzaj && r.rodzaj.nazwa) || '';
+  const isCancellation = (r) => r.rodzajWniosku === 'anulowanie';
+  const requestTitle = (r) => (isCancellation(r) ? 'Anulowanie urlopu: ' : '') + kindName(r);
+  const days = (n) => formatNumber(n) + ' ' + dayWord(n);
+  const workDays = (n) => formatNumber(n) + ' ' + workDayWord(n);
+  const isPending = (r) => !r.stan || Number(r.stan.kod) === STATE_SUBMITTED;
+  const forgetRequests = () => { state.requests = new Map(); };
+
+  function stateBadge(r) {
+    const s = r.stan || {};
+    return el('span', { class: 'badge state-' + (Number(s.kod) || 0) }, s.nazwa || '');
+  }
+  const urgentBadge = () => el('span', { class: 'badge urgent' }, 'Pilny');
+  function todayText() {
+    const d = new Date();
+    return d.getFullYear() + '-' + String(d.getMonth() + 1).padStart(2, '0') + '-' + String(d.getDate()).padStart(2, '0');
+  }
+
+  function decisionText(d) {
+    return (d.akceptacja ? 'Zaakceptowano' : 'Odrzucono') + ' · ' + (d.kto || '') +
+      (d.wZastepstwieZa ? ' (w zastępstwie za ' + d.wZastepstwieZa + ')' : '') + ' · ' + formatDateTime(d.kiedy);
+  }
+
+  // A request card. Options: approver (the person as title), urgent, level (of the title), extra (lines),
+  // actions (buttons).
+  function requestCard(r, options) {
+    options = options || {};
+    const urgent = !!(options.urgent || r.pilny);
+    const level = 'h' + (options.level || 3);
+    const d = r.decyzja && typeof r.decyzja === 'object' ? r.decyzja : null;
+    return el('article', { class: 'card item' + (urgent ? ' urgent' : '') },
+      options.approver
+        ? [el(level, { class: 'item-title' }, personName(r.osoba)), para(requestTitle(r), 'item-sub')]
+        : el(level, { class: 'item-title' }, requestTitle(r)),
+      el('p', { class: 'badges' }, stateBadge(r), urgent ? [' ', urgentBadge()] : null),
+      para(formatPeriod(r.od, r.do) + ' · ' + workDays(r.dniRobocze)),
+      para((r.numer || '') + ' · złożono ' + formatDateTime(r.zlozono), 'note'),
+      isCancellation(r) && r.anulowany ? para('Dotyczy wniosku ' + (r.anulowany.numer || '')) : null,
+      r.uwagi ? para('Uwagi: ' + r.uwagi) : null,
+      options.extra || null,
+      d ? para(decisionText(d)) : null,
+      d && d.uzasadnienie ? para('Uzasadnienie: ' + d.uzasadnienie) : null,
+      options.actions && options.actions.length ? el('div', { class: 'actions' }, options.actions) : null);
+  }
+
+  function historyCard(entries) {
+    const list = Array.isArray(entries) ? entries : [];
+    return el('section', { class: 'card' }, el('h2', null, 'Historia'),
+      list.length
+        ? el('ol', { class: 'timeline' }, list.map((h) => el('li', null,
+          el('p', null, el('strong', null, h.zdarzenie || ''), ' · ' + formatDateTime(h.kiedy)),
+          el('p', { class: 'note' }, (h.kto || '') + (h.wZastepstwieZa ? ' (w zastępstwie za ' + h.wZastepstwieZa + ')' : '')),
+          h.opis ? para(h.opis) : null)))
+        : para('Brak wpisów.'));
+  }
+
+  function balanceView(b) {
+    const onDemand = b.naZadanie && typeof b.naZadanie === 'object' ? b.naZadanie : null;
+    return el('div', { class: 'balance' },
+      el('p', { class: 'balance-main' }, el('span', { class: 'figure' }, formatNumber(b.pozostaloDni)),
+        ' ' + dayWord(b.pozostaloDni) + ' do wykorzystania'),
+      b.tekst ? para(b.tekst, 'note') : null,
+      facts([
+        ['Wymiar', days(b.wymiarDni)],
+        ['Zaległy', days(b.zaleglyDni)],
+        ['Wykorzystane', days(b.wykorzystaneDni)],
+        ['Oczekujące', days(b.oczekujaceDni)],
+        ['Pozostało', days(b.pozostaloDni)],
+        ['Na żądanie', onDemand ? 'pozostało ' + days(onDemand.pozostalo) + ' (wykorzystane ' +
+          formatNumber(onDemand.wykorzystane) + ', oczekujące ' + formatNumber(onDemand.oczekujace) + ')' : null]
+      ]));
+  }
+  function shortBalance(b) {
+    const onDemand = b.naZadanie && typeof b.naZadanie === 'object' ? b.naZadanie : null;
+    return 'pozostało ' + days(b.pozostaloDni) + ', oczekujące ' + days(b.oczekujaceDni) +
+      (onDemand ? ', na żądanie pozostało ' + days(onDemand.pozostalo) : '');
+  }
+
+  // Settles every call; answers whether the client already acted on one of the failures.
+  async function settleAll(calls) {
+    const results = await Promise.allSettled(calls);
+    return { results: results, handled: results.some((r) => r.status === 'rejected' && r.reason && r.reason.handled) };
+  }
+
+  // ---- own requests -----------------------------------------------------------------------------------
+
+  async function ownScreen() {
+    const title = 'Moje wnioski';
+    if (!ownRequests()) return go(homeAddress(), true);
+    const ja = state.ja;
+    if (!ja.osoba) {
+      return render(title, problem('Twoje konto nie jest powiązane z pracownikiem w firmie ' +
+        ((ja.firma && ja.firma.nazwa) || '') + '. Poproś mervish o powiązanie konta z Twoją kartoteką.'));
+    }
+    const number = loading(title);
+    const year = state.balanceYear;
+    const { results, handled } = await settleAll([call('GET', '/saldo?rok=' + year), call('GET', '/wnioski/moje')]);
+    if (!current(number) || handled) return;
+    const [balance, list] = results;
+    if (balance.status === 'fulfilled' && balance.value && year === new Date().getFullYear()) state.balance = balance.value;
+    const requests = list.status === 'fulfilled' && Array.isArray(list.value) ? list.value : [];
+    if (list.status === 'fulfilled') state.requests = new Map(requests.map((r) => [r.id, r]));
+
+    const balanceBody = el('div');
+    const cards = el('div');
+    const drawn = render(title, [
+      balanceSection(balanceBody, () => drawn),
+      rights().skladanie
+        ? el('div', { class: 'column' }, button('Nowy wniosek', () => go('#/nowy'), 'primary'))
+        : para('Nie możesz składać nowych wniosków w tej firmie.', 'note'),
+      el('h2', null, 'Wnioski'),
+      cards,
+      el('div', { class: 'actions' }, button('Odśwież', () => route()))
+    ]);
+    showBalance(balanceBody, balance, () => loadBalance(balanceBody, drawn, year));
+    if (list.status === 'rejected') failedPart(cards, list.reason, () => route());
+    else if (!requests.length) cards.append(para('Nie masz jeszcze wniosków.'));
+    else cards.append(...requests.map(ownCard));
+    if (deciding()) refreshMe();
+  }
+
+  function ownCard(r) {
+    const actions = [el('button', { type: 'button', 'aria-label': 'Szczegóły wniosku ' + r.numer,
+      on: { click: () => go('#/wniosek/' + r.id) } }, 'Szczegóły')];
+    if (r.mozeWycofac) {
+      actions.push(el('button', { type: 'button', 'aria-label': 'Wycofaj wniosek ' + r.numer,
+        on: { click: () => go('#/wycofaj/' + r.id) } }, 'Wycofaj'));
+    }
+    if (r.mozeAnulowac) {
+      actions.push(el('button', { type: 'button', 'aria-label': 'Anuluj urlop z wniosku ' + r.numer,
+        on: { click: () => go('#/anuluj/' + r.id) } }, 'Anuluj urlop'));
+    }
+    return requestCard(r, { actions: actions });
+  }
+
+  // "Saldo urlopu" with its year list; `screen` answers the number of the screen it belongs to.
+  function balanceSection(body, screen) {
+    const thisYear = new Date().getFullYear();
+    const years = [thisYear - 1, thisYear, thisYear + 1];
+    if (!years.includes(state.balanceYear)) years.push(state.balanceYear);
+    years.sort((a, b) => a - b);
+    const year = field('Rok', { class: 'year' }, null, 'select');
+    year.input.append(...years.map((y) => el('option', { value: y, selected: y === state.balanceYear }, String(y))));
+    year.input.addEventListener('change', () => {
+      state.balanceYear = parseInt(year.input.value, 10);
+      loadBalance(body, screen(), state.balanceYear);
+    });
+    return el('section', { class: 'card', 'aria-labelledby': 'saldo' }, el('h2', { id: 'saldo' }, 'Saldo urlopu'),
+      year.wrap, body);
+  }
+  function showBalance(body, result, retry) {
+    body.textContent = '';
+    if (result.status === 'rejected') return failedPart(body, result.reason, retry);
+    body.append(result.value ? balanceView(result.value) : para('–'));
+  }
+  async function loadBalance(body, number, year) {
+    body.textContent = '';
+    body.append(para('Wczytywanie…', 'loading'));
+    let result;
+    try {
+      result = { status: 'fulfilled', value: await call('GET', '/saldo?rok=' + year) };
+    } catch (error) {
+      if (error.handled) return;
+      result = { status: 'rejected', reason: error };
+    }
+    if (!current(number) || state.balanceYear !== year) return;
+    if (result.status === 'fulfilled' && result.value && year === new Date().getFullYear()) state.balance = result.value;
+    showBalance(body, result, () => loadBalance(body, number, year));
+  }
+
+  // ---- new request ------------------------------------------------------------------------------------
+
+  async function newScreen() {
+    const title = 'Nowy wniosek';
+    if (!rights().skladanie || !state.ja.osoba) {
+      hold('Nie możesz składać wniosków w tej firmie.', 'error');
+      return go(homeAddress(), true);
+    }
+    if (!state.rodzaje) {
+      const loaded = await loadScreen(title, '/rodzaje', newScreen, () => goBack('#/moje'));
+      if (!loaded) return;
+      state.rodzaje = Array.isArray(loaded.data) ? loaded.data : [];
+    }
+    if (!state.rodzaje.length) {
+      return render(title, [
+        problem('W tej firmie nie ma rodzajów nieobecności dostępnych we wniosku. Skontaktuj się z mervish.'),
+        el('div', { class: 'actions' }, button('Wróć', () => goBack('#/moje')))]);
+    }
+    drawNewRequest(title);
+  }
+
+  function drawNewRequest(title) {
+    const kinds = state.rodzaje;
+    const kind = field('Rodzaj nieobecności', null, null, 'select');
+    append(kind.input, [el('option', { value: '' }, ''),
+      kinds.map((k, i) => el('option', { value: String(i) }, k.nazwa || ''))]);
+    const info = el('div');
+    const from = field('Od', { type: 'date', required: true });
+    const to = field('Do', { type: 'date', required: true });
+    const notes = field('Uwagi (opcjonalnie)', { rows: '3', maxlength: String(TEXT_LIMIT) },
+      'Do ' + TEXT_LIMIT + ' znaków. Uwagi zobaczy akceptujący.', 'textarea');
+    const checkArea = el('div', { class: 'check-area', 'aria-live': 'polite' });
+    const submit = el('button', { type: 'submit', class: 'primary', 'aria-disabled': 'true' }, 'Złóż wniosek');
+    const form = el('form', { novalidate: true }, kind.wrap, info, from.wrap, to.wrap, notes.wrap, checkArea,
+      el('div', { class: 'actions' }, submit, button('Wróć', () => goBack('#/moje'))));
+
+    const chosen = () => (kind.input.value === '' ? null : kinds[Number(kind.input.value)] || null);
+    let timer = 0;
+    let sequence = 0;
+    let allowed = false;
+    let lastProblem = '';
+    const allow = (yes) => {
+      allowed = yes;
+      submit.setAttribute('aria-disabled', yes ? 'false' : 'true');
+    };
+    const showCheck = (...content) => {
+      checkArea.textContent = '';
+      append(checkArea, content);
+    };
+    const body = () => {
+      const k = chosen();
+      return { rodzaj: k ? Number(k.kod) || 0 : 0, od: from.input.value, do: to.input.value,
+        uwagi: notes.input.value.trim().slice(0, TEXT_LIMIT) };
+    };
+
+    function showKind() {
+      const k = chosen();
+      info.textContent = '';
+      if (k && !k.wstecz) from.input.min = todayText();
+      else from.input.removeAttribute('min');
+      if (k && k.pilny) {
+        const onDemand = state.balance && state.balance.naZadanie;
+        info.append(box(el('p', null, el('strong', null, 'Wniosek pilny. '), 'Akceptujący zobaczy go od razu po złożeniu.'),
+          el('p', null, 'Urlop na żądanie zgłaszasz najpóźniej w dniu jego rozpoczęcia (art. 167² Kodeksu pracy), bez dat wstecz. Limit: 4 dni w roku' +
+            (onDemand ? ', pozostało ' + days(onDemand.pozostalo) : '') + '.')));
+      } else if (k && !k.wstecz) {
+        info.append(box('Ten rodzaj nieobecności nie pozwala na daty wstecz - data od najwcześniej dziś.'));
+      }
+    }
+
+    function schedule() {
+      clearTimeout(timer);
+      const mine = ++sequence;
+      allow(false);
+      const data = body();
+      let local = '';
+      if (!data.rodzaj) local = 'Wybierz rodzaj nieobecności.';
+      else if (!data.od || !data.do) {
+        lastProblem = 'Wybierz daty od i do - portal policzy dni robocze i saldo po wniosku.';
+        return showCheck(para(lastProblem, 'hint'));
+      } else if (!parseDate(data.od) || !parseDate(data.do)) local = 'Podaj poprawne daty (rrrr-mm-dd).';
+      else if (data.do < data.od) local = 'Data do nie może być wcześniejsza niż data od.';
+      lastProblem = local;
+      if (local) return showCheck(problem(local));
+      showCheck(para('Sprawdzanie wniosku…', 'loading'));
+      timer = setTimeout(() => check(mine), CHECK_DELAY);
+    }
+
+    async function check(mine) {
+      const urgent = !!(chosen() || {}).pilny;
+      let result;
+      try {
+        result = (await call('POST', '/wnioski/sprawdz', body())) || {};
+      } catch (error) {
+        if (mine !== sequence || !current(number) || error.handled) return;
+        lastProblem = error.message;
+        return showCheck(problem(error.message),
+          retryable(error) ? el('div', { class: 'actions' }, button('Sprawdź ponownie', schedule)) : null);
+      }
+      if (mine !== sequence || !current(number)) return;
+      const after = result.saldoPo && typeof result.saldoPo === 'object' ? result.saldoPo : null;
+      const message = typeof result.komunikat === 'string' ? result.komunikat : '';
+      showCheck(
+        el('p', null, el('strong', null, workDays(result.dniRobocze))),
+        after ? para('Saldo po wniosku: pozostanie ' + days(after.pozostaloDni) + '.') : null,
+        after && urgent && after.naZadanie
+          ? para('Urlop na żądanie po wniosku: pozostanie ' + days(after.naZadanie.pozostalo) + '.') : null,
+        after && after.tekst ? para(after.tekst, 'note') : null,
+        message ? problem(el('strong', null, 'Nie można złożyć wniosku: '), message) : el('div', { class: 'box-ok' }, 'Wniosek można złożyć.'));
+      lastProblem = message;
+      allow(!message);
+    }
+
+    kind.input.addEventListener('change', () => {
+      showKind();
+      schedule();
+    });
+    from.input.addEventListener('input', () => {
+      if (from.input.value) {
+        if (!to.input.value || to.input.value < from.input.value) to.input.value = from.input.value;
+        to.input.min = from.input.value;
+      } else {
+        to.input.removeAttribute('min');
+      }
+      schedule();
+    });
+    to.input.addEventListener('input', schedule);
+
+    const number = render(title, form);
+    schedule();
+
+    form.addEventListener('submit', async (event) => {
+      event.preventDefault();
+      if (!allowed) return notify(lastProblem || 'Poczekaj na sprawdzenie wniosku.', 'error');
+      const data = body();
+      const restore = busy(submit, 'Składanie wniosku…');
+      try {
+        const r = (await call('POST', '/wnioski', data)) || {};
+        if (!current(number)) return;
+        forgetRequests();
+        hold('Złożono wniosek ' + (r.numer || '') +
+          (r.pilny ? ' - wniosek pilny, akceptujący zobaczy go od razu.' : '.'), 'ok');
+        returnTo('#/moje');
+      } catch (error) {
+        if (!current(number) || error.handled) return;
+        restore();
+        if (!retryable(error)) {
+          sequence++;
+          allow(false);
+          lastProblem = error.message;
+          showCheck(problem(el('strong', null, 'Nie można złożyć wniosku: '), error.message));
+        }
+        showError(error);
+      }
+    });
+  }
+
+  // ---- request details --------------------------------------------------------------------------------
+
+  async function detailsScreen(id) {
+    const loaded = await loadScreen('Wniosek', '/wnioski/' + id, () => detailsScreen(id), () => goBack('#/moje'));
+    if (!loaded) return;
+    const details = loaded.data || {};
+    const r = details.wniosek || {};
+    const d = r.decyzja && typeof r.decyzja === 'object' ? r.decyzja : null;
+    const person = personName(r.osoba);
+    const actions = [];
+    if (r.mozeWycofac) actions.push(button('Wycofaj wniosek', () => go('#/wycofaj/' + r.id), 'danger'));
+    if (r.mozeAnulowac) actions.push(button('Anuluj urlop', () => go('#/anuluj/' + r.id)));
+    actions.push(button('Wróć', () => goBack('#/moje')));
+    render('Wniosek ' + (r.numer || ''), [
+      el('section', { class: 'card item' + (r.pilny ? ' urgent' : '') }, facts([
+        ['Rodzaj', kindName(r)],
+        ['Wniosek', isCancellation(r) ? 'o anulowanie urlopu' : 'o urlop'],
+        ['Pracownik', person || null],
+        ['Okres', formatPeriod(r.od, r.do)],
+        ['Dni robocze', formatNumber(r.dniRobocze)],
+        ['Stan', [stateBadge(r), r.pilny ? [' ', urgentBadge()] : null]],
+        ['Złożono', formatDateTime(r.zlozono) + (r.zlozyl ? ' · ' + r.zlozyl : '')],
+        ['Dotyczy wniosku', r.anulowany && r.anulowany.id
+          ? el('a', { href: '#/wniosek/' + r.anulowany.id }, r.anulowany.numer || String(r.anulowany.id)) : null],
+        ['Uwagi', r.uwagi || null],
+        ['Decyzja', d ? decisionText(d) : null],
+        ['Uzasadnienie', d && d.uzasadnienie ? d.uzasadnienie : null]
+      ])),
+      historyCard(details.historia),
+      el('div', { class: 'actions' }, actions)
+    ]);
+  }
+
+  // ---- withdrawal and cancellation --------------------------------------------------------------------
+
+  const REQUEST_ACTIONS = {
+    wycofaj: {
+      title: 'Wycofanie wniosku',
+      allowed: (r) => r.mozeWycofac,
+      refusal: 'Tego wniosku nie można już wycofać.',
+      explanation: 'Wycofać można wniosek, o którym jeszcze nie zdecydowano. Wycofany wniosek nie zużywa urlopu.',
+      label: 'Uwaga (opcjonalnie)',
+      member: 'uwaga',
+      button: 'Wycofaj wniosek',
+      buttonClass: 'danger',
+      path: '/wycofaj',
+      done: 'Wycofano wniosek '
+    },
+    anuluj: {
+      title: 'Anulowanie urlopu',
+      allowed: (r) => r.mozeAnulowac,
+      refusal: 'Tego urlopu nie można już anulować.',
+      explanation: 'Wniosek o anulowanie rozpatruje akceptujący. Do czasu decyzji urlop pozostaje zatwierdzony. Zmiana terminu to anulowanie urlopu i nowy wniosek.',
+      label: 'Uwagi (opcjonalnie)',
+      member: 'uwagi',
+      button: 'Złóż wniosek o anulowanie',
+      buttonClass: 'primary',
+      path: '/anuluj',
+      done: 'Złożono wniosek o anulowanie '
+    }
+  };
+
+  async function requestActionScreen(name, id) {
+    const action = REQUEST_ACTIONS[name];
+    let r = state.requests.get(id);
+    if (!r) {
+      const number = loading(action.title);
+      try {
+        const details = await call('GET', '/wnioski/' + id);
+        if (!current(number)) return;
+        r = details && details.wniosek;
+      } catch (error) {
+        if (!current(number) || error.handled) return;
+        if (retryable(error)) {
+          return failedLoad(action.title, error, () => requestActionScreen(name, id), () => goBack('#/wniosek/' + id));
+        }
+        r = null;
+      }
+    }
+    if (!r || !action.allowed(r)) {
+      hold(action.refusal, 'error');
+      return go('#/wniosek/' + id, true);
+    }
+    const text = field(action.label, { rows: '3', maxlength: String(TEXT_LIMIT) }, 'Do ' + TEXT_LIMIT + ' znaków.', 'textarea');
+    const submit = el('button', { type: 'submit', class: action.buttonClass }, action.button);
+    const form = el('form', { novalidate: true }, requestCard(r, { level: 2 }), para(action.explanation), text.wrap,
+      el('div', { class: 'actions' }, submit, button('Wróć', () => returnTo('#/wniosek/' + id))));
+    const number = render(action.title, form);
+    form.addEventListener('submit', async (event) => {
+      event.preventDefault();
+      const restore = busy(submit);
+      try {
+        const answer = (await call('POST', '/wnioski/' + id + action.path,
+          { [action.member]: text.input.value.trim().slice(0, TEXT_LIMIT) })) || {};
+        if (!current(number)) return;
+        forgetRequests();
+        hold(action.done + (answer.numer || r.numer || '') + '.', 'ok');
+        returnTo('#/moje');
+      } catch (error) {
+        if (!current(number) || error.handled) return;
+        if (error.status === 409 || error.status === 404) {
+          forgetRequests();
+          hold(error.message + ' Dane wniosków zostały odświeżone.', 'error');
+          return returnTo('#/moje');
+        }
+        restore();
+        showError(error);
+      }
+    });
+  }
+
+  // ---- requests to decide -----------------------------------------------------------------------------
+
+  function rememberApprovals(list) {
+    const items = (Array.isArray(list) ? list : []).filter((item) => item && item.wniosek && typeof item.wniosek === 'object');
+    state.approvals = new Map(items.map((item) => [item.wniosek.id, item]));
+    return items;
+  }
+  const itemUrgent = (item) => !!(item.pilny || item.wniosek.pilny);
+
+  async function approvalsScreen() {
+    const title = 'Do akceptacji';
+    const loaded = await loadScreen(title, '/wnioski/do-akceptacji', approvalsScreen);
+    if (!loaded) return;
+    const items = rememberApprovals(loaded.data);
+    const urgent = items.filter(itemUrgent).length;
+    render(title, [
+      para(items.length
+        ? 'Czeka na decyzję: ' + items.length + ' ' + requestWord(items.length) +
+          (urgent ? ', w tym pilne: ' + urgent : '') + '.'
+        : 'Brak wniosków czekających na Twoją decyzję.', 'summary'),
+      items.map((item) => {
+        const r = item.wniosek;
+        const person = personName(r.osoba);
+        return requestCard(r, {
+          approver: true,
+          urgent: itemUrgent(item),
+          level: 2,
+          extra: [
+            item.wZastepstwieZa ? para('W zastępstwie za: ' + item.wZastepstwieZa) : null,
+            item.saldo && typeof item.saldo === 'object' ? para('Saldo pracownika: ' + shortBalance(item.saldo)) : null
+          ],
+          actions: [el('button', { type: 'button', class: 'primary', 'aria-label': 'Rozpatrz wniosek ' + r.numer + ' - ' + person,
+            on: { click: () => go('#/decyzja/' + r.id) } }, 'Rozpatrz')]
+        });
+      }),
+      el('div', { class: 'actions' }, button('Odśwież', () => route()))
+    ]);
+    refreshMe();
+  }
+
+  // ---- decision ---------------------------------------------------------------------------------------
+
+  async function decisionScreen(id) {
+    const title = 'Decyzja o wniosku';
+    const number = loading(title);
+    const remembered = state.approvals.get(id);
+    const { results, handled } = await settleAll([
+      call('GET', '/wnioski/' + id),
+      call('GET', '/wnioski/' + id + '/kolizje'),
+      remembered ? Promise.resolve(null) : call('GET', '/wnioski/do-akceptacji')
+    ]);
+    if (!current(number) || handled) return;
+    const [details, collisions, list] = results;
+    if (!remembered) {
+      if (list.status === 'rejected') {
+        return failedLoad(title, list.reason, () => decisionScreen(id), () => goBack('#/akceptacja'));
+      }
+      rememberApprovals(list.value);
+    }
+    const item = state.approvals.get(id);
+    if (!item || (details.status === 'rejected' && details.reason.status === 404)) {
+      hold('Ten wniosek nie czeka już na Twoją decyzję.', 'info');
+      return go('#/akceptacja', true);
+    }
+    const fresh = details.status === 'fulfilled' && details.value && details.value.wniosek;
+    const r = fresh || item.wniosek;
+    const person = personName(r.osoba);
+    const pending = isPending(r);
+    const mayDecide = rights().decyzja !== false;
+
+    let drawn = 0; // the number of the decision screen, once drawn
+    let decision = null;
+    if (pending && mayDecide) {
+      const reason = field('Uzasadnienie', { rows: '3', maxlength: String(TEXT_LIMIT) },
+        'Wymagane przy odrzuceniu, do ' + TEXT_LIMIT + ' znaków. Pracownik zobaczy je przy wniosku.', 'textarea');
+      const accept = el('button', { type: 'button', class: 'success' }, 'Akceptuj');
+      const reject = el('button', { type: 'button', class: 'danger' }, 'Odrzuć');
+      const decide = async (yes) => {
+        clearInvalid(reason);
+        const note = reason.input.value.trim().slice(0, TEXT_LIMIT);
+        if (!yes && !note) return markInvalid(reason, 'Podaj uzasadnienie odrzucenia - pracownik zobaczy je przy wniosku.');
+        accept.disabled = true;
+        reject.disabled = true;
+        try {
+          await call('POST', '/wnioski/' + id + '/decyzja', { akceptuj: yes, uzasadnienie: note, wersja: r.wersja });
+          if (!current(drawn)) return;
+          state.approvals.delete(id);
+          hold((yes ? 'Zaakceptowano' : 'Odrzucono') + ' wniosek ' + (r.numer || '') + ' (' + person + ').', 'ok');
+          returnTo('#/akceptacja');
+        } catch (error) {
+          if (!current(drawn) || error.handled) return;
+          if (error.status === 409 || error.status === 404) {
+            state.approvals = new Map();
+            hold(error.message + ' Lista wniosków została odświeżona.', 'error');
+            return returnTo('#/akceptacja');
+          }
+          accept.disabled = false;
+          reject.disabled = false;
+          showError(error);
+        }
+      };
+      accept.addEventListener('click', () => decide(true));
+      reject.addEventListener('click', () => decide(false));
+      decision = el('section', { class: 'card' }, el('h2', null, 'Decyzja'), reason.wrap,
+        el('div', { class: 'actions' }, accept, reject));
+    } else if (pending) {
+      decision = box('Nie możesz teraz decydować o wnioskach: decyzja wymaga uprawnienia do akceptacji wniosków.');
+    } else {
+      decision = box('Wniosek ma już stan: ' + ((r.stan && r.stan.nazwa) || '') + '.');
+    }
+
+    drawn = render(title, [
+      requestCard(r, { approver: true, urgent: itemUrgent(item), level: 2 }),
+      item.wZastepstwieZa ? para('Decydujesz w zastępstwie za: ' + item.wZastepstwieZa + '.') : null,
+      isCancellation(r)
+        ? box('To wniosek o anulowanie zaakceptowanego urlopu' +
+          (r.anulowany && r.anulowany.numer ? ' ' + r.anulowany.numer : '') + '. Akceptacja usuwa nieobecność z Mervish.')
+        : null,
+      item.saldo && typeof item.saldo === 'object'
+        ? el('section', { class: 'card' }, el('h2', null, 'Saldo pracownika'), balanceView(item.saldo)) : null,
+      collisionsCard(collisions),
+      details.status === 'fulfilled'
+        ? historyCard(details.value && details.value.historia)
+        : el('section', { class: 'card' }, para('Nie udało się pobrać historii wniosku: ' + details.reason.message)),
+      decision,
+      el('div', { class: 'actions' }, button('Wróć', () => returnTo('#/akceptacja')))
+    ]);
+  }
+
+  function collisionsCard(result) {
+    if (result.status === 'rejected') {
+      return el('section', { class: 'card' }, el('h2', null, 'Kolizje w zespole'),
+        para('Nie udało się pobrać kolizji: ' + result.reason.message));
+    }
+    const list = Array.isArray(result.value) ? result.value : [];
+    return el('section', { class: 'card' + (list.length ? ' collisions' : '') },
+      el('h2', null, 'Kolizje w zespole' + (list.length ? ' (' + list.length + ')' : '')),
+      list.length
+        ? el('ul', { class: 'plain' }, list.map((c) => el('li', null, el('strong', null, personName(c.osoba)),
+          ' · ' + formatPeriod(c.od, c.do) + ' · ' + (c.zrodlo === 'wniosek' ? 'wniosek' : 'nieobecność') +
+          (c.opis ? ' - ' + c.opis : ''))))
+        : para('Brak kolizji w zespole w tym okresie.'));
+  }
+
+  leaveScreens.moje = ownScreen;
+  leaveScreens.nowy = newScreen;
+  leaveScreens.wniosek = detailsScreen;
+  leaveScreens.wycofaj = (id) => requestActionScreen('wycofaj', id);
+  leaveScreens.anuluj = (id) => requestActionScreen('anuluj', id);
+  leaveScreens.akceptacja = approvalsScreen;
+  leaveScreens.decyzja = decisionScreen;
 
   // ---- start ------------------------------------------------------------------------------------------
 

@@ -32,11 +32,13 @@ function freePort() {
 }
 
 // The server over a copy of the demo database. `sql` runs statements on the SQLite file (fixtures);
-// `ini` holds further lines of the section "Serwer" of Quillmere.ini, with {port} for the port.
+// `ini` holds further lines of the section "Serwer" of Quillmere.ini, with {port} for the port; `staff`
+// adds the demo's employee and supervisor, with the demo user's password.
 async function startServer(options = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-'));
   const database = path.join(root, 'portal.db');
-  const demo = spawnSyncText(path.join(BUILD, 'tools/demo-db/quill-demo-db'), [database], PASSWORD + '\n');
+  const demo = spawnSyncText(path.join(BUILD, 'tools/demo-db/quill-demo-db'), [database],
+    (options.staff ? [PASSWORD, PASSWORD, PASSWORD] : [PASSWORD]).join('\n') + '\n');
   const connections = path.join(root, 'polaczenia.txt');
   fs.writeFileSync(connections, `[General]\r\nDefault=Demo\r\n[Connection:Demo]\r\nProvider=SQLite\r\nDatabase=${database}\r\n`);
   const port = await freePort();
@@ -187,6 +189,35 @@ async function signIn(page, login, password = PASSWORD) {
   await page.getByRole('button', { name: 'Zaloguj' }).click();
 }
 
+// The JSON API as one account sees it, for the fixtures a test needs: signs in and answers a function
+// (method, path, body) that gives `dane` or raises the answer's message.
+async function apiAs(server, login) {
+  const base = `http://127.0.0.1:${server.port}/api/v1`;
+  const send = async (method, route, body, token) => {
+    const headers = { Accept: 'application/json' };
+    if (token) headers.Authorization = 'Bearer ' + token;
+    if (body) headers['Content-Type'] = 'application/json';
+    const answer = await (await fetch(base + route, { method, headers, body: body && JSON.stringify(body) })).json();
+    if (!answer.ok) throw new Error(`${method} ${route}: ${answer.blad && answer.blad.komunikat}`);
+    return answer.dane;
+  };
+  const { token } = await send('POST', '/logowanie', { login, haslo: PASSWORD });
+  return (method, route, body) => send(method, route, body, token);
+}
+
+// yyyy-mm-dd of the day `offset` days from today, in local time.
+function isoDay(offset = 0) {
+  const day = new Date();
+  day.setDate(day.getDate() + offset);
+  return `${day.getFullYear()}-${String(day.getMonth() + 1).padStart(2, '0')}-${String(day.getDate()).padStart(2, '0')}`;
+}
+// Monday and the following `length` - 1 days (5: to Friday) of the week `weeks` weeks after the first
+// Monday at least a week away; four weekdays in a row always hold a working day, whatever the holidays.
+function workWeek(weeks, length = 5) {
+  const monday = 7 + (8 - new Date().getDay()) % 7 + 7 * weeks;
+  return { od: isoDay(monday), do: isoDay(monday + length - 1) };
+}
+
 function totp(key, when) {
   const args = ['--totp', '--base32', key.replace(/\s+/g, '')];
   if (when) args.push('--now=' + when);
@@ -202,5 +233,5 @@ function wrongCode(key) {
 
 module.exports = {
   PASSWORD, PHONE, DESKTOP, serverAndBrowser, addAccountSql, openPage, checkLayout, expectScreen, heading, signIn,
-  totp, wrongCode
+  apiAs, isoDay, workWeek, totp, wrongCode
 };
