@@ -280,6 +280,19 @@ public:
     // are not cancelled count as employment), then one notice per person and month in which employer
     // contributions taxed next month met no payout, for the twelve months before the day's month.
     std::vector<TPpkNotice> PpkNotices(int32_t ACompanyId, TDate AToday);
+    // Inserts (Id 0) or updates the normalised, valid settings of the company, one entry a day, under the
+    // version read (another company's entry is not found); every person with items on the company's lists
+    // is recalculated under the approved-results guard in the same transaction. ASettings comes back as
+    // stored; a refusal writes nothing and leaves it as passed.
+    void SavePpkSettings(TPpkSettings& ASettings, const std::string& AUser);
+    // Deletes the entry and recalculates as SavePpkSettings does; an unknown id does nothing.
+    void DeletePpkSettings(int32_t AId);
+    // Inserts (Id 0) or updates the normalised, valid entry of a person of its company, one a day per
+    // person, under the version read (another company's entry is not found); its person, and a former one
+    // after a move, recalculated under the guard. AMember comes back as stored.
+    void SavePpkMember(TPpkMember& AMember, const std::string& AUser);
+    // Deletes the entry and recalculates its person under the guard; an unknown id does nothing.
+    void DeletePpkMember(int32_t AId);
 
     // --- Wage deductions ---
     // The company's titles (of one person when APersonId is not 0) with what was deducted under them, by
@@ -295,6 +308,14 @@ public:
     // of the person that month, to the grosz; 0 without a payroll rates provider or for an unknown person.
     // The provider's error for a day without rates propagates.
     Money ContractFreeAmount(int32_t APersonId, TDate ADate);
+    // Inserts (Id 0) or updates the normalised, valid title of a person of its company under the version
+    // read (another company's title is not found); a title from which anything was taken keeps its person.
+    // The person, and a former one after a move, are recalculated under the approved-results guard in the
+    // same transaction. ATitle comes back as stored, with its sums; a refusal writes nothing.
+    void SaveDeduction(TDeductionTitle& ATitle, const std::string& AUser);
+    // Deletes the title with the amounts taken under it on open documents and recalculates its person;
+    // refused when anything was taken on approved lists or bills. An unknown id does nothing.
+    void DeleteDeduction(int32_t AId);
 
     // --- Year openings ---
     // The company's openings, or one person's when APersonId is not 0, by year, person name and id.
