@@ -1213,7 +1213,7 @@
     const years = [thisYear - 1, thisYear, thisYear + 1];
     if (!years.includes(state.balanceYear)) years.push(state.balanceYear);
     years.sort((a, b) => a - b);
-    const year = field('Rok', { class: 'year' }, null, 'select');
+    const year = field('Rok', null, null, 'select');
     year.input.append(...years.map((y) => el('option', { value: y, selected: y === state.balanceYear }, String(y))));
     year.input.addEventListener('change', () => {
       state.balanceYear = parseInt(year.input.value, 10);

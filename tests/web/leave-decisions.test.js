@@ -68,6 +68,7 @@ test('an urgent request decided meanwhile in another browser: 409 back to the li
   assert.equal(await first.locator('article.card .badge.urgent').textContent(), 'Pilny');
   await first.getByRole('button', { name: /^Rozpatrz wniosek/ }).click();
   await kit.expectScreen(first, 'Decyzja o wniosku');
+  await first.getByRole('button', { name: 'Akceptuj' }).waitFor(); // loaded while the request still waits
 
   // The link to the decision survives the sign-in of a second browser, which decides first.
   const second = await kit.openPage(run.browser, kit.PHONE);
