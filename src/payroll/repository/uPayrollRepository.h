@@ -223,6 +223,27 @@ public:
     // left alone. Nothing is recalculated.
     void UnapprovePayroll(int32_t AId, const std::string& AUser);
 
+    // --- Payroll item operations and item warnings ---
+    // Every write below refuses a missing or approved list before it starts and runs in one transaction
+    // (joined when the caller has one open) with the people it touches recalculated under the guard. AUser
+    // has no effect: items keep no audit columns.
+    // Adds an item for each contract of the list's company covering part of its month and not yet on it;
+    // the number added (0: nothing written).
+    int32_t AddEmployees(int32_t APayrollId, const std::string& AUser);
+    // Adds the contract of the list's company, whatever its period, and answers the stored item.
+    TPayrollItem AddItem(int32_t APayrollId, int32_t AContractId, const std::string& AUser);
+    // Inserts (Id 0) or updates the item's hours, notes and components on its contract; an hourly item's
+    // hours count as manual only when they differ from the calculated ones. AItem comes back recalculated.
+    void SaveItem(TPayrollItem& AItem, const std::string& AUser);
+    // Deletes the item with its components and deductions; a missing item or list does nothing.
+    void DeleteItem(int32_t AId);
+    // Prepares and calculates the item against its list and the person's stored data; writes nothing.
+    void Calculate(TPayrollItem& AItem);
+    // Preparation warnings (or the one error that stopped them), the yearly overtime limit, the maternity
+    // benefit base and a reduced PPK rate not due, then the registered providers' texts; none without the
+    // contract, payroll rates or a year.
+    std::vector<std::string> ItemWarnings(const TPayrollItem& AItem);
+
     // --- Absences ---
     // The company's absences (of one person when APersonId is not 0) by first day and id; a non-zero AFrom
     // drops those ending before its day, a non-zero ATo those starting after its day.
@@ -502,6 +523,10 @@ protected:
     // Moves the list from AFrom to ATo, stamped with the trimmed user and the clock; false when no row
     // changed but the list is still there, EPayrollError "Nie znaleziono listy płac." when it is gone.
     bool ChangePayrollStatus(int32_t AId, TPayrollStatus AFrom, TPayrollStatus ATo, const std::string& AUser);
+    // Payroll item operations: inserts the item's row and components, answering the new id; replaces every
+    // component row of the stored item, kolejnosc numbered from 1 in the array's order.
+    int32_t InsertItem(const TPayrollItem& AItem);
+    void WriteItemComponents(const TPayrollItem& AItem);
 
     // Year openings
     // One row of the opening statements: dates as whole days (NULL 0), ulga decoded, zasilek_zus 1 as true.
