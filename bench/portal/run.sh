@@ -7,38 +7,10 @@
 #      ever new logins: what a signed-in user waits behind a password flood on the one receive thread.
 # Needs wrk (bench only: see bench/README.md).
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${BUILD_DIR:-$root/build-bench}"
-duration="${DURATION:-10s}"
-command -v wrk >/dev/null || { echo "missing wrk: apt-get install wrk" >&2; exit 1; }
-
-cmake -S "$root" -B "$build" -G Ninja -DQUILL_BUILD_BENCH=ON -DQUILL_BUILD_TESTS=OFF \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target Quillmere quill-demo-db bench_portal_VerifyPasswordRate >/dev/null
-
-work="$(mktemp -d /tmp/quill-bench-portal-XXXXXX)"
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  [ -n "${KEEP:-}" ] || rm -rf "$work"
-}
-trap cleanup EXIT
-
-export ProgramData="$work/data" ZEQ_MACHINE_ROOT="$work/machine"
+source "$(dirname "$0")/server.sh"
+build_targets bench_portal_VerifyPasswordRate
 password="bench-$(date +%s)"
-printf '%s\n' "$password" | "$build/tools/demo-db/quill-demo-db" "$work/demo.db" >/dev/null
-# OPTIONS: further lines of the connection, e.g. "Option.SQLite.JournalMode=jmWAL".
-printf '[General]\r\nDefault=Demo\r\n[Connection:Demo]\r\nProvider=SQLite\r\nDatabase=%s\r\n%s\r\n' \
-  "$work/demo.db" "${OPTIONS:-}" > "$work/polaczenia.txt"
-port="$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')"
-mkfifo "$work/stdin"
-"$build/src/host/Quillmere" /konsola /http "/port=$port" "/polaczenia=$work/polaczenia.txt" \
-  < "$work/stdin" > "$work/server.out" 2>&1 &
-server_pid=$!
-exec 3> "$work/stdin"  # held open: the server runs until it closes
-for _ in $(seq 1 100); do grep -q "Enter" "$work/server.out" 2>/dev/null && break; sleep 0.1; done
-base="http://127.0.0.1:$port"
+start_server "$password"$'\n'
 
 cat > "$work/signin.lua" <<LUA
 wrk.method = "POST"
@@ -54,9 +26,7 @@ request = function()
 end
 LUA
 
-answer="$(curl -sf -X POST -H 'Content-Type: application/json' \
-  -d "{\"login\":\"demo\",\"haslo\":\"$password\"}" "$base/api/v1/logowanie")"
-token="$(printf '%s' "$answer" | /usr/bin/python3 -c 'import json,sys; print(json.load(sys.stdin)["dane"]["token"])')"
+token="$(sign_in demo "$password")"
 curl -sf -H "Authorization: Bearer $token" "$base/api/v1/ja" >/dev/null
 
 seconds="${duration%s}"
