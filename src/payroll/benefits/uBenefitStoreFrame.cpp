@@ -62,3 +62,20 @@ std::string GrantRowCondition(std::string_view AAlias, bool AMain) {
                      a + ".miesiac_wyplaty = :miesiac)";
     return condition;
 }
+
+std::string CompanyRowsCondition(std::string_view AAlias, std::string_view AYearColumn, int32_t ACompanyId,
+                                 int32_t AYear, int32_t APersonId,
+                                 std::vector<std::pair<std::string_view, int32_t>>& AParams) {
+    const std::string a(AAlias);
+    std::string condition = a + ".id_firma = :id_firma";
+    AParams.emplace_back("id_firma", ACompanyId);
+    if (AYear != 0) {
+        condition += " AND " + a + "." + std::string(AYearColumn) + " = :rok";
+        AParams.emplace_back("rok", AYear);
+    }
+    if (APersonId != 0) {
+        condition += " AND " + a + ".id_umowa_wykonawca = :id_osoby";
+        AParams.emplace_back("id_osoby", APersonId);
+    }
+    return condition;
+}

@@ -8,10 +8,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/DateTime.h"
+#include "core/Text.h"
 #include "foundation/uStoreQuery.h"
+#include "payroll/model/uPayroll.h"
 #include "platform/db/UniConnection.h"
 #include "platform/db/UniQuery.h"
 
@@ -36,6 +39,49 @@ std::vector<StoreQuery::TParam> GrantRowParams(int32_t APersonId, const TPayroll
 // (:id_lista_plac, never 0), and for the contract's main item of the month also those naming no list or a
 // list that no longer exists whose pay month is :rok, :miesiac.
 std::string GrantRowCondition(std::string_view AAlias, bool AMain);
+
+// Adds the company's components of the kind to the row each was made from (AIndexOf: the row's index by
+// id, -1 when none): PaidAmount sums them, PayrollNumber and Approved name a list. The rows come in no
+// defined order: an approved list's number and flag, once taken, are not replaced by an open list's.
+template <class TRow, class FIndex>
+void FillPaidRows(TUniConnection* AConnection, int32_t ACompanyId, TPayComponentKind AKind, std::vector<TRow>& ARows,
+                  FIndex AIndexOf) {
+    if (ARows.empty()) return;
+    const auto q = StoreQuery::Open(AConnection,
+                                    "SELECT s.id_zrodla, s.kwota, l.numer, l.stan FROM lista_plac_skladnik s JOIN "
+                                    "lista_plac_pozycja p ON p.id = s.id_lista_plac_pozycja JOIN lista_plac l ON l.id "
+                                    "= p.id_lista_plac WHERE s.rodzaj = :rodzaj AND l.id_firma = :id_firma",
+                                    {StoreQuery::Int("rodzaj", PayComponentKindCode(AKind)),
+                                     StoreQuery::Int("id_firma", ACompanyId)});
+    for (; !q->Eof(); q->Next()) {
+        const int32_t index = AIndexOf(ARows, StoreQuery::IntField(*q, "id_zrodla"));
+        if (index < 0) continue;
+        TRow& row = ARows[static_cast<size_t>(index)];
+        row.PaidAmount += StoreQuery::MoneyField(*q, "kwota");
+        if (row.Approved) continue;
+        row.PayrollNumber = StoreQuery::TextField(*q, "numer");
+        row.Approved = StoreQuery::IntField(*q, "stan") == 2;
+    }
+}
+
+// The condition of a company's rows on alias AAlias ("<alias>.id_firma = :id_firma"), narrowed to the year
+// in AYearColumn and to the person (id_umowa_wykonawca) when those are not 0; their parameters are appended
+// to AParams.
+std::string CompanyRowsCondition(std::string_view AAlias, std::string_view AYearColumn, int32_t ACompanyId,
+                                 int32_t AYear, int32_t APersonId,
+                                 std::vector<std::pair<std::string_view, int32_t>>& AParams);
+
+// The order of the stores' lists: the higher APeriod of a row first, then PersonName under the Polish
+// collator ignoring case, then the lower Id.
+template <class TRow, class FPeriod>
+void SortByPeriodNameAndId(std::vector<TRow>& ARows, FPeriod APeriod) {
+    std::sort(ARows.begin(), ARows.end(), [&](const TRow& a, const TRow& b) {
+        const int32_t periodA = APeriod(a), periodB = APeriod(b);
+        if (periodA != periodB) return periodA > periodB;
+        const int byName = PolishCompareText(a.PersonName, b.PersonName);
+        return byName != 0 ? byName < 0 : a.Id < b.Id;
+    });
+}
 
 class TBenefitStoreFrame {
 public:

@@ -31,38 +31,12 @@ bool TPayrollBonusRepository::FindPaidComponent(TPayComponentKind AKind, int32_t
     return true;
 }
 
-namespace {
-
-// Adds the company's components of the kind to the element each was made from. The rows come in no
-// defined order: an approved list's number and flag, once taken, are not replaced by an open list's.
-template <class TRow, class FIndex>
-void FillPaid(TUniConnection* AConnection, int32_t ACompanyId, TPayComponentKind AKind, std::vector<TRow>& ARows,
-              FIndex AIndexOf) {
-    if (ARows.empty()) return;
-    const auto q = StoreQuery::Open(AConnection,
-                                    "SELECT s.id_zrodla, s.kwota, l.numer, l.stan FROM lista_plac_skladnik s JOIN "
-                                    "lista_plac_pozycja p ON p.id = s.id_lista_plac_pozycja JOIN lista_plac l ON l.id "
-                                    "= p.id_lista_plac WHERE s.rodzaj = :rodzaj AND l.id_firma = :id_firma",
-                                    {Int("rodzaj", PayComponentKindCode(AKind)), Int("id_firma", ACompanyId)});
-    for (; !q->Eof(); q->Next()) {
-        const int32_t index = AIndexOf(ARows, IntField(*q, "id_zrodla"));
-        if (index < 0) continue;
-        TRow& row = ARows[static_cast<size_t>(index)];
-        row.PaidAmount += MoneyField(*q, "kwota");
-        if (row.Approved) continue;
-        row.PayrollNumber = TextField(*q, "numer");
-        row.Approved = IntField(*q, "stan") == 2;
-    }
-}
-
-}  // namespace
-
 void TPayrollBonusRepository::FillPaidGrants(int32_t ACompanyId, std::vector<TBonusGrant>& AGrants) {
-    FillPaid(Connection(), ACompanyId, pckBonusGrant, AGrants, IndexOfBonusGrant);
+    FillPaidRows(Connection(), ACompanyId, pckBonusGrant, AGrants, IndexOfBonusGrant);
 }
 
 void TPayrollBonusRepository::FillPaidJubileeAwards(int32_t ACompanyId, std::vector<TJubileeAward>& AAwards) {
-    FillPaid(Connection(), ACompanyId, pckJubilee, AAwards, IndexOfJubileeAward);
+    FillPaidRows(Connection(), ACompanyId, pckJubilee, AAwards, IndexOfJubileeAward);
 }
 
 void TPayrollBonusRepository::RequireNotOnApprovedList(TPayComponentKind AKind, int32_t ASourceId,

@@ -61,25 +61,11 @@ std::vector<TBonusGrant> TPayrollBonusRepository::QueryGrants(
 }
 
 std::vector<TBonusGrant> TPayrollBonusRepository::GetBonusGrants(int32_t ACompanyId, int32_t AYear, int32_t APersonId) {
-    std::string condition = "g.id_firma = :id_firma";
-    std::vector<std::pair<std::string_view, int32_t>> params = {{"id_firma", ACompanyId}};
-    if (AYear != 0) {
-        condition += " AND g.rok_wyplaty = :rok";
-        params.emplace_back("rok", AYear);
-    }
-    if (APersonId != 0) {
-        condition += " AND g.id_umowa_wykonawca = :id_osoby";
-        params.emplace_back("id_osoby", APersonId);
-    }
+    std::vector<std::pair<std::string_view, int32_t>> params;
+    const std::string condition = CompanyRowsCondition("g", "rok_wyplaty", ACompanyId, AYear, APersonId, params);
     std::vector<TBonusGrant> grants = QueryGrants(condition, params);
     FillPaidGrants(ACompanyId, grants);
-    std::stable_sort(grants.begin(), grants.end(), [](const TBonusGrant& a, const TBonusGrant& b) {
-        const int32_t monthA = a.PayYear * 100 + a.PayMonth;
-        const int32_t monthB = b.PayYear * 100 + b.PayMonth;
-        if (monthA != monthB) return monthA > monthB;
-        const int order = PolishCompareText(a.PersonName, b.PersonName);
-        return order != 0 ? order < 0 : a.Id < b.Id;
-    });
+    SortByPeriodNameAndId(grants, [](const TBonusGrant& g) { return g.PayYear * 100 + g.PayMonth; });
     return grants;
 }
 

@@ -2,7 +2,9 @@
 // TSocialFundRepository: the store of the company social benefits fund (ZFŚS) over the payroll repository's
 // connection, rates, clock, person register, contracts and items (the frame shared with the bonus store).
 // One class in several files: the frame, its guards and the fund years in uSocialFundRepository.cpp, income
-// statements in ...Statements.cpp, entries and benefit types in ...Types.cpp, the grant rows in ...Grants.cpp.
+// statements in ...Statements.cpp, entries and benefit types in ...Types.cpp, the grant rows and reads in
+// ...Grants.cpp, their writes in ...GrantWrites.cpp, the exemptions used at a previous program in
+// ...Previous.cpp.
 //
 // Every refusal is raised before a write starts and leaves nothing changed; the writes of a save and the
 // recalculation it triggers run in one transaction (joining the caller's open one).
@@ -17,7 +19,7 @@
 #include "payroll/benefits/uBenefitStoreFrame.h"
 #include "payroll/benefits/uSocialFund.h"
 #include "payroll/contracts/uCivilContract.h"
-#include "payroll/contracts/uCivilContract.h"
+#include "payroll/model/uPayrollItem.h"
 
 class TSocialFundRepository : public TBenefitStoreFrame {
 public:
@@ -114,6 +116,56 @@ public:
     // whose type or person row is missing does not come back.
     std::vector<TSocialBenefitGrant> QueryGrants(std::string_view ACondition, const TIntParams& AParams);
     static TSocialBenefitGrant ReadGrant(const TUniQuery& AQuery);
+
+    // --- Grants ---
+    // The company's grants (of the pay year and person when not 0) with their paid state, latest pay month
+    // first, then by person name ignoring case, then id.
+    std::vector<TSocialBenefitGrant> GetGrants(int32_t ACompanyId, int32_t AYear, int32_t APersonId);
+    // False and an empty record when the row does not exist; else with its paid state.
+    bool FindGrant(int32_t AId, TSocialBenefitGrant& AGrant);
+    // Adds every fund component of the company's lists to the grant it was made from: PaidAmount sums them,
+    // PayrollNumber and Approved name the list (an approved one wins over open ones).
+    void FillPaidAmounts(int32_t ACompanyId, std::vector<TSocialBenefitGrant>& AGrants);
+    // What the type's thresholds give the person in the year, with the reason.
+    Money SuggestedAmount(int32_t ABenefitTypeId, int32_t APersonId, int32_t AYear, std::string& AReason);
+    // Inserts (Id 0) or updates the normalised grant, settled on the chosen open list (whose month becomes
+    // the pay month) or on the main item of the pay month, and recalculates its person (and the former one
+    // when it moves) in the same transaction; AGrant becomes the stored row. Refuses with EPayrollError
+    // (validation, a type, grant or list not of the company, no fund year, no employment in the month, an
+    // approved list) or EPayrollConflictError (a stale version); nothing is written then.
+    void SaveGrant(TSocialBenefitGrant& AGrant, const std::string& AUser);
+    // A copy of the pattern for each person in order (an amount of 0 takes the suggested one; a person it
+    // gives nothing is skipped as "<name> - <reason>"), all or none; the number saved.
+    int32_t GrantToGroup(const TSocialBenefitGrant& APattern, const std::vector<int32_t>& APersonIds,
+                         const std::string& AUser, std::vector<std::string>& ASkipped);
+    // Nothing for an unknown id; refused while settled on an approved list; recalculates the person.
+    void DeleteGrant(int32_t AId);
+    // The person's grants the item settles (those of its list; with AMain also the unbound ones of its pay
+    // month), by id, without their paid state; none without the table, a person or the item's year.
+    std::vector<TSocialBenefitGrant> GrantsForItem(int32_t APersonId, const TPayrollItem& AItem, bool AMain);
+    // The exempt fund benefits of the person's items (open and approved lists) paid in the calendar year.
+    Money ProgramExempt(int32_t APersonId, int32_t AYear);
+
+    // --- Exemptions used at a previous program ---
+    // The company's entries (of the year and person when not 0), each with ProgramExempt, newest year first,
+    // then by person name ignoring case, then id.
+    std::vector<TSocialPreviousExemption> GetPreviousExemptions(int32_t ACompanyId, int32_t AYear,
+                                                                int32_t APersonId);
+    // The person's entry of the year with ProgramExempt; false and an empty record when none.
+    bool FindPreviousExemption(int32_t APersonId, int32_t AYear, TSocialPreviousExemption& AEntry);
+    // The entry's amount; 0 without an entry or the table.
+    Money PreviousExempt(int32_t APersonId, int32_t AYear);
+    // Inserts (Id 0) or updates the normalised entry and recalculates its person (and the former one) in the
+    // same transaction; AEntry becomes the stored row. Refuses with EPayrollError (validation, a person or
+    // entry not of the company, a second entry of the person and year) or EPayrollConflictError (a stale
+    // version); nothing is written then.
+    void SavePreviousExemption(TSocialPreviousExemption& AEntry, const std::string& AUser);
+    // Nothing for an unknown id; recalculates the person.
+    void DeletePreviousExemption(int32_t AId);
+    // The entries matching ACondition (on the aliases e and w) by id; none without the table.
+    std::vector<TSocialPreviousExemption> QueryPreviousExemptions(std::string_view ACondition,
+                                                                  const TIntParams& AParams);
+    static TSocialPreviousExemption ReadPreviousExemption(const TUniQuery& AQuery);
 
 private:
     bool FGrantTableChecked = false;

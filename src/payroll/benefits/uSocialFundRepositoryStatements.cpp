@@ -52,16 +52,8 @@ std::vector<TSocialIncomeStatement> TSocialFundRepository::QueryStatements(std::
 
 std::vector<TSocialIncomeStatement> TSocialFundRepository::GetStatements(int32_t ACompanyId, int32_t AYear,
                                                                          int32_t APersonId, TDate AToday) {
-    std::string condition = "s.id_firma = :id_firma";
-    TIntParams params = {{"id_firma", ACompanyId}};
-    if (AYear != 0) {
-        condition += " AND s.rok = :rok";
-        params.emplace_back("rok", AYear);
-    }
-    if (APersonId != 0) {
-        condition += " AND s.id_umowa_wykonawca = :id_osoby";
-        params.emplace_back("id_osoby", APersonId);
-    }
+    TIntParams params;
+    const std::string condition = CompanyRowsCondition("s", "rok", ACompanyId, AYear, APersonId, params);
     std::vector<TSocialIncomeStatement> statements = QueryStatements(condition, params);
     if (AToday != 0) {
         const std::vector<TSocialBenefitGrant> grants = QueryGrants("g.id_firma = :id_firma", {{"id_firma", ACompanyId}});
@@ -72,12 +64,7 @@ std::vector<TSocialIncomeStatement> TSocialFundRepository::GetStatements(int32_t
             s.ReviewReason = StatementReviewReason(s, hasGrants, AToday);
         }
     }
-    std::sort(statements.begin(), statements.end(), [](const TSocialIncomeStatement& a, const TSocialIncomeStatement& b) {
-        if (a.Year != b.Year) return a.Year > b.Year;
-        const int byName = PolishCompareText(a.PersonName, b.PersonName);
-        if (byName != 0) return byName < 0;
-        return a.Id < b.Id;
-    });
+    SortByPeriodNameAndId(statements, [](const TSocialIncomeStatement& st) { return st.Year; });
     return statements;
 }
 

@@ -23,14 +23,6 @@ protected:
         Fund->SaveStatement(s, "anna");
         return s;
     }
-    static std::string RefusalOf(const std::function<void()>& AProc) {
-        try {
-            AProc();
-        } catch (const EPayrollError& e) {
-            return e.what();
-        }
-        return "";
-    }
 };
 
 TEST_F(SocialFundStatements, OneStatementPerPersonAndYearOfTheCompanysOwnPerson) {

@@ -1,6 +1,7 @@
 #pragma once
 // The bonus store's test database with the social fund tables and a fund store over the same payroll
 // repository, and seeds for work-time changes, fund years and entries written as plain SQL.
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -60,6 +61,16 @@ protected:
                     "00:00:00', %d, 6, 0)",
                     company, type, person, form, amount, payYear, payYear));
         return static_cast<int32_t>(Scalar("SELECT last_insert_rowid()"));
+    }
+
+    // The payroll error's message of the call, "" when it passed.
+    static std::string RefusalOf(const std::function<void()>& AProc) {
+        try {
+            AProc();
+        } catch (const EPayrollError& e) {
+            return e.what();
+        }
+        return "";
     }
 
     std::unique_ptr<TSocialFundRepository> Fund;
