@@ -8,6 +8,7 @@
 #include "payroll/benefits/uHolidayBenefit.h"
 #include "payroll/benefits/uPayrollBonusRepository.h"
 #include "payroll/benefits/uPayrollBonusSchema.h"
+#include "payroll/benefits/uSocialBenefitPayroll.h"
 #include "payroll/benefits/uSocialFundSchema.h"
 #include "payroll/contracts/uCivilContractRepository.h"
 #include "payroll/model/uIndicatorRepository.h"
@@ -35,11 +36,18 @@ void RegisterAllModules() {
         RegisterMervishPortalMigrations(migrator);
         TPayrollGrantBuilders builders = TPayrollRepository::GrantBuilders();
         builders.Bonus = BonusComponentsForItem;
+        builders.SocialBenefit = SocialBenefitComponentsForItem;
         builders.HolidayBenefit = HolidayBenefitComponentsForItem;
         TPayrollRepository::RegisterGrantBuilders(builders);
+        TPayrollRepository::RegisterItemWarningProvider(
+            SocialBenefitWarningKey,
+            [](TPayrollRepository&, const TPayrollItem& AItem, const TEmploymentContract&) {
+                return SocialBenefitItemWarnings(AItem);
+            });
     });
 }
 
 void UnregisterAllModules() {
     UnregisterLeaveRequestModule();
+    TPayrollRepository::UnregisterItemWarningProvider(SocialBenefitWarningKey);
 }

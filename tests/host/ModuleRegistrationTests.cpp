@@ -9,3 +9,12 @@ TEST(ModuleRegistration, FillsTheBonusAndHolidayPlacesOfThePayrollGrantBuilders)
     EXPECT_TRUE(TPayrollRepository::GrantBuilders().Bonus);
     EXPECT_TRUE(TPayrollRepository::GrantBuilders().HolidayBenefit);
 }
+
+TEST(ModuleRegistration, FillsTheFundPlaceAndRegistersTheFundItemWarningOnce) {
+    RegisterAllModules();
+    EXPECT_TRUE(TPayrollRepository::GrantBuilders().SocialBenefit);
+    int found = 0;
+    for (const TPayrollItemWarningProviderItem& provider : TPayrollRepository::ItemWarningProviders())
+        if (provider.Name == "zfss" && provider.Entry) ++found;
+    EXPECT_EQ(found, 1);
+}
