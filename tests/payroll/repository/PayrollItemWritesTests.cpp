@@ -168,6 +168,12 @@ TEST_F(PayrollItemWrites, AddItemTakesAnyContractOfTheCompanyOnce) {
         EXPECT_EQ(Refusal([&] { Reads->AddItem(r.List, r.Contract, "jan"); }), r.Text)
             << r.List << " " << r.Contract;
     EXPECT_EQ(Snapshot(), before);
+
+    // A component row that cannot be written takes the item's row with it.
+    const int other = EmploymentContract(Person(1, "Zieliński"), {D(2025, 1, 1), 0});
+    FailOn("INSERT", "lista_plac_skladnik");
+    EXPECT_THROW(Reads->AddItem(list, other, "jan"), EDatabaseError);
+    EXPECT_EQ(Snapshot(), before);
 }
 
 TEST_F(PayrollItemWrites, SaveItemRefusalsWriteNothing) {
