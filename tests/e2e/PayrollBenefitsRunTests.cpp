@@ -1,0 +1,207 @@
+// The benefits granted on an open payroll list through the real console run on the demo data: the
+// supervisor's acceptance of a leave recalculates the employee's item, which then carries every bonus,
+// award, fund benefit (split at what a previous program left of the yearly exemption) and holiday benefit
+// under its name, the attendance bonus reduced for the leave's days.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/DateTime.h"
+#include "core/Format.h"
+#include "core/Money.h"
+#include "e2e/E2ePortalApi.h"
+#include "foundation/uDatabase.h"
+#include "host/uModuleRegistration.h"
+#include "payroll/benefits/uPayrollBonusRepository.h"
+#include "payroll/benefits/uSocialFundRepository.h"
+#include "payroll/model/uIndicatorRates.h"
+#include "payroll/model/uIndicatorRepository.h"
+#include "payroll/model/uIndicatorService.h"
+#include "payroll/repository/uPayrollRepository.h"
+#include "users/uCompanyRepository.h"
+
+namespace {
+
+using namespace e2e;
+
+class PayrollBenefitsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterAllModules();
+        std::filesystem::copy_file(SharedStaffedDemoDatabase(), Database);
+        WriteConnectionsFile(Connections, Database);
+        TDbConnectionParams params;
+        params.Name = "Test";
+        params.Provider = "SQLite";
+        params.Database = Database;
+        ASSERT_TRUE(Db.Connect(params)) << Db.LastError();
+        TCompany demo;
+        ASSERT_TRUE(TCompanyRepository(Db.UniConnection()).FindByNip("1234563218", demo));
+        DemoId = demo.Id;
+        Jan = std::stoi(
+            TSqliteFile(Database).Column("SELECT id FROM umowa_wykonawca WHERE pesel = '90010112356'")[0]);
+    }
+
+    // January of this year (31 days) on an open list holding the employee's item, with everything below
+    // granted on that list through the stores, and the holiday benefit written as the desktop program
+    // writes it; the item recalculated once all is in place.
+    void GrantBenefitsOnJanuaryList() {
+        TIndicatorRepository indicatorRepository(Db.UniConnection());
+        TIndicatorService indicators(&indicatorRepository);
+        const TIndicatorServiceFunc service = [&indicators] { return &indicators; };
+        TPayrollRepository payroll(Db.UniConnection(), std::make_shared<TIndicatorPayrollRates>(service),
+                                   std::make_shared<TIndicatorContractRates>(service));
+        TPayroll list = payroll.NewPayroll(DemoId, Year, 1);
+        payroll.SavePayroll(list, "test");
+        ListId = list.Id;
+        const std::vector<TEmploymentContract> contracts = payroll.GetContracts(DemoId, Jan);
+        ASSERT_EQ(contracts.size(), 1u);
+        ItemId = payroll.AddItem(ListId, contracts.front().Id, "test").Id;
+
+        TPayrollBonusRepository bonuses(&payroll);
+        const auto grantBonus = [&](const std::string& AName, TBonusPeriod APeriod, const char* AAmount,
+                                    TBonusAbsenceKinds AReducedBy) {
+            TBonusType type;
+            type.CompanyId = DemoId;
+            type.Name = AName;
+            type.Period = APeriod;
+            type.Method = bmAmount;
+            type.AbsenceKinds = AReducedBy;
+            type.AbsenceMode = bamProportional;
+            type.Zus = true;
+            type.Pit = true;
+            type.Active = true;
+            bonuses.SaveBonusType(type, "test");
+            TBonusGrant grant;
+            grant.CompanyId = DemoId;
+            grant.TypeId = type.Id;
+            grant.PersonId = Jan;
+            grant.ForFrom = EncodeDate(Year, 1, 1);
+            grant.ForTo = EncodeDate(Year, 1, 31);
+            grant.PayrollId = ListId;
+            grant.PayYear = Year;
+            grant.PayMonth = 1;
+            grant.Amount = Money::Parse(AAmount);
+            bonuses.SaveBonusGrant(grant, "test");
+        };
+        grantBonus("Premia frekwencyjna", bnpMonthly, "1000", {akLeave});
+        grantBonus("Premia uznaniowa", bnpNone, "500", {});
+        TJubileeAward award;
+        award.CompanyId = DemoId;
+        award.PersonId = Jan;
+        award.Years = 10;
+        award.RightDate = EncodeDate(Year, 1, 2);
+        award.Percent = Money::Parse("50");
+        award.BaseSalary = Money::Parse("7000");
+        award.Amount = Money::Parse("3500");
+        award.PayrollId = ListId;
+        award.PayYear = Year;
+        award.PayMonth = 1;
+        bonuses.SaveJubileeAward(award, "test");
+
+        TSocialFundRepository fund(&payroll);
+        TSocialFundYear fundYear = TSocialFundYear::Make(DemoId, Year, fund.KnownBaseWage(Year));
+        fund.SaveYear(fundYear, "test");
+        TSocialPreviousExemption previous;
+        previous.CompanyId = DemoId;
+        previous.PersonId = Jan;
+        previous.Year = Year;
+        previous.Amount = Money::Parse("600");
+        fund.SavePreviousExemption(previous, "test");
+        for (const auto& [name, amount] : {std::pair{"Wczasy", "300"}, std::pair{"Paczka", "250"}}) {
+            TSocialBenefitType type;
+            type.CompanyId = DemoId;
+            type.Name = name;
+            type.Active = true;
+            fund.SaveBenefitType(type, "test");
+            TSocialBenefitGrant grant;
+            grant.CompanyId = DemoId;
+            grant.BenefitTypeId = type.Id;
+            grant.PersonId = Jan;
+            grant.Amount = Money::Parse(amount);
+            grant.GrantDate = EncodeDate(Year, 1, 5);
+            grant.PayrollId = ListId;
+            grant.PayYear = Year;
+            grant.PayMonth = 1;
+            fund.SaveGrant(grant, "test");
+        }
+
+        TSqliteFile(Database).Exec(
+            Format("INSERT INTO swiadczenie_urlopowe (id_firma, id_umowa_wykonawca, rok, urlop_od, "
+                   "kwota, rok_wyplaty, miesiac_wyplaty, id_lista_plac) VALUES (%d, %d, %d, "
+                   "'%d-01-12 00:00:00', 1500, %d, 1, %d)",
+                   DemoId, Jan, Year, Year, Year, ListId));
+        payroll.RecalculatePerson(Jan, 0, true);
+    }
+
+    // The item's granted components as "rodzaj|nazwa|kwota|zfss_zwolnienie", in kind and stored order.
+    std::vector<std::string> Granted() {
+        return TSqliteFile(Database).Column(
+            "SELECT rodzaj || '|' || nazwa || '|' || printf('%.2f', kwota) || '|' || zfss_zwolnienie FROM "
+            "lista_plac_skladnik WHERE rodzaj BETWEEN 15 AND 18 AND id_lista_plac_pozycja = " +
+            std::to_string(ItemId) + " ORDER BY rodzaj, kolejnosc, id");
+    }
+    std::vector<std::string> Expected(const char* AAttendance) {
+        const std::string y = std::to_string(Year);
+        return {"15|Premia frekwencyjna za styczeń " + y + "|" + AAttendance + "|0",
+                "15|Premia uznaniowa za styczeń " + y + "|500.00|0",
+                "16|Nagroda jubileuszowa za 10 lat pracy|3500.00|0",
+                "17|Wczasy|300.00|1",
+                "17|Paczka|100.00|1",
+                "17|Paczka - ponad limit zwolnienia z PIT|150.00|0",
+                "18|Świadczenie urlopowe za " + y + " r.|1500.00|0"};
+    }
+
+    TCall Post(const std::string& APath, const TJson& ABody, const std::string& AToken) {
+        return HttpCall("POST", "http://localhost:" + std::to_string(Port) + "/api/v1/" + APath,
+                        JsonText(ABody), {"Authorization: Bearer " + AToken});
+    }
+    std::string SignIn(const std::string& ALogin, const std::string& APassword) {
+        const TCall call = Post("logowanie", {{"login", ALogin}, {"haslo", APassword}}, "");
+        EXPECT_EQ(call.Status, 200) << call.Body;
+        const std::string token = call.Data().value("token", "");
+        if (!call.Data().contains("ja")) {
+            const TCall chosen = Post("firma", {{"id", DemoId}}, token);
+            EXPECT_EQ(chosen.Status, 200) << chosen.Body;
+        }
+        return token;
+    }
+
+    THermeticEnvironment Env;
+    std::string Database = Env.Work("benefits.db");
+    std::string Connections = Env.Work("polaczenia.txt");
+    int Port = FreePort();
+    TdmDatabase Db;
+    int32_t Year = YearOf(Today());
+    int32_t DemoId = 0, Jan = 0, ListId = 0, ItemId = 0;
+};
+
+TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesEveryBenefitOnTheOpenList) {
+    GrantBenefitsOnJanuaryList();
+    EXPECT_EQ(Granted(), Expected("1000.00"));
+
+    TProgram server(
+        {ServerExe(), "/konsola", "/http", "/port=" + std::to_string(Port), "/polaczenia=" + Connections});
+    ASSERT_TRUE(server.WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server.Output();
+    const std::string employee = SignIn("pracownik", DemoEmployeePassword);
+    const std::string supervisor = SignIn("kierownik", DemoSupervisorPassword);
+
+    // Ten calendar days of the 31: the attendance bonus keeps 21/31 of 1000.00.
+    const TCall filed = Post("wnioski",
+                             {{"rodzaj", 11},
+                              {"od", IsoDateText(EncodeDate(Year, 1, 12))},
+                              {"do", IsoDateText(EncodeDate(Year, 1, 21))},
+                              {"uwagi", ""}},
+                             employee);
+    ASSERT_EQ(filed.Status, 200) << filed.Body;
+    const TCall accepted = Post("wnioski/" + std::to_string(filed.Data()["id"].get<int>()) + "/decyzja",
+                                {{"akceptuj", true}, {"wersja", filed.Data()["wersja"]}}, supervisor);
+    ASSERT_EQ(accepted.Status, 200) << accepted.Body;
+    EXPECT_EQ(accepted.Data()["stan"]["kod"], 2);
+    EXPECT_EQ(Granted(), Expected("677.42"));
+
+    server.CloseInput();
+    EXPECT_EQ(server.WaitExit(), 0) << server.Output();
+}
+
+}  // namespace
