@@ -279,6 +279,26 @@ public:
     // The same card with the person's stored absences classified (AbsenceDays).
     TWorkTimeCard WorkTimeCard(int32_t APersonId, int32_t AYear, int32_t AMonth);
 
+    // --- Schedules, work records and night time (writing side) ---
+    // Every refusal comes before anything is written; the write and the recalculation of the person's
+    // items from the year of the change share one transaction under the approved-results guard.
+    // Replaces the person's schedule of the range (whole days, at most 366 days apart) by ADays: a day off
+    // keeps no times, the element's creation data are kept (AUser and the clock when empty). A day whose
+    // kind or times change in the month of an approved list is refused.
+    void SaveSchedule(int32_t ACompanyId, int32_t APersonId, TDate AFrom, TDate ATo,
+                      const std::vector<TScheduleDay>& ADays, const std::string& AUser);
+    // Replaces the record of the person's day (0 minutes: no work that day) unless an approved list has
+    // the day's month; ARecord comes back as stored.
+    void SaveWorkRecord(TWorkRecordDay& ARecord, const std::string& AUser);
+    // Deletes the record of the person's day under the same check; a day without one does nothing.
+    void DeleteWorkRecord(int32_t APersonId, TDate ADate);
+    // Runs AProc for a person of the company in one transaction with the person's items recalculated from
+    // 1 January of AFrom's year under the guard. EPayrollError "Pracownik nie należy do firmy." otherwise.
+    void ChangeWorkTime(int32_t ACompanyId, int32_t APersonId, TDate AFrom, const std::function<void()>& AProc);
+    // Stores the company's night start (1260..1380) and recalculates everyone with a schedule day in the
+    // company under the guard; the current value changes nothing.
+    void SaveNightStartMinute(int32_t ACompanyId, int32_t AMinute);
+
     // --- PPK settings and members ---
     // The company's settings by ValidFrom, then id.
     std::vector<TPpkSettings> GetPpkSettings(int32_t ACompanyId);
@@ -343,6 +363,13 @@ public:
     std::vector<TPayrollOpening> GetOpenings(int32_t ACompanyId, int32_t APersonId);
     // The person's opening of the year; false and a zeroed record when there is none.
     bool FindOpening(int32_t APersonId, int32_t AYear, TPayrollOpening& AOpening);
+    // Inserts (Id 0) or updates the valid opening of a person of its company, one per person and year, and
+    // recalculates the person from 1 January of its year under the guard; an opening moved to another
+    // person or year recalculates the former person too, both from the earlier year. A stored opening that
+    // is gone is refused. AOpening comes back as stored.
+    void SaveOpening(TPayrollOpening& AOpening, const std::string& AUser);
+    // Deletes the opening the same way; an unknown id does nothing.
+    void DeleteOpening(int32_t AId);
 
     // --- Payroll item calculation ---
     // The three strict orders of payroll items on which year-to-date sums and the first item of a month
@@ -386,8 +413,10 @@ public:
     // approved bill that would change refuses) and the items once more. Runs in the caller's transaction;
     // a refusal of the bills comes as EPayrollError.
     void RecalculatePerson(int32_t APersonId, TDate AFromDate, bool ACheckApprovedBills);
-    // Runs AProc in one transaction with every person of APersons recalculated after it under the guard.
-    void ChangeAndRecalculate(const std::vector<int32_t>& APersons, const std::function<void()>& AProc);
+    // Runs AProc in one transaction with every person of APersons recalculated after it from the year of
+    // AFromDate (every year when 0) under the guard; the snapshots are taken before the transaction.
+    void ChangeAndRecalculate(const std::vector<int32_t>& APersons, const std::function<void()>& AProc,
+                              TDate AFromDate = 0);
     // Everybody on an open list recalculated under the guard; a missing or approved list is refused.
     void RecalculatePayroll(int32_t APayrollId);
 
@@ -471,6 +500,12 @@ public:
     // The company's adjustments (of one person when APersonId is not 0, of one year when AYear is not 0),
     // by year, person name and id.
     std::vector<TLeaveAdjustment> GetLeaveAdjustments(int32_t ACompanyId, int32_t APersonId, int32_t AYear);
+    // Stores a new adjustment of a person of its company (year 2000..2100, hours not 0 and within ±1000 at
+    // the grosz, a description of at most 200 characters) and recalculates the person from 1 January of its
+    // year under the guard; AAdjustment comes back as stored.
+    void AddLeaveAdjustment(TLeaveAdjustment& AAdjustment, const std::string& AUser);
+    // Deletes the adjustment the same way; an unknown id does nothing.
+    void DeleteLeaveAdjustment(int32_t AId);
 
     // --- Sickness insurance count, benefit payer and parental-leave base ---
     // Distinct persons of the company insured for sickness on the day: employees with a contract in force
@@ -531,6 +566,8 @@ protected:
     // Year openings
     // One row of the opening statements: dates as whole days (NULL 0), ulga decoded, zasilek_zus 1 as true.
     static TPayrollOpening ReadPayrollOpening(const TUniQuery& AQuery);
+    // The stored opening of the id; false and a zeroed record when there is none.
+    bool FindOpeningById(int32_t AId, TPayrollOpening& AOpening);
     // The openings of the person's company and the person; none when the person is not in the register.
     std::vector<TPayrollOpening> PersonOpenings(int32_t APersonId);
 
@@ -539,6 +576,10 @@ protected:
     // and "/yyyy" compared case-sensitively, a middle that is not a decimal integer counts 0, gaps unfilled.
     std::string NextNumber(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams,
                            std::string_view APrefix, int32_t AYear);
+    // The parameters' names as a column list ("a, b"), a VALUES list (":a, :b") or SET assignments
+    // ("a = :a, b = :b"), in their order.
+    enum TColumnList : uint8_t { clNames, clValues, clAssignments };
+    static std::string ParamColumns(const std::vector<StoreQuery::TParam>& AParams, TColumnList AList);
     // A sum column however the provider returns it, rounded to the grosz: NULL gives 0, a text column is
     // read with a decimal point whatever the locale (EConvertError when it is no number), any other kind as
     // a fixed-point amount.
@@ -575,6 +616,8 @@ protected:
 
     // Schedules: ScheduleSettingsOn over contracts already read (newest first).
     bool SettingsOn(const std::vector<TEmploymentContract>& AContracts, TDate ADate, TScheduleSettings& ASettings);
+    // Raises EPayrollError when an item of AItems on an approved list has the payroll month of ADate.
+    static void CheckWorkTimeChangeAllowed(const std::vector<TPayrollItem>& AItems, TDate ADate);
 
     // PPK: the row readers (a format or income moment outside the list reads as XML and next month, an own
     // employer rate flag other than 1 as false) and the member entries of a condition on alias c of
@@ -730,6 +773,8 @@ protected:
     // Every year's adjustments of the person; none when the person is not in the register.
     std::vector<TLeaveAdjustment> PersonLeaveAdjustments(int32_t APersonId);
     static TLeaveAdjustment ReadLeaveAdjustment(const TUniQuery& AQuery);
+    // The stored adjustment of the id; false and a zeroed record when there is none.
+    bool FindLeaveAdjustment(int32_t AId, TLeaveAdjustment& AAdjustment);
 
 private:
     TUniConnection* FConnection;

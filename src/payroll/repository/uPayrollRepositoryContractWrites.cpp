@@ -58,18 +58,6 @@ std::vector<TParam> ContractParams(const TEmploymentContract& c) {
     };
 }
 
-// The parameters' names as a column list, a VALUES list or SET assignments, in their order.
-enum TColumnList : uint8_t { clNames, clValues, clAssignments };
-std::string Columns(const std::vector<TParam>& AParams, TColumnList AList) {
-    std::string result;
-    for (const TParam& p : AParams) {
-        const std::string name(p.Name);
-        if (!result.empty()) result += ", ";
-        result += AList == clNames ? name : AList == clValues ? ":" + name : name + " = :" + name;
-    }
-    return result;
-}
-
 std::vector<TParam> ChangeParams(const TEmploymentChange& c) {
     return {
         Date("obowiazuje_od", c.ValidFrom),
@@ -131,7 +119,7 @@ void TPayrollRepository::SaveContract(TEmploymentContract& AContract, const std:
         std::vector<TParam> params = ContractParams(c);
         if (c.Id != 0) {
             std::string sql =
-                "UPDATE umowa_o_prace SET " + Columns(params, clAssignments) +
+                "UPDATE umowa_o_prace SET " + ParamColumns(params, clAssignments) +
                 ", zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 "
                 "WHERE id = :id AND wersja = :wersja";
             params.push_back(TextOrNull("zmienil", user));
@@ -148,9 +136,9 @@ void TPayrollRepository::SaveContract(TEmploymentContract& AContract, const std:
             params.push_back(Date("data_utworzenia", stamp));
             params.push_back(TextOrNull("zmienil", user));
             params.push_back(Date("data_modyfikacji", stamp));
-            c.Id = InsertAndGetId("INSERT INTO umowa_o_prace (" + Columns(params, clNames) + ", wersja)" +
+            c.Id = InsertAndGetId("INSERT INTO umowa_o_prace (" + ParamColumns(params, clNames) + ", wersja)" +
                                       std::string(InsertIdClause()) + " VALUES (" +
-                                      Columns(params, clValues) + ", 0)",
+                                      ParamColumns(params, clValues) + ", 0)",
                                   params);
         }
         RecalculatePerson(c.PersonId, 0, true);
@@ -206,16 +194,16 @@ void TPayrollRepository::SaveChange(TEmploymentChange& AChange, const std::strin
         std::vector<TParam> params = ChangeParams(z);
         if (z.Id != 0) {
             const std::string sql =
-                "UPDATE umowa_o_prace_zmiana SET " + Columns(params, clAssignments) + " WHERE id = :id";
+                "UPDATE umowa_o_prace_zmiana SET " + ParamColumns(params, clAssignments) + " WHERE id = :id";
             params.push_back(Int("id", z.Id));
             StoreQuery::Exec(FConnection, sql, params);
         } else {
             params.insert(params.begin(), Int("id_umowa_o_prace", z.ContractId));
             params.push_back(TextOrNull("utworzyl", Trim(AUser)));
             params.push_back(Date("data_utworzenia", stamp));
-            z.Id = InsertAndGetId("INSERT INTO umowa_o_prace_zmiana (" + Columns(params, clNames) + ")" +
+            z.Id = InsertAndGetId("INSERT INTO umowa_o_prace_zmiana (" + ParamColumns(params, clNames) + ")" +
                                       std::string(InsertIdClause()) + " VALUES (" +
-                                      Columns(params, clValues) + ")",
+                                      ParamColumns(params, clValues) + ")",
                                   params);
         }
         RecalculatePerson(contract.PersonId, 0, true);

@@ -141,3 +141,9 @@ std::vector<TLeaveAdjustment> TPayrollRepository::PersonLeaveAdjustments(int32_t
     if (!FPersons->FindPerson(APersonId, person)) return {};
     return GetLeaveAdjustments(person.CompanyId, APersonId, 0);
 }
+
+bool TPayrollRepository::FindLeaveAdjustment(int32_t AId, TLeaveAdjustment& AAdjustment) {
+    const auto query = StoreQuery::Open(Connection(), std::string(AdjustmentSelect) + "k.id = :id", {Int("id", AId)});
+    AAdjustment = query->Eof() ? TLeaveAdjustment() : ReadLeaveAdjustment(*query);
+    return !query->Eof();
+}

@@ -1,4 +1,4 @@
-// Year openings as stored: the readers of a company's or a person's openings.
+// Year openings as stored: the readers of a company's or a person's openings and of one by its id.
 #include "payroll/repository/uPayrollRepository.h"
 
 using StoreQuery::Int;
@@ -6,6 +6,17 @@ using StoreQuery::IntField;
 using StoreQuery::MoneyField;
 using StoreQuery::TextField;
 using StoreQuery::TParam;
+
+namespace {
+
+const char* const OpeningSelect =
+    "SELECT d.id, d.id_firma, d.id_umowa_wykonawca, d.rok, d.dzien_przejscia, d.przychod, d.koszty, "
+    "d.przychod_autorskie, d.koszty_autorskie, d.podstawa_opodatkowania, d.zaliczka, d.skladki_odliczone, "
+    "d.skladka_zdrowotna, d.przychod_zwolniony, d.ulga, d.skladki_od_zwolnionego, d.podstawa_emerytalna, "
+    "d.nadgodziny, d.dni_chorobowe, d.niezdolnosc_od, d.dni_okresu_zasilkowego, d.zasilek_zus, d.uwagi, "
+    "d.zmienil, d.data_modyfikacji FROM pracownik_dane_poczatkowe d";
+
+}  // namespace
 
 TPayrollOpening TPayrollRepository::ReadPayrollOpening(const TUniQuery& Q) {
     TPayrollOpening o;
@@ -38,14 +49,8 @@ TPayrollOpening TPayrollRepository::ReadPayrollOpening(const TUniQuery& Q) {
 }
 
 std::vector<TPayrollOpening> TPayrollRepository::GetOpenings(int32_t ACompanyId, int32_t APersonId) {
-    std::string sql =
-        "SELECT d.id, d.id_firma, d.id_umowa_wykonawca, d.rok, d.dzien_przejscia, d.przychod, d.koszty, "
-        "d.przychod_autorskie, d.koszty_autorskie, d.podstawa_opodatkowania, d.zaliczka, "
-        "d.skladki_odliczone, "
-        "d.skladka_zdrowotna, d.przychod_zwolniony, d.ulga, d.skladki_od_zwolnionego, d.podstawa_emerytalna, "
-        "d.nadgodziny, d.dni_chorobowe, d.niezdolnosc_od, d.dni_okresu_zasilkowego, d.zasilek_zus, d.uwagi, "
-        "d.zmienil, d.data_modyfikacji FROM pracownik_dane_poczatkowe d JOIN umowa_wykonawca w ON "
-        "w.id = d.id_umowa_wykonawca WHERE d.id_firma = :id_firma";
+    std::string sql = std::string(OpeningSelect) +
+                      " JOIN umowa_wykonawca w ON w.id = d.id_umowa_wykonawca WHERE d.id_firma = :id_firma";
     std::vector<TParam> params{Int("id_firma", ACompanyId)};
     if (APersonId != 0) {
         sql += " AND d.id_umowa_wykonawca = :id_osoby";
@@ -69,4 +74,10 @@ bool TPayrollRepository::FindOpening(int32_t APersonId, int32_t AYear, TPayrollO
     const int32_t index = IndexOfPayrollOpening(openings, APersonId, AYear);
     AOpening = index < 0 ? TPayrollOpening() : openings[index];
     return index >= 0;
+}
+
+bool TPayrollRepository::FindOpeningById(int32_t AId, TPayrollOpening& AOpening) {
+    const auto Q = StoreQuery::Open(FConnection, std::string(OpeningSelect) + " WHERE d.id = :id", {Int("id", AId)});
+    AOpening = Q->Eof() ? TPayrollOpening() : ReadPayrollOpening(*Q);
+    return !Q->Eof();
 }

@@ -68,13 +68,13 @@ void TPayrollRepository::CheckApprovedResults(int32_t APersonId,
 }
 
 void TPayrollRepository::ChangeAndRecalculate(const std::vector<int32_t>& APersons,
-                                              const std::function<void()>& AProc) {
+                                              const std::function<void()>& AProc, TDate AFromDate) {
     std::vector<std::vector<TApprovedResult>> snapshots;
     for (const int32_t person : APersons) snapshots.push_back(ApprovedResults(person));
     RunInTransaction([&] {
         AProc();
         for (size_t i = 0; i < APersons.size(); ++i) {
-            RecalculatePerson(APersons[i], 0, true);
+            RecalculatePerson(APersons[i], AFromDate, true);
             CheckApprovedResults(APersons[i], snapshots[i]);
         }
     });

@@ -1,5 +1,5 @@
 // Readers and orders that several payroll stores share: the document number proposal, the tolerant
-// reader of sum columns and the order of person names.
+// reader of sum columns, the order of person names and the column lists of a statement's parameters.
 #include <charconv>
 
 #include "core/Exception.h"
@@ -34,4 +34,14 @@ bool TPayrollRepository::NameOrderLess(std::string_view ANameA, int64_t AIdA, st
 
 std::string TPayrollRepository::ReadPersonName(const TUniQuery& AQuery) {
     return Trim(StoreQuery::TextField(AQuery, "nazwisko") + " " + StoreQuery::TextField(AQuery, "imie"));
+}
+
+std::string TPayrollRepository::ParamColumns(const std::vector<StoreQuery::TParam>& AParams, TColumnList AList) {
+    std::string result;
+    for (const StoreQuery::TParam& p : AParams) {
+        const std::string name(p.Name);
+        if (!result.empty()) result += ", ";
+        result += AList == clNames ? name : AList == clValues ? ":" + name : name + " = :" + name;
+    }
+    return result;
 }

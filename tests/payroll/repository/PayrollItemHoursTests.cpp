@@ -1,10 +1,9 @@
 // The working-time inputs of a payroll item from the person's schedule and monthly card.
-#include "PayrollRatesDb.h"
-#include "payroll/model/uPayrollCalendar.h"
+#include "PayrollWriteDb.h"
 
 namespace {
 
-class ItemHours : public PayrollRatesDb {
+class ItemHours : public PayrollWriteDb {
 protected:
     TPayrollItem Item(int person, int contract, int year, int month) {
         TPayrollItem item;
@@ -13,14 +12,6 @@ protected:
         item.Year = year;
         item.Month = month;
         return item;
-    }
-    // Eight hours from 8:00 on every working day of the month.
-    void FullMonthSchedule(int person, int year, int month) {
-        for (TDate day = D(year, month, 1); day <= EndOfTheMonth(D(year, month, 1)); day += 1)
-            if (IsWorkingDay(day))
-                ScheduleDay(person, day, sdkWork, 480, 480);
-            else
-                ScheduleDay(person, day, sdkFree);
     }
 };
 

@@ -1,7 +1,7 @@
 // Saving, deleting, approving and reopening payroll lists on a seeded SQLite database with the built-in
 // indicators: the checks and their texts, what each change recalculates, the approved-results guard rolling
 // a change back, a lost race with another program, and the posting sink.
-#include "PayrollRatesDb.h"
+#include "PayrollWriteDb.h"
 #include "core/Exception.h"
 
 namespace {
@@ -15,39 +15,18 @@ public:
     std::vector<std::string> Calls;
 };
 
-class PayrollListWrites : public PayrollRatesDb {
+class PayrollListWrites : public PayrollWriteDb {
 protected:
     void SetUp() override {
-        PayrollRatesDb::SetUp();
+        PayrollWriteDb::SetUp();
         Posting = std::make_shared<TPostingLog>();
         Reads->SetPosting(Posting);
     }
     void TearDown() override {
         TPayrollRepository::UnregisterPayrollLedgerLockCheck("test");
-        PayrollRatesDb::TearDown();
+        PayrollWriteDb::TearDown();
     }
 
-    int List(int year, int month, TDate paid, bool approved = false, int company = 1) {
-        Exec(Format("INSERT INTO lista_plac (id_firma, numer, rok, miesiac, data_wyplaty, stan, wersja) VALUES "
-                    "(%d, 'LP/%d/%d', %d, %d, %s, %d, 0)",
-                    company, month, year, year, month, Sql(paid), approved ? 2 : 1));
-        return LastId();
-    }
-    // The contract's whole-month item with its automatic basic pay row, its net pay marked -1 so that a
-    // recalculation shows.
-    int ItemOn(int list, int contract, int year, int month, const char* basic = "0") {
-        Exec(Format("INSERT INTO lista_plac_pozycja (id_lista_plac, id_umowa_o_prace, id_umowa_wykonawca, "
-                    "okres_od, okres_do, etat_licznik, etat_mianownik, do_wyplaty) SELECT %d, id, "
-                    "id_umowa_wykonawca, %s, %s, 1, 1, -1 FROM umowa_o_prace WHERE id = %d",
-                    list, Sql(D(year, month, 1)), Sql(EndOfTheMonth(D(year, month, 1))), contract));
-        const int item = LastId();
-        Exec(Format("INSERT INTO lista_plac_skladnik (id_lista_plac_pozycja, rodzaj, nazwa, kwota, staly, zus, "
-                    "pit, chorobowe, z_umowy, kolejnosc) VALUES (%d, 1, 'Wynagrodzenie zasadnicze', %s, 1, 1, 1, "
-                    "1, 1, 0)",
-                    item, std::string(basic)));
-        return item;
-    }
-    int64_t Net(int item) { return Scalar(Format("SELECT do_wyplaty FROM lista_plac_pozycja WHERE id = %d", item)); }
     TPayroll Stored(int id) {
         TPayroll p;
         EXPECT_TRUE(Reads->FindPayroll(id, p));
@@ -57,14 +36,6 @@ protected:
         return RowsText({"SELECT * FROM lista_plac ORDER BY id", "SELECT * FROM lista_plac_pozycja ORDER BY id",
                          "SELECT id_lista_plac_pozycja, rodzaj, nazwa, kwota, kolejnosc FROM lista_plac_skladnik "
                          "ORDER BY id_lista_plac_pozycja, kolejnosc, id"});
-    }
-    std::string Refusal(const std::function<void()>& AProc) {
-        try {
-            AProc();
-        } catch (const EPayrollError& e) {
-            return e.what();
-        }
-        return "";
     }
 
     std::shared_ptr<TPostingLog> Posting;
