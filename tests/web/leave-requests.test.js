@@ -115,9 +115,12 @@ test('the new-request form: on-demand box and refusal, local checks, one debounc
   assert.equal(await page.locator('#alert').textContent(), message);
   assert.equal(filings.length, 0);
 
-  // Local checks: nothing goes to the server.
+  // Local checks: nothing goes to the server, however long the page waits.
+  const sent = checks.length;
   await page.getByLabel('Rodzaj nieobecności').selectOption({ index: 0 });
   await area.getByText('Wybierz rodzaj nieobecności.').waitFor();
+  await page.clock.runFor(1000);
+  assert.equal(checks.length, sent);
   await page.getByLabel('Rodzaj nieobecności').selectOption({ label: 'Urlop wypoczynkowy' });
   assert.equal(await page.locator('.box').count(), 0);
   assert.equal(await from.getAttribute('min'), null);
@@ -127,6 +130,7 @@ test('the new-request form: on-demand box and refusal, local checks, one debounc
   await to.fill(week.od);
   await area.getByText('Data do nie może być wcześniejsza niż data od.').waitFor();
   await page.clock.runFor(1000);
+  assert.equal(checks.length, sent);
   checks.length = 0;
 
   // Three changes within 350 ms: one check, for the last state; a from-date past the to-date moves it.
