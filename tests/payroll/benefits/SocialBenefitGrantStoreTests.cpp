@@ -145,6 +145,40 @@ TEST_F(SocialBenefitGrants, GroupTakesSuggestedAmountsSkipsThoseWithoutRightAndI
     EXPECT_EQ(GrantRows(), 3);
 }
 
+TEST_F(SocialBenefitGrants, WritesRecalculateThePersonsConcernedInTheirTransaction) {
+    // Nowak has an open March item; without rates its recalculation is refused, which shows it ran.
+    const std::string noRates = "Brak stawek składek i podatku (moduł Wskaźniki) - nie można wyliczyć listy płac.";
+    const int32_t nowak = Person(1, "Nowak", "85020254327");
+    const int32_t nowakContract = Contract(nowak, "2024-01-01");
+    TSocialBenefitGrant g = Pattern(Kowalski);
+    Fund->SaveGrant(g, "anna");  // nothing of Kowalski's open to recalculate
+    Item(List("3/2025", 2025, 3, 1), nowakContract, nowak);
+    const auto row = [&] {
+        return Text(Format("SELECT id_umowa_wykonawca || '|' || wersja FROM zfss_swiadczenie WHERE id = %d", g.Id));
+    };
+
+    TSocialBenefitGrant added = Pattern(nowak);
+    EXPECT_EQ(RefusalOf([&] { Fund->SaveGrant(added, "anna"); }), noRates);
+    EXPECT_EQ(added.Id, 0);
+    EXPECT_EQ(GrantRows(), 1);
+    // Moving Kowalski's grant to Nowak recalculates him, and the move goes back with the refusal ...
+    TSocialBenefitGrant moved = g;
+    moved.PersonId = nowak;
+    EXPECT_EQ(RefusalOf([&] { Fund->SaveGrant(moved, "anna"); }), noRates);
+    EXPECT_EQ(row(), Format("%d|0", Kowalski));
+    // ... and moving a grant away from Nowak recalculates the former person, as does deleting it.
+    Exec(Format("UPDATE zfss_swiadczenie SET id_umowa_wykonawca = %d WHERE id = %d", nowak, g.Id));
+    moved = g;
+    EXPECT_EQ(RefusalOf([&] { Fund->SaveGrant(moved, "anna"); }), noRates);
+    EXPECT_EQ(RefusalOf([&] { Fund->DeleteGrant(g.Id); }), noRates);
+    EXPECT_EQ(row(), Format("%d|0", nowak));
+    // A group is all or none: Kowalski's grant goes back with Nowak's refusal.
+    std::vector<std::string> skipped;
+    EXPECT_EQ(RefusalOf([&] { Fund->GrantToGroup(Pattern(0), {Kowalski, nowak}, "anna", skipped); }), noRates);
+    EXPECT_EQ(GrantRows(), 1);
+    EXPECT_FALSE(Db.InTransaction());
+}
+
 TEST_F(SocialBenefitGrants, DeleteIsRefusedOnAnApprovedListAndIgnoresUnknownIds) {
     const int32_t approved = List("7/2025", 2025, 7, 2);
     const int32_t paid = StoredGrant(Type, Kowalski, 2025);

@@ -80,6 +80,35 @@ TEST_F(SocialPreviousExemptions, AnUpdateThroughAnotherCompanyIsNotFound) {
     EXPECT_EQ(EntryRows(), 0);
 }
 
+TEST_F(SocialPreviousExemptions, WritesRecalculateThePersonsConcernedInTheirTransaction) {
+    // Nowak has an open item; without rates its recalculation is refused, which shows it ran.
+    const std::string noRates = "Brak stawek składek i podatku (moduł Wskaźniki) - nie można wyliczyć listy płac.";
+    const int32_t kowalski = Person(1, "Kowalski", "85020254327");
+    const int32_t nowak = Person(1, "Nowak", "90010112356");
+    const TSocialPreviousExemption e = Saved(Entry(kowalski, 2025, "600"));  // nothing open to recalculate
+    Item(List("3/2025", 2025, 3, 1), Contract(nowak, "2024-01-01"), nowak);
+    const auto row = [&] {
+        return Text(Format("SELECT id_umowa_wykonawca || '|' || kwota FROM zfss_poprzedni_program WHERE id = %d",
+                           e.Id));
+    };
+
+    EXPECT_EQ(RefusalOf([&] { Saved(Entry(nowak, 2025, "300")); }), noRates);
+    EXPECT_EQ(EntryRows(), 1);
+    // Moving Kowalski's entry to Nowak recalculates him, and the move goes back with the refusal ...
+    TSocialPreviousExemption moved = e;
+    moved.PersonId = nowak;
+    EXPECT_EQ(RefusalOf([&] { Fund->SavePreviousExemption(moved, "anna"); }), noRates);
+    EXPECT_EQ(row(), Format("%d|600", kowalski));
+    // ... and moving an entry away from Nowak recalculates the former person, as does deleting it.
+    Exec(Format("UPDATE zfss_poprzedni_program SET id_umowa_wykonawca = %d WHERE id = %d", nowak, e.Id));
+    moved = e;
+    moved.Amount = Money::Parse("500");
+    EXPECT_EQ(RefusalOf([&] { Fund->SavePreviousExemption(moved, "anna"); }), noRates);
+    EXPECT_EQ(RefusalOf([&] { Fund->DeletePreviousExemption(e.Id); }), noRates);
+    EXPECT_EQ(row(), Format("%d|600", nowak));
+    EXPECT_FALSE(Db.InTransaction());
+}
+
 TEST_F(SocialPreviousExemptions, ListedNewestYearFirstThenByNameWithWhatThisProgramApplied) {
     const int32_t zych = Person(1, "Zych", "80010112343");
     const int32_t adamska = Person(1, "adamska", "92030312345");
