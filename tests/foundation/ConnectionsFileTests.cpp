@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +32,23 @@ const char* const SampleText =
     "[Connection:BIURO]\r\nProvider=SQLite\r\n"
     "[Connection:Lokalna]\r\nProvider=SQLite\r\nDatabase=/srv/dane.db\r\nUserName=jan\r\n"
     "[Inne]\r\nX=1\r\n";
+
+// The accounting program's file beside the test executable, put there (unless it is already) for one
+// test. Tests of this executable run as parallel processes, so the folder is held under a lock.
+struct FileBesideServer {
+    std::string Path = JoinPath(ExeFolder(), "Brantoll_Polaczenia.dat");
+    int Lock = ::open(JoinPath(ExeFolder(), ".beside-server.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    bool Created = false;
+    FileBesideServer() {
+        if (Lock >= 0) ::flock(Lock, LOCK_EX);
+        Created = !FileExists(Path);
+        if (Created) WriteFileAtomic(Path, SampleText);
+    }
+    ~FileBesideServer() {
+        if (Created) std::filesystem::remove(Path);
+        if (Lock >= 0) ::close(Lock);
+    }
+};
 
 std::string Utf16LeWithBom(const std::string& utf8) {
     std::string bytes = "\xFF\xFE";
@@ -145,14 +165,12 @@ TEST(ConnectionsFile, NamesAndTheDesktopProgramsFiles) {
     setenv("ProgramData", dir.Path.c_str(), 1);
     // The accounting program sits beside the server, so its file is found there; the same file named
     // through the folder is listed once.
-    const std::string beside = JoinPath(ExeFolder(), "Brantoll_Polaczenia.dat");
-    const bool created = !FileExists(beside);
-    if (created) WriteFileAtomic(beside, SampleText);
+    const FileBesideServer file;
+    const std::string& beside = file.Path;
     const std::vector<std::string> found = AccountingConnectionFiles("");
     EXPECT_EQ(std::count(found.begin(), found.end(), ExpandFileName(beside)), 1);
     EXPECT_EQ(AccountingConnectionFiles(ExeFolder()), (std::vector<std::string>{ExpandFileName(beside)}));
     EXPECT_TRUE(AccountingConnectionFiles(dir.Path).empty());
-    if (created) std::filesystem::remove(beside);
     unsetenv("ProgramData");
 }
 
@@ -181,11 +199,8 @@ TEST(ConnectionsFile, DesktopProgramsFilesAreFoundInTheirInstalledCopiesOnce) {
     WriteFileAtomic(JoinPath(dir.Path, "machine/registry.ini"),
                     "[HKEY_LOCAL_MACHINE" + uninstall + "InstallLocation=" + program + "\n" +
                         "[HKEY_CURRENT_USER" + uninstall + "InstallLocation=" + ExeFolder() + "\n");
-    const std::string beside = JoinPath(ExeFolder(), "Brantoll_Polaczenia.dat");
-    const bool created = !FileExists(beside);
-    if (created) WriteFileAtomic(beside, SampleText);
-    EXPECT_EQ(AccountingConnectionFiles(""), (std::vector<std::string>{ExpandFileName(beside), copy}));
-    if (created) std::filesystem::remove(beside);
+    const FileBesideServer beside;
+    EXPECT_EQ(AccountingConnectionFiles(""), (std::vector<std::string>{ExpandFileName(beside.Path), copy}));
     unsetenv("ZEQ_MACHINE_ROOT");
     unsetenv("ProgramData");
 }
