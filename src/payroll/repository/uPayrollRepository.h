@@ -703,9 +703,13 @@ protected:
     // twelve months earlier when either is a parental maternity absence.
     static TDate AbsenceChangeFrom(const TAbsence& AAbsence, const TAbsence* AStored);
     // --- The person register's hooks ---
+    // The bill calculation's income and deduction sources read the person's payroll data through these.
+    friend class TPayrollContractIncome;
+    friend class TPayrollBillDeductions;
     // "umowy o pracę", "wpisy PPK", "tytuły potrąceń" at the first table that names the person, else "".
     std::string PayrollPersonUsage(int32_t APersonId);
-    // Fills the person-usage, statement-changed and bills-changing hooks of the person register.
+    // Fills the person-usage, statement-changed, other-income, bill-deduction and bills-changing hooks of the
+    // person register.
     void WirePersonRegisterHooks();
     // The change procedure of SaveAbsence (ARemoveId 0) and DeleteAbsence (AAbsence as read).
     void ChangeAbsence(TAbsence& AAbsence, int32_t ARemoveId, const std::string& AUser);

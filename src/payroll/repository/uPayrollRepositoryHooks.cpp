@@ -1,6 +1,8 @@
-// The person register's hooks into the payroll side: where a person is used, a changed personal statement
+// The person register's hooks into the payroll side: where a person is used; a changed personal statement
 // and a change of civil-law bills, each recalculating the person (the bills under the approved-results
-// guard) and raising a payroll refusal again as the register's own error.
+// guard) and raising a payroll refusal again as the register's own error; and the sources of a bill's
+// employment income and enforcement deductions.
+#include "payroll/repository/uPayrollContractIncome.h"
 #include "payroll/repository/uPayrollRepository.h"
 
 namespace {
@@ -31,6 +33,9 @@ void TPayrollRepository::WirePersonRegisterHooks() {
     FPersons->SetStatementChanged([this](int32_t APersonId, TDate AFromDate) {
         AsCivilContractError([&] { RecalculatePerson(APersonId, AFromDate, false); });
     });
+    // The bill calculation's view of the person's payroll data, read through this repository.
+    FPersons->SetOtherIncome(std::make_shared<TPayrollContractIncome>(*this));
+    FPersons->SetBillDeductions(std::make_shared<TPayrollBillDeductions>(*this));
     FPersons->SetBillsChanging([this](int32_t APersonId) -> TContractBillsChangedProc {
         std::vector<TApprovedResult> before;
         AsCivilContractError([&] { before = ApprovedResults(APersonId); });
