@@ -49,9 +49,11 @@ TEST_F(DeductionWrites, ATitleStoresVersionZeroThenOneAndRefusalsWriteNothing) {
     EXPECT_EQ(t.PersonName, "Nowak Jan");
     EXPECT_EQ(Scalar(Format("SELECT wersja FROM potracenie WHERE id = %d", t.Id)), 0);
     t.Notes = "pismo z 10.03";
-    Reads->SaveDeduction(t, "ewa");
+    Time += 1;
+    Reads->SaveDeduction(t, "anna");
     EXPECT_EQ(t.Version, 1);
-    EXPECT_EQ(t.ModifiedBy, "ewa");
+    EXPECT_EQ(t.ModifiedAt, Time);
+    EXPECT_EQ(Scalar(Format("SELECT wersja FROM potracenie WHERE id = %d", t.Id)), 1);
     const std::string before = Snapshot();
 
     TDeductionTitle stale = t;
@@ -61,7 +63,7 @@ TEST_F(DeductionWrites, ATitleStoresVersionZeroThenOneAndRefusalsWriteNothing) {
         ADD_FAILURE() << "a stale version was saved";
     } catch (const EPayrollConflictError& e) {
         EXPECT_STREQ(e.what(),
-                     "Tytuł potrącenia zmienił w międzyczasie inny użytkownik (ewa) - zamknij okno i otwórz je "
+                     "Tytuł potrącenia zmienił w międzyczasie inny użytkownik (anna) - zamknij okno i otwórz je "
                      "ponownie.");
     }
     TDeductionTitle foreign = Title(stranger);
