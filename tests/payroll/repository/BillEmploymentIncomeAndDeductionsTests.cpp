@@ -241,6 +241,53 @@ TEST_F(BillIncome, OnlyEnforcementTitlesCoveringContractsAreTakenFromABill) {
     EXPECT_EQ(TPayrollBillDeductions(*Reads).Allocate(Bill(person, D(2025, 7, 20)), mandate, {}).size(), 0u);
 }
 
+TEST_F(BillIncome, AProtectedBillSharesTheMonthWithEarlierProtectedBillsAndLeavesTheFreeAmount) {
+    const int person = Person();
+    const int protectedContract = Mandate(person, true);
+    const int openContract = Mandate(person);
+    const int alimony = Title(person, dkAlimony, dsContracts, 0, "0");
+    TCivilContract protectedMandate, openMandate;
+    ASSERT_TRUE(Reads->Persons().FindContract(protectedContract, protectedMandate));
+    ASSERT_TRUE(Reads->Persons().FindContract(openContract, openMandate));
+
+    // Earlier in July: a protected bill of 1000.00 before the 200.00 it gave, and an unprotected one.
+    TContractBill earlierProtected =
+        Bill(person, D(2025, 7, 10), StoredBill(protectedContract, person, D(2025, 7, 10)));
+    earlierProtected.Net = Amount("800");
+    earlierProtected.DeductionTotal = Amount("200");
+    earlierProtected.Deductions = {{alimony, DeductionKindCode(dkAlimony), Amount("200"), "Sąd"}};
+    const TContractBill earlierOpen = Bill(person, D(2025, 7, 12), StoredBill(openContract, person, D(2025, 7, 12)));
+
+    TContractBill bill = Bill(person, D(2025, 7, 20));
+    bill.Net = Amount("1500");
+    // Alimony up to three fifths of the month's 2500.00 less the 200.00 already taken; the unprotected bill
+    // neither widens the month nor shares its limit.
+    TBillDeductions lines =
+        TPayrollBillDeductions(*Reads).Allocate(bill, protectedMandate, {earlierProtected, earlierOpen});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].TitleId, alimony);
+    EXPECT_EQ(lines[0].Amount, Amount("1300"));
+    // Unprotected, the whole net.
+    lines = TPayrollBillDeductions(*Reads).Allocate(bill, openMandate, {earlierProtected, earlierOpen});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Amount, Amount("1500"));
+
+    // Other enforcement on a protected bill stops at half the net and at what the free amount leaves.
+    const int other = Person(1, "Kowalski");
+    const int otherProtected = Mandate(other, true);
+    const int enforcement = Title(other, dkEnforcement, dsBoth, 0, "0");
+    ASSERT_TRUE(Reads->Persons().FindContract(otherProtected, protectedMandate));
+    const Money free = Reads->ContractFreeAmount(other, D(2025, 7, 20));
+    ASSERT_GT(free, Amount("2500"));
+    ASSERT_LT(free, Amount("5000"));
+    TContractBill large = Bill(other, D(2025, 7, 20));
+    large.Net = Amount("5000");
+    lines = TPayrollBillDeductions(*Reads).Allocate(large, protectedMandate, {});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].TitleId, enforcement);
+    EXPECT_EQ(lines[0].Amount, Amount("5000") - free);
+}
+
 TEST_F(BillIncome, ASavedTitleIsTakenFromTheWorkingBillAndItsDeleteGivesItBack) {
     const int person = Person();
     TContractBill bill;
