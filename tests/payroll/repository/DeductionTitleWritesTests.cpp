@@ -40,11 +40,11 @@ TEST_F(DeductionWrites, ATitleStoresVersionZeroThenOneAndRefusalsWriteNothing) {
     const int person = Person();
     const int stranger = Person(2, "Zieliński");
     TDeductionTitle t = Title(person);
-    Reads->SaveDeduction(t, " anna ");
+    Reads->SaveDeduction(t, " ewa ");
     EXPECT_NE(t.Id, 0);
     EXPECT_EQ(t.Version, 0);
     EXPECT_EQ(t.Creditor, "Komornik X");
-    EXPECT_EQ(t.CreatedBy, "anna");
+    EXPECT_EQ(t.CreatedBy, "ewa");
     EXPECT_EQ(t.CreatedAt, Time);
     EXPECT_EQ(t.PersonName, "Nowak Jan");
     EXPECT_EQ(Scalar(Format("SELECT wersja FROM potracenie WHERE id = %d", t.Id)), 0);
@@ -52,6 +52,8 @@ TEST_F(DeductionWrites, ATitleStoresVersionZeroThenOneAndRefusalsWriteNothing) {
     Time += 1;
     Reads->SaveDeduction(t, "anna");
     EXPECT_EQ(t.Version, 1);
+    EXPECT_EQ(t.CreatedBy, "ewa");
+    EXPECT_EQ(t.ModifiedBy, "anna");
     EXPECT_EQ(t.ModifiedAt, Time);
     EXPECT_EQ(Scalar(Format("SELECT wersja FROM potracenie WHERE id = %d", t.Id)), 1);
     const std::string before = Snapshot();
