@@ -199,11 +199,40 @@ TEST_F(BillIncome, JunePayerPpkOfApprovedBillsIsIncomeOfTheFirstJulyBillOnly) {
                 "bez_zwrotu) VALUES (1, %d, %d, %d, 0)",
                 person, LastId(), refunded));
     EXPECT_EQ(Context(Bill(person, D(2025, 7, 5), first)).PpkEmployerIncome, Amount("30"));
+    // Of two stored bills of one day, the one stored first is the first of the month.
+    const int second = StoredBill(contract, person, D(2025, 7, 5));
+    EXPECT_EQ(Context(Bill(person, D(2025, 7, 5), second)).PpkEmployerIncome, Money());
+    EXPECT_EQ(Context(Bill(person, D(2025, 7, 5), first)).PpkEmployerIncome, Amount("30"));
 
     PpkSettings(pimSameMonth);
     const TContractCalcContext sameMonth = Context(Bill(person, D(2025, 7, 5), first));
     EXPECT_TRUE(sameMonth.PpkIncomeSameMonth);
     EXPECT_EQ(sameMonth.PpkEmployerIncome, Money());
+}
+
+TEST_F(BillIncome, AnApprovedBillWithARefundStillPaysPpkInTheMonthOfTheResignation) {
+    const int person = Person();
+    PpkMember(person);
+    Exec(Format("UPDATE ppk_uczestnik SET data_rezygnacji = %s", Sql(D(2025, 7, 3))));
+    PpkSettings(pimNextMonth);
+    const int contract = Mandate(person);
+    const int approved = StoredBill(contract, person, D(2025, 7, 5), 2);
+    const int working = StoredBill(contract, person, D(2025, 7, 5), 1);
+    EXPECT_FALSE(Context(Bill(person, D(2025, 7, 5), approved)).PpkActive);
+
+    Exec(Format("INSERT INTO ppk_dokument (id_firma, id_umowa_wykonawca, rodzaj, data) VALUES (1, %d, 1, %s)", person,
+                Sql(D(2025, 8, 1))));
+    const int document = LastId();
+    // A refund kept in the fund counts as much as one paid back.
+    for (const int bill : {approved, working})
+        Exec(Format("INSERT INTO ppk_zwrot (id_firma, id_umowa_wykonawca, id_ppk_dokument, id_umowa_rachunek, "
+                    "bez_zwrotu) VALUES (1, %d, %d, %d, 1)",
+                    person, document, bill));
+    const TContractCalcContext refunded = Context(Bill(person, D(2025, 7, 5), approved));
+    EXPECT_TRUE(refunded.PpkActive);
+    EXPECT_EQ(refunded.PpkEmployeeBasic, Amount("2"));
+    // A working bill is calculated as of today's membership.
+    EXPECT_FALSE(Context(Bill(person, D(2025, 7, 5), working)).PpkActive);
 }
 
 TEST_F(BillIncome, OnlyEnforcementTitlesCoveringContractsAreTakenFromABill) {
