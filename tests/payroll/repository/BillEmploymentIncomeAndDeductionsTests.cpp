@@ -267,6 +267,11 @@ TEST_F(BillIncome, OnlyEnforcementTitlesCoveringContractsAreTakenFromABill) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].Amount, Amount("50"));
     // A later bill does not count, and nothing is taken from a bill without net pay.
+    TContractBill later = Bill(person, D(2025, 7, 25), StoredBill(contract, person, D(2025, 7, 25)));
+    later.Deductions = {{alimony, DeductionKindCode(dkAlimony), Amount("100"), "Sąd"}};
+    lines = TPayrollBillDeductions(*Reads).Allocate(bill, mandate, {pass, later});
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].Amount, Amount("50"));
     EXPECT_EQ(TPayrollBillDeductions(*Reads).Allocate(Bill(person, D(2025, 7, 20)), mandate, {}).size(), 0u);
 }
 
