@@ -586,6 +586,8 @@ protected:
     static Money ReadTolerantMoney(const TUniQuery& AQuery, std::string_view AName);
     // The order of person-related lists: names under the Polish collator ignoring case, equal names by id.
     static bool NameOrderLess(std::string_view ANameA, int64_t AIdA, std::string_view ANameB, int64_t AIdB);
+    // The refusal of a change to an approved list, naming its number.
+    static std::string ApprovedListText(const TPayroll& APayroll);
 
     // --- Employment contracts and changes ---
     // The contracts matching ACondition (on the aliases u and w) with its integer parameters bound by name,

@@ -19,10 +19,6 @@ namespace {
 constexpr const char* NoListText = "Nie znaleziono listy płac - zapisz najpierw listę.";
 constexpr int32_t OvertimeLimitHours = 150;  // a year's, unless agreed otherwise
 
-std::string ApprovedListText(const TPayroll& APayroll) {
-    return Format("Lista płac %s jest zatwierdzona - najpierw cofnij zatwierdzenie.", APayroll.Number);
-}
-
 std::string ContractOnListText(const TEmploymentContract& AContract, const TPayroll& APayroll) {
     return Format("Umowa %s jest już na liście płac %s.", AContract.Number, APayroll.Number);
 }

@@ -11,14 +11,6 @@ using StoreQuery::Date;
 using StoreQuery::Int;
 using StoreQuery::TextOrNull;
 
-namespace {
-
-std::string ApprovedListText(const TPayroll& APayroll) {
-    return Format("Lista płac %s jest zatwierdzona - najpierw cofnij zatwierdzenie.", APayroll.Number);
-}
-
-}  // namespace
-
 std::vector<int32_t> TPayrollRepository::PayrollPersons(int32_t APayrollId) {
     std::vector<int32_t> persons;
     const auto q = StoreQuery::Open(FConnection,

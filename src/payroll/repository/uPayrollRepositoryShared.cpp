@@ -1,8 +1,10 @@
-// Readers and orders that several payroll stores share: the document number proposal, the tolerant
-// reader of sum columns, the order of person names and the column lists of a statement's parameters.
+// Readers, orders and texts that several payroll stores share: the document number proposal, the tolerant
+// reader of sum columns, the order of person names, the column lists of a statement's parameters and the
+// refusal of a change to an approved list.
 #include <charconv>
 
 #include "core/Exception.h"
+#include "core/Format.h"
 #include "core/Text.h"
 #include "payroll/repository/uPayrollRepository.h"
 
@@ -44,4 +46,8 @@ std::string TPayrollRepository::ParamColumns(const std::vector<StoreQuery::TPara
         result += AList == clNames ? name : AList == clValues ? ":" + name : name + " = :" + name;
     }
     return result;
+}
+
+std::string TPayrollRepository::ApprovedListText(const TPayroll& APayroll) {
+    return Format("Lista płac %s jest zatwierdzona - najpierw cofnij zatwierdzenie.", APayroll.Number);
 }
