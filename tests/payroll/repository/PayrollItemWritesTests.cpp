@@ -135,6 +135,22 @@ TEST_F(PayrollItemWrites, AddEmployeesTakesTheMonthsContractsNotOnTheListAndReca
     EXPECT_EQ(Snapshot(), before);
 }
 
+TEST_F(PayrollItemWrites, AddEmployeesWithNothingToAddOpensNoTransaction) {
+    EmploymentContract(Person(), {D(2025, 1, 1), 0});
+    const int list = List(2025, 3);
+    ASSERT_EQ(Reads->AddEmployees(list, "jan"), 1);
+
+    // A desktop program holds the file for writing: a transaction could not start while it does.
+    TUniConnection other;
+    SetUpSqlite(other, Db.Database());
+    other.Connect();
+    other.StartTransaction();
+    Exec("PRAGMA busy_timeout = 50");
+    EXPECT_EQ(Reads->AddEmployees(list, "jan"), 0);
+    EXPECT_FALSE(Db.InTransaction());
+    other.Rollback();
+}
+
 TEST_F(PayrollItemWrites, AddItemTakesAnyContractOfTheCompanyOnce) {
     const int person = Person();
     const int contract = EmploymentContract(person, {D(2025, 5, 1), 0});  // UP/1/2025, after the month
@@ -245,6 +261,7 @@ TEST_F(PayrollItemWrites, SavedHoursAreManualOnlyWhenAnHourlyItemDiffersFromTheS
 
     TPayrollItem salaried = Reads->AddItem(list, monthly, "jan");
     salaried.WorkHours = Amount("100");
+    salaried.ManualHours = true;  // the flag is the store's to decide, not the caller's
     Reads->SaveItem(salaried, "jan");
     EXPECT_EQ(ManualFlag(salaried.Id), 0);
 }
