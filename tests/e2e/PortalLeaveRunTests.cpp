@@ -180,6 +180,21 @@ TEST_F(PortalLeaveRun, TheEmployeeFilesALeaveTheSupervisorAcceptsItIntoThePayrol
     EXPECT_EQ(check.Data()["saldoPo"]["oczekujaceDni"], before["oczekujaceDni"].get<double>() + days);
     EXPECT_EQ(check.Data()["saldoPo"]["pozostaloDni"], before["pozostaloDni"].get<double>() - days);
 
+    // Refused before the leave module sees them, and nothing filed.
+    TJson sickness = Leave(week);
+    sickness["rodzaj"] = 1;
+    EXPECT_EQ(Post("wnioski/sprawdz", sickness, employee).Data()["komunikat"], "Wybierz rodzaj wniosku.");
+    TJson longNote = Leave(week, std::string(501, 'x'));
+    TJson trimmedNote = Leave(week, "  " + std::string(500, 'x') + "  ");
+    EXPECT_EQ(Post("wnioski/sprawdz", trimmedNote, employee).Data()["komunikat"], "");
+    for (const auto& [body, message] : {std::pair{sickness, "Wybierz rodzaj wniosku."},
+                                        std::pair{longNote, "Uwaga może mieć najwyżej 500 znaków."}}) {
+        const TCall refused = Post("wnioski", body, employee);
+        EXPECT_EQ(refused.Status, 400) << refused.Body;
+        EXPECT_EQ(refused.Code(), "dane");
+        EXPECT_EQ(refused.Message(), message);
+    }
+
     const TCall filed = Post("wnioski", Leave(week, " Wyjazd "), employee);
     ASSERT_EQ(filed.Status, 200) << filed.Body;
     const TJson& r = filed.Data();
@@ -229,6 +244,14 @@ TEST_F(PortalLeaveRun, TheEmployeeFilesALeaveTheSupervisorAcceptsItIntoThePayrol
     EXPECT_EQ(stale.Code(), "konflikt");
     EXPECT_EQ(stale.Message(),
               "Wniosek WU/1/" + year + " zmienił w międzyczasie inny użytkownik - odśwież listę wniosków.");
+    for (const auto& [body, message] :
+         {std::pair{TJson{{"akceptuj", "true"}, {"wersja", listed}}, "Podaj decyzję (akceptuj: true albo false)."},
+          std::pair{TJson{{"akceptuj", true}}, "Podaj wersję wniosku (pole wersja z listy wniosków)."}}) {
+        const TCall refused = Post(Request(id, "/decyzja"), body, supervisor);
+        EXPECT_EQ(refused.Status, 400) << refused.Body;
+        EXPECT_EQ(refused.Code(), "dane");
+        EXPECT_EQ(refused.Message(), message);
+    }
     EXPECT_TRUE(db.Column(janAbsences).empty());
 
     const TCall accepted = Post(Request(id, "/decyzja"), {{"akceptuj", true}, {"wersja", listed}}, supervisor);
