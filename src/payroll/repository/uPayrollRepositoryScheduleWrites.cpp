@@ -13,10 +13,6 @@ using StoreQuery::TextOrNull;
 
 namespace {
 
-std::string DayText(TDate ADay) {
-    return FormatDateTime("dd.mm.yyyy", ADay);
-}
-
 // The day as it is stored: a whole day, trimmed notes, and times only on a working day.
 TScheduleDay NormalizedScheduleDay(const TScheduleDay& ADay) {
     TScheduleDay day = ADay;
@@ -50,7 +46,7 @@ void TPayrollRepository::CheckWorkTimeChangeAllowed(const std::vector<TPayrollIt
             throw EPayrollError(Format(
                 "Zmiana czasu pracy w dniu %s zmienia wyliczenie zatwierdzonej listy płac %s - najpierw "
                 "cofnij zatwierdzenie listy %s.",
-                DayText(ADate), item.PayrollNumber, item.PayrollNumber));
+                DateText(ADate), item.PayrollNumber, item.PayrollNumber));
 }
 
 void TPayrollRepository::ChangeWorkTime(int32_t ACompanyId, int32_t APersonId, TDate AFrom,
@@ -73,15 +69,15 @@ void TPayrollRepository::SaveSchedule(int32_t ACompanyId, int32_t APersonId, TDa
         const TScheduleDay day = NormalizedScheduleDay(given);
         if (day.Date < from || day.Date > to)
             throw EPayrollError(
-                Format("Dzień harmonogramu %s jest poza zapisywanym okresem.", DayText(day.Date)));
+                Format("Dzień harmonogramu %s jest poza zapisywanym okresem.", DateText(day.Date)));
         if (DayOn(days, day.Date))
-            throw EPayrollError(Format("Dzień %s jest w harmonogramie dwa razy.", DayText(day.Date)));
+            throw EPayrollError(Format("Dzień %s jest w harmonogramie dwa razy.", DateText(day.Date)));
         if (day.Kind == sdkWork &&
             (day.Minutes < 1 || day.Minutes > 1440 || day.StartMinute < 0 || day.StartMinute > 1439))
             throw EPayrollError(
-                Format("Dzień %s: podaj godzinę rozpoczęcia i czas pracy (do 24 godz.).", DayText(day.Date)));
+                Format("Dzień %s: podaj godzinę rozpoczęcia i czas pracy (do 24 godz.).", DateText(day.Date)));
         if (Utf16Length(day.Notes) > 200)
-            throw EPayrollError(Format("Dzień %s: uwagi - najwyżej 200 znaków.", DayText(day.Date)));
+            throw EPayrollError(Format("Dzień %s: uwagi - najwyżej 200 znaków.", DateText(day.Date)));
         days.push_back(day);
     }
     const std::vector<TScheduleDay> stored = GetSchedule(APersonId, from, to);
