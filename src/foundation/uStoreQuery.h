@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -51,6 +52,14 @@ inline TParam Date(std::string_view name, TDateTime value) {
 // the same amount. Every stored amount goes through here.
 inline TParam Currency(std::string_view name, Money value, int scale = 2) {
     return {name, TParam::TKind::Currency, {}, 0, 0, RoundMoneyToDecimals(value, scale)};
+}
+
+// Named integer values of a condition (the stores' lookups by id, company, person and year) as parameters.
+inline std::vector<TParam> IntParams(const std::vector<std::pair<std::string_view, int32_t>>& values) {
+    std::vector<TParam> params;
+    params.reserve(values.size());
+    for (const auto& [name, value] : values) params.push_back(Int(name, value));
+    return params;
 }
 
 // A query over the connection with the text and the parameters; the caller opens or executes it.

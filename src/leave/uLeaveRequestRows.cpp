@@ -79,10 +79,7 @@ std::string_view TLeaveRequestRepository::RequestSelectSql() {
 
 TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere, const TIntParams& AParams,
                                                       std::string_view AOrder) {
-    std::vector<StoreQuery::TParam> params;
-    params.reserve(AParams.size());
-    for (const auto& [name, value] : AParams) params.push_back(StoreQuery::Int(name, value));
-    return QueryRequests(AWhere, params, AOrder);
+    return QueryRequests(AWhere, StoreQuery::IntParams(AParams), AOrder);
 }
 
 TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere,

@@ -44,8 +44,7 @@ TBonusGrant ReadBonusGrant(const TUniQuery& q) {
 
 std::vector<TBonusGrant> TPayrollBonusRepository::QueryGrants(
     std::string_view ACondition, const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
-    std::vector<StoreQuery::TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(StoreQuery::Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     const auto q = StoreQuery::Open(
         Connection(),
         "SELECT g.id, g.id_firma, g.id_premia_rodzaj, g.id_umowa_wykonawca, g.za_okres_od, g.za_okres_do, "

@@ -184,8 +184,7 @@ void TPayrollBonusRepository::SaveJubileeWithAllowances(int32_t ACompanyId, bool
 
 std::vector<TJubileeAward> TPayrollBonusRepository::QueryJubileeAwards(
     std::string_view ACondition, const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
-    std::vector<StoreQuery::TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     const auto q = StoreQuery::Open(
         Connection(),
         "SELECT a.id, a.id_firma, a.id_umowa_wykonawca, a.lata, a.data_nabycia, a.procent, a.podstawa, a.kwota, "

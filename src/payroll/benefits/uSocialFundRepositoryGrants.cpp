@@ -31,8 +31,7 @@ TSocialBenefitGrant TSocialFundRepository::ReadGrant(const TUniQuery& AQuery) {
 
 std::vector<TSocialBenefitGrant> TSocialFundRepository::QueryGrants(std::string_view ACondition,
                                                                     const TIntParams& AParams) {
-    std::vector<StoreQuery::TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(StoreQuery::Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     const auto q = StoreQuery::Open(
         Connection(),
         std::string("SELECT g.id, g.id_firma, g.id_zfss_rodzaj, g.id_umowa_wykonawca, g.forma, g.kwota, "

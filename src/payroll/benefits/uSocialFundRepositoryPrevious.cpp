@@ -36,8 +36,7 @@ std::vector<TSocialPreviousExemption> TSocialFundRepository::QueryPreviousExempt
     std::string_view ACondition, const TIntParams& AParams) {
     std::vector<TSocialPreviousExemption> entries;
     if (!PreviousTableExists()) return entries;
-    std::vector<StoreQuery::TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     const auto q = StoreQuery::Open(
         Connection(),
         std::string("SELECT e.id, e.id_firma, e.id_umowa_wykonawca, e.rok, e.kwota, e.uwagi, e.utworzyl, "

@@ -35,8 +35,7 @@ TSocialIncomeStatement ReadIncomeStatement(const TUniQuery& AQuery) {
 
 std::vector<TSocialIncomeStatement> TSocialFundRepository::QueryStatements(std::string_view ACondition,
                                                                            const TIntParams& AParams) {
-    std::vector<StoreQuery::TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     const auto q = StoreQuery::Open(
         Connection(),
         std::string("SELECT s.id, s.id_firma, s.id_umowa_wykonawca, s.rok, s.data_zlozenia, s.dochod_na_osobe, "

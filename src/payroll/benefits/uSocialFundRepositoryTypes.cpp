@@ -59,8 +59,7 @@ void TSocialFundRepository::DeleteEntry(int32_t AId) {
 
 std::vector<TSocialBenefitType> TSocialFundRepository::QueryBenefitTypes(std::string_view ACondition,
                                                                          const TIntParams& AParams) {
-    std::vector<StoreQuery::TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     std::vector<TSocialBenefitType> types;
     {
         const auto q = StoreQuery::Open(Connection(),

@@ -42,8 +42,7 @@ TAbsence TPayrollRepository::ReadAbsence(const TUniQuery& AQuery) {
 
 std::vector<TAbsence> TPayrollRepository::QueryAbsences(
     std::string_view AWhere, const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
-    std::vector<TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     std::vector<TAbsence> result;
     const auto query = StoreQuery::Open(
         Connection(), std::string(AbsenceSelect) + std::string(AWhere) + " ORDER BY n.data_od, n.id", params);

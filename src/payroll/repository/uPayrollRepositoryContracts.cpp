@@ -113,8 +113,7 @@ int32_t LowestId(const std::vector<TEmploymentContract>& AContracts, TPred APass
 
 std::vector<TEmploymentContract> TPayrollRepository::QueryContracts(
     std::string_view ACondition, const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
-    std::vector<TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     std::vector<TEmploymentContract> result;
     auto q = StoreQuery::Open(Connection(), std::string(ContractSelect) + std::string(ACondition) + ContractOrder,
                               params);

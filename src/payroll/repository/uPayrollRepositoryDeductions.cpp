@@ -102,8 +102,7 @@ TDeductionTitle TPayrollRepository::ReadDeductionTitle(const TUniQuery& AQuery) 
 std::vector<TDeductionTitle> TPayrollRepository::QueryDeductionTitles(
     std::string_view AWhere, const std::vector<std::pair<std::string_view, int32_t>>& AParams,
     bool AWithSums) {
-    std::vector<TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     std::string sql = TitleColumns;
     if (AWithSums) sql += TitleSums;
     sql += TitleFrom;

@@ -70,8 +70,7 @@ std::vector<TPpkSettings> TPayrollRepository::GetPpkSettings(int32_t ACompanyId)
 
 std::vector<TPpkMember> TPayrollRepository::QueryPpkMembers(
     std::string_view AWhere, const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
-    std::vector<TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     std::vector<TPpkMember> result;
     const auto query = StoreQuery::Open(
         Connection(), std::string(MemberSelect) + std::string(AWhere) + " ORDER BY c.data_od, c.id", params);

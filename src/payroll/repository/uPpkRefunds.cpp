@@ -100,8 +100,7 @@ int32_t IndexOfPpkRefund(const TPpkRefunds& ARefunds, int32_t AId) {
 
 TPpkRefunds LoadRefunds(TUniConnection* AConnection, std::string_view ACondition,
                         const std::vector<std::pair<std::string_view, int32_t>>& AParams) {
-    std::vector<StoreQuery::TParam> params;
-    for (const auto& [name, value] : AParams) params.push_back(StoreQuery::Int(name, value));
+    std::vector<StoreQuery::TParam> params = StoreQuery::IntParams(AParams);
     TPpkRefunds result;
     {
         const auto Q = StoreQuery::Open(
