@@ -291,7 +291,12 @@ std::string TLeaveRequestNotifier::PortalAddress() {
 }
 
 bool TLeaveRequestNotifier::FindRecipient(int32_t AUserId, TUser& AUser) {
-    return AUserId > 0 && FUsers->FindById(AUserId, AUser) && AUser.IsActive && !Trim(AUser.Email).empty();
+    if (AUserId <= 0 || !FUsers->FindById(AUserId, AUser) || !AUser.IsActive) return false;
+    if (!Trim(AUser.Email).empty()) return true;
+    // Said once per mail, or an administrator has no clue why someone never hears of a request.
+    LogWarningFmt("Wnioski urlopowe - nie wysłano e-maila użytkownikowi %s: jego konto nie ma adresu e-mail.",
+                  AUser.DisplayName());
+    return false;
 }
 
 bool TLeaveRequestNotifier::FindEmployeeRecipient(const TLeaveRequest& ARequest, TUser& AUser) {

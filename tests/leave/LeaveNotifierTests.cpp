@@ -248,6 +248,45 @@ TEST_F(LeaveNotifier, FailuresAreLoggedPerMailAndTheOthersStillGo) {
     EXPECT_NE(Log().find("na adres e@x.pl: Serwer poczty odrzucił adres odbiorcy.\r\n"), std::string::npos);
 }
 
+TEST_F(LeaveNotifier, ARecipientWithoutAddressIsNamedInTheLogOncePerMailAndTheOthersStillGetTheirs) {
+    const int32_t substitute = D.Db.AddUser("piotr", "Zięba Piotr");
+    Email(substitute, "z@x.pl");
+    D.Db.Substitution(D.Company, Supervisor, substitute, EncodeDate(2025, 6, 1), EncodeDate(2025, 7, 31));
+    Email(Supervisor, "  ");
+    Email(Employee, "");
+    const TLeaveRequest request = Leave();
+    const size_t before = Log().size();
+    const auto logged = [&](const std::string& AUser) {
+        const std::string line = "[OSTRZEŻENIE] Wnioski urlopowe - nie wysłano e-maila użytkownikowi " + AUser +
+                                 ": jego konto nie ma adresu e-mail.\r\n";
+        const std::string log = Log().substr(before);
+        int count = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+        return count;
+    };
+
+    Notifier.RequestWithdrawn(request, Deciders(request));
+    ASSERT_EQ(Sink->Mails.size(), 1u);
+    EXPECT_EQ(Sink->Mails[0].ToAddress, "z@x.pl");
+    EXPECT_EQ(logged("Nowak Anna (anna)"), 1) << Log();
+    Notifier.RequestDecided(request);
+    EXPECT_EQ(Sink->Mails.size(), 1u);
+    EXPECT_EQ(logged("Kowalski Jan (jan)"), 1) << Log();
+    D.Db.Exec("UPDATE uzytkownik SET imie_nazwisko = '' WHERE login = 'jan'");
+    Notifier.RequestDecided(request);
+    EXPECT_EQ(logged("jan"), 1) << Log();
+
+    // No line where no mail would go anyway: mail off for the company, an inactive account.
+    const size_t lines = Log().size();
+    MailOff();
+    Notifier.RequestDecided(request);
+    D.Db.Exec("UPDATE mervish_wnioski_ustawienia SET email = 1");
+    D.Db.Exec("UPDATE uzytkownik SET aktywny = 0 WHERE login = 'jan'");
+    Notifier.RequestDecided(request);
+    EXPECT_EQ(Log().size(), lines) << Log().substr(lines);
+    EXPECT_EQ(Sink->Mails.size(), 1u);
+}
+
 TEST_F(LeaveNotifier, WithoutPortalAddressOrSenderTheMailsLoseTheLinkOrStayUnsent) {
     D.Db.Exec("DELETE FROM parametr_programu");
     const TLeaveRequest request = Leave();
