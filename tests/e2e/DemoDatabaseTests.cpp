@@ -145,12 +145,45 @@ TEST_F(DemoDatabase, TheEmployeeAndTheSupervisorAreAddedOnceAndKeepTheirData) {
     const std::string before = snapshot();
     EXPECT_EQ(db.Column("SELECT count(*) FROM umowa_o_prace")[0], "1");
     EXPECT_EQ(db.Column("SELECT count(*) FROM mervish_akceptujacy")[0], "1");
+    EXPECT_EQ(db.Column("SELECT login || ' ' || email FROM uzytkownik ORDER BY login"),
+              (std::vector<std::string>{"demo demo@firma.test", "kierownik anna.nowak@firma.test",
+                                        "pracownik jan.kowalski@firma.test"}));
 
     const TRunResult again = FillWithEmployee(file, "haslo-pracownika");
     ASSERT_EQ(again.ExitCode, 0) << again.Output;
     EXPECT_NE(again.Output.find("pracownik pracownik bez zmian, kierownik kierownik bez zmian"), std::string::npos)
         << again.Output;
     EXPECT_EQ(snapshot(), before);
+}
+
+// A demo made before the accounts had addresses: the missing ones are filled in on the next run, an
+// address someone put in stays, and the passwords, rights and links are as they were.
+TEST_F(DemoDatabase, AnOlderDemoGetsTheMissingAddressesAndKeepsAnAddressPutIn) {
+    const std::string file = Folder.File("starsza.db");
+    ASSERT_EQ(FillWithEmployee(file, "haslo-pracownika").ExitCode, 0);
+    TSqliteFile db(file);
+    db.Exec("UPDATE uzytkownik SET email = NULL WHERE login = 'demo'");
+    db.Exec("UPDATE uzytkownik SET email = '  ' WHERE login = 'kierownik'");
+    db.Exec("UPDATE uzytkownik SET email = 'jan@poczta.test' WHERE login = 'pracownik'");
+    auto kept = [&] {
+        std::string rows;
+        for (const char* sql :
+             {"SELECT id || login || imie_nazwisko || skrot_hasla || administrator || aktywny FROM uzytkownik",
+              "SELECT id_uzytkownik || id_firma FROM uzytkownik_firma",
+              "SELECT id_uzytkownik || kod_funkcji || podglad || dodawanie || edycja || kasowanie || wydruk || "
+              "wysylanie || pobieranie FROM uzytkownik_uprawnienie ORDER BY id_uzytkownik, kod_funkcji",
+              "SELECT id_umowa_wykonawca || id_uzytkownik FROM mervish_pracownik_uzytkownik"})
+            for (const std::string& row : db.Column(sql)) rows += row + "\n";
+        return rows;
+    };
+    const std::string before = kept();
+
+    const TRunResult again = FillWithEmployee(file, "haslo-pracownika");
+    ASSERT_EQ(again.ExitCode, 0) << again.Output;
+    EXPECT_EQ(db.Column("SELECT login || ' ' || email FROM uzytkownik ORDER BY login"),
+              (std::vector<std::string>{"demo demo@firma.test", "kierownik anna.nowak@firma.test",
+                                        "pracownik jan@poczta.test"}));
+    EXPECT_EQ(kept(), before);
 }
 
 TEST_F(DemoDatabase, TheEmployeeSeesHisBalanceAndTheSupervisorHisApprovalRightsOverHttp) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Text.h"
 #include "foundation/uDatabase.h"
 #include "host/uModuleRegistration.h"
 #include "leave/uLeaveApproverRepository.h"
@@ -42,6 +43,18 @@ bool EnsureCompany(TUniConnection* AConnection, TCompany& company) {
     return true;
 }
 
+constexpr const char* DemoEmail = "demo@firma.test";
+constexpr const char* DemoEmployeeEmail = "jan.kowalski@firma.test";
+constexpr const char* DemoSupervisorEmail = "anna.nowak@firma.test";
+
+// A demo made before the accounts had addresses gets them; an address already there, perhaps a real
+// mailbox put in to try the mail, stays. Saves the whole loaded user: call it before a password change.
+void EnsureEmail(TUserRepository& AUsers, TUser& AUser, const char* AAddress) {
+    if (!Trim(AUser.Email).empty()) return;
+    AUser.Email = AAddress;
+    AUsers.Save(AUser);
+}
+
 // True when the stored user's password had to change.
 bool RefreshPassword(TUserRepository& AUsers, const TUser& AUser, const std::string& APassword) {
     if (AUser.CheckPassword(APassword)) return false;
@@ -55,12 +68,14 @@ int32_t EnsureUser(TUniConnection* AConnection, const std::string& APassword, TD
     users.CreateSchema();
     TUser user;
     if (users.FindByLogin(DemoLogin, user)) {
+        EnsureEmail(users, user, DemoEmail);
         AResult.PasswordChanged = RefreshPassword(users, user, APassword);
         return user.Id;
     }
     user.Clear();
     user.Login = DemoLogin;
     user.FullName = "Użytkownik demonstracyjny";
+    user.Email = DemoEmail;
     user.IsAdmin = true;
     user.SetPassword(APassword);
     users.Save(user);
@@ -91,7 +106,7 @@ int32_t EnsurePerson(TPayrollRepository& APayroll, int32_t ACompanyId) {
     person.HouseNumber = "2";
     person.City = "Warszawa";
     person.PostalCode = "00-001";
-    person.Email = "jan.kowalski@demo.example";
+    person.Email = DemoEmployeeEmail;
     person.Active = true;
     APayroll.Persons().SavePerson(person, DemoLogin);
     return person.Id;
@@ -113,12 +128,14 @@ int32_t EnsureSupervisor(TUserRepository& AUsers, int32_t ACompanyId, const std:
                          bool& AAdded) {
     TUser user;
     if (AUsers.FindByLogin(DemoSupervisorLogin, user)) {
+        EnsureEmail(AUsers, user, DemoSupervisorEmail);
         RefreshPassword(AUsers, user, APassword);
         return user.Id;
     }
     user.Clear();
     user.Login = DemoSupervisorLogin;
     user.FullName = "Anna Nowak";
+    user.Email = DemoSupervisorEmail;
     user.CompanyIds = {ACompanyId};
     user.Permissions = {{std::string(LeaveApprovalFunction), {upView, upEdit}}};
     user.SetPassword(APassword);
@@ -152,6 +169,7 @@ void EnsureEmployee(TUniConnection* AConnection, int32_t ACompanyId, int32_t AAc
     }
     TUser user;
     if (!users.FindById(employee, user)) throw Exception("Nie odczytano konta pracownika demonstracyjnego.");
+    EnsureEmail(users, user, DemoEmployeeEmail);
     // The printed password works as it is: the demo asks for no change at the first sign-in.
     if (user.MustChangePassword || !user.CheckPassword(APasswords.Employee))
         users.ChangePassword(employee, APasswords.Employee);

@@ -2,7 +2,8 @@
 // A small demo in an SQLite file, written through the server's own stores: the schema of every module,
 // one company, one user with a password and the built-in indicator values; given their passwords, also an
 // employee (a person with an open-ended full-time contract and an account linked to it) and his supervisor
-// with the approval rights. Running it again keeps what is there and only refreshes a password that differs.
+// with the approval rights, each account with an e-mail address at firma.test. Running it again keeps what
+// is there, only refreshes a password that differs and gives an address to an account that has none.
 #include <string>
 
 struct TDemoDatabaseResult {
