@@ -72,6 +72,58 @@ for (const [index, viewport] of [kit.PHONE, kit.DESKTOP].entries()) {
   });
 }
 
+// The computed style of a date field's calendar button, which lives in the field's own shadow tree.
+async function calendarButtonStyle(page, fieldId) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('DOM.enable');
+  await cdp.send('CSS.enable');
+  const { root } = await cdp.send('DOM.getDocument', { depth: -1, pierce: true });
+  const attribute = (node, name) => {
+    const list = node.attributes || [];
+    for (let i = 0; i < list.length; i += 2) if (list[i] === name) return list[i + 1];
+    return null;
+  };
+  const find = (node, wanted) => {
+    if (wanted(node)) return node;
+    for (const child of [...(node.children || []), ...(node.shadowRoots || [])]) {
+      const found = find(child, wanted);
+      if (found) return found;
+    }
+    return null;
+  };
+  const field = find(root, (node) => attribute(node, 'id') === fieldId);
+  const button = find(field, (node) => attribute(node, 'pseudo') === '-webkit-calendar-picker-indicator');
+  const { computedStyle } = await cdp.send('CSS.getComputedStyleForNode', { nodeId: button.nodeId });
+  await cdp.detach();
+  return Object.fromEntries(computedStyle.map(({ name, value }) => [name, value]));
+}
+const ring = (style) => [style['outline-style'], style['outline-width'], style['outline-color'], style['outline-offset']];
+
+test('a date field\'s calendar button reached by Tab has the 3 px focus ring of every other control', async () => {
+  const page = await kit.openPage(run.browser, kit.PHONE);
+  await page.goto(run.server.url);
+  await kit.signIn(page, 'pracownik');
+  await kit.expectScreen(page, 'Moje wnioski');
+  await page.getByRole('button', { name: 'Nowy wniosek' }).click();
+  await kit.expectScreen(page, 'Nowy wniosek');
+  const from = page.getByLabel('Od', { exact: true });
+  const state = () => from.evaluate((input) => ({ focus: input.matches(':focus'), within: input.matches(':focus-within') }));
+  await page.getByLabel('Rodzaj nieobecności').focus();
+  for (let i = 0; i < 5 && !(await state()).focus; i++) await page.keyboard.press('Tab');
+  const fieldRing = ring(await from.evaluate((input) => {
+    const style = getComputedStyle(input);
+    return { 'outline-style': style.outlineStyle, 'outline-width': style.outlineWidth, 'outline-color': style.outlineColor,
+      'outline-offset': style.outlineOffset };
+  }));
+  assert.deepEqual(fieldRing, ['solid', '3px', 'rgb(245, 166, 35)', '2px']);
+  // Day, month and year, then the button: the field holds the focus within, no longer itself.
+  for (let i = 0; i < 5 && (await state()).focus; i++) await page.keyboard.press('Tab');
+  assert.deepEqual(await state(), { focus: false, within: true });
+  assert.deepEqual(ring(await calendarButtonStyle(page, await from.getAttribute('id'))), fieldRing);
+  page.checkClean();
+  await page.closeAll();
+});
+
 test('the new-request form: on-demand box and refusal, local checks, one debounced check, late answers dropped', async () => {
   const page = await kit.openPage(run.browser, kit.PHONE);
   await page.clock.install();

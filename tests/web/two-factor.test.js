@@ -13,7 +13,8 @@ const kit = require('./kit');
 
 // Two accounts with the demo user's password that must enable two-factor sign-in at their next login.
 const FIXTURE = kit.addAccountSql(2, 'wymagany', 'Wanda Wymagana') + kit.addAccountSql(3, 'kwadrat', 'Konto Kwadrat') +
-  'INSERT INTO uzytkownik_totp (id_uzytkownik, wymagane) VALUES (2, 1), (3, 1);';
+  kit.addAccountSql(4, 'zaufanie', 'Zofia Zaufana') +
+  'INSERT INTO uzytkownik_totp (id_uzytkownik, wymagane) VALUES (2, 1), (3, 1), (4, 1);';
 
 const run = kit.serverAndBrowser({ fixture: FIXTURE });
 
@@ -187,3 +188,27 @@ test('a QR matrix of 20 rows is not drawn, the key still enables the account, th
   page.checkClean();
   await page.closeAll();
 });
+
+// The trust box and its text side by side with the style sheet's 10 px between them: the first line on
+// the box's row and every line beside the box, none wrapped under it (the text takes two lines on a phone).
+for (const viewport of [kit.PHONE, kit.DESKTOP]) {
+  test(`the trust box sits beside its text at ${viewport.width} px`, async () => {
+    const page = await kit.openPage(run.browser, viewport);
+    await page.goto(run.server.url);
+    await kit.signIn(page, 'zaufanie');
+    await kit.expectScreen(page, 'Włączenie logowania dwuetapowego');
+    const { box, lines } = await page.locator('label.check').evaluate((label) => {
+      const text = document.createRange();
+      text.selectNodeContents(label.querySelector('span'));
+      const rect = (r) => ({ top: r.top, bottom: r.bottom, left: r.left, right: r.right });
+      return { box: rect(label.querySelector('input').getBoundingClientRect()), lines: [...text.getClientRects()].map(rect) };
+    });
+    const shown = JSON.stringify({ box, lines });
+    const first = lines.reduce((a, b) => (b.top < a.top ? b : a));
+    assert.ok(first.top < box.bottom && first.bottom > box.top, 'the first line is not on the box row: ' + shown);
+    for (const line of lines) assert.equal(Math.round(line.left - box.right), 10, shown);
+    assert.equal(new Set(lines.map((line) => Math.round(line.top))).size, viewport === kit.PHONE ? 2 : 1, shown);
+    page.checkClean();
+    await page.closeAll();
+  });
+}
