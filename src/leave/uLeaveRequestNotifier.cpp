@@ -293,7 +293,7 @@ std::string TLeaveRequestNotifier::PortalAddress() {
 bool TLeaveRequestNotifier::FindRecipient(int32_t AUserId, TUser& AUser) {
     if (AUserId <= 0 || !FUsers->FindById(AUserId, AUser) || !AUser.IsActive) return false;
     if (!Trim(AUser.Email).empty()) return true;
-    // Said once per mail, or an administrator has no clue why someone never hears of a request.
+    // Once for each mail the user misses, or an administrator has no clue why he never hears of a request.
     LogWarningFmt("Wnioski urlopowe - nie wysłano e-maila użytkownikowi %s: jego konto nie ma adresu e-mail.",
                   AUser.DisplayName());
     return false;

@@ -168,10 +168,11 @@ TEST_F(DemoDatabase, AnOlderDemoGetsTheMissingAddressesAndKeepsAnAddressPutIn) {
     auto kept = [&] {
         std::string rows;
         for (const char* sql :
-             {"SELECT id || login || imie_nazwisko || skrot_hasla || administrator || aktywny FROM uzytkownik",
+             {"SELECT id || login || imie_nazwisko || skrot_hasla || administrator || aktywny "
+              "FROM uzytkownik",
               "SELECT id_uzytkownik || id_firma FROM uzytkownik_firma",
-              "SELECT id_uzytkownik || kod_funkcji || podglad || dodawanie || edycja || kasowanie || wydruk || "
-              "wysylanie || pobieranie FROM uzytkownik_uprawnienie ORDER BY id_uzytkownik, kod_funkcji",
+              "SELECT id_uzytkownik || kod_funkcji || podglad || dodawanie || edycja || kasowanie "
+              "|| wydruk || wysylanie || pobieranie FROM uzytkownik_uprawnienie ORDER BY 1",
               "SELECT id_umowa_wykonawca || id_uzytkownik FROM mervish_pracownik_uzytkownik"})
             for (const std::string& row : db.Column(sql)) rows += row + "\n";
         return rows;
