@@ -68,6 +68,8 @@ for n in 1 2 3 4 5 6 7 8; do sign_in "bench$n" "$password" >/dev/null; done
 seconds="${duration%s}"
 verify() { "$build/bench/bench_portal_VerifyPasswordRate" "$work/demo.db" demo "$password" "$seconds"; }
 
+wrk -t1 -c1 -d"$duration" --timeout 10s --latency -H "Authorization: Bearer $token" "$base/api/v1/ja" \
+  > "$work/alone.out"
 before="$(verify)"
 wrk -t2 -c16 -d"$duration" --timeout 10s -s "$work/flood.lua" "$base/" > "$work/flood.out" &
 flood_pid=$!
@@ -83,11 +85,14 @@ exec 3>&-
 # wrk prints latencies as 1.23ms, 456.78us or 1.02s.
 ms() { awk -v t="$1" 'BEGIN { v = t + 0; if (t ~ /us$/) v /= 1000; else if (t ~ /ms$/) v += 0;
   else if (t ~ /s$/) v *= 1000; printf "%.2f", v }'; }
-p50="$(ms "$(awk '/^ +50%/ {print $2}' "$work/ja.out")")"
-p99="$(ms "$(awk '/^ +99%/ {print $2}' "$work/ja.out")")"
-awk -v a="$before" -v b="$after" -v p50="$p50" -v p99="$p99" -v s="$signins" 'BEGIN {
+percentile() { ms "$(awk -v p="^ +$1%" '$0 ~ p {print $2}' "$2")"; }
+p50="$(percentile 50 "$work/ja.out")"
+p99="$(percentile 99 "$work/ja.out")"
+awk -v a="$before" -v b="$after" -v p50="$p50" -v p99="$p99" -v s="$signins" \
+  -v a50="$(percentile 50 "$work/alone.out")" -v a99="$(percentile 99 "$work/alone.out")" 'BEGIN {
   v = (a + b) / 2; check = 1000 / v
   printf "one check in process: %.1f ms (%.2f/s; before %.2f, after %.2f)\n", check, v, a, b
+  printf "GET /api/v1/ja alone: p50 %.2f ms, p99 %.2f ms\n", a50, a99
   printf "GET /api/v1/ja behind 16 connections of unknown-login sign-ins:\n"
   printf "  p50 %.2f ms, p99 %.2f ms\n", p50, p99
   printf "  p99 / one check = %.3f (goal: below 0.5)\n", p99 / check
