@@ -7,6 +7,8 @@ duration="${DURATION:-10s}"
 command -v wrk >/dev/null || { echo "missing wrk: apt-get install wrk" >&2; exit 1; }
 
 build_targets() {
+  # NO_BUILD=1: measure the binaries already built in $BUILD_DIR as they are.
+  [ -z "${NO_BUILD:-}" ] || return 0
   cmake -S "$root" -B "$build" -G Ninja -DQUILL_BUILD_BENCH=ON -DQUILL_BUILD_TESTS=OFF \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build "$build" --target Quillmere quill-demo-db "$@" >/dev/null

@@ -23,6 +23,7 @@
 #include "payroll/repository/uPayrollRepository.h"
 #include "platform/mail/CdoMail.h"
 #include "portal/uMervishPortalApi.h"
+#include "portal/uMervishPortalPasswordWork.h"
 #include "portal/uMervishPortalRepository.h"
 #include "portal/uMervishPortalServices.h"
 #include "users/uUserRepository.h"
@@ -152,7 +153,16 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
 
     FServer = std::make_unique<THuxHttpSysServer>(
         std::vector<std::string>{ListenPrefix(FConfig)},
-        [this](const THuxHttpRequest& ARequest) { return HandleRequest(ARequest); });
+        THuxHttpLaterHandler([this](const THuxHttpRequest& ARequest, THuxHttpReply AReply) {
+            HandleRequest(ARequest, std::move(AReply));
+        }));
+    TMervishPortalPasswordPoolOptions checks;
+    checks.Workers = TMervishPortalPasswordPool::DefaultWorkers();
+    checks.PerAddress = FConfig.SignInsPerAddress;
+    checks.Capacity = httpapi::Limits().QueueCapacity;
+    FPasswordPool = std::make_unique<TMervishPortalPasswordPool>(
+        checks, [server = FServer.get()](std::function<void()> ATask) { return server->Post(std::move(ATask)); });
+    FApi->SetPasswordPool(FPasswordPool.get());
     try {
         FServer->Start();
     } catch (const EHuxHttpSysError& e) {
@@ -187,7 +197,7 @@ void TQuillmereRuntime::StorePortalAddress() {
     FParameters->SetString("mervish_portal_adres", PortalAddress(FConfig));
 }
 
-THuxHttpResponse TQuillmereRuntime::HandleRequest(const THuxHttpRequest& ARequest) {
+void TQuillmereRuntime::HandleRequest(const THuxHttpRequest& ARequest, THuxHttpReply AReply) {
     try {
         const TDateTime now = FClock();
         if (HoursBetween(now, FPurgedAt) >= 24) {
@@ -197,15 +207,18 @@ THuxHttpResponse TQuillmereRuntime::HandleRequest(const THuxHttpRequest& AReques
     } catch (const std::exception& e) {  // the request is served all the same
         LogError(std::string("Velmora - czyszczenie starych logowań portalu nie powiodło się: ") + e.what());
     }
-    return FApi->Handle(ARequest);
+    FApi->Handle(ARequest, std::move(AReply));
 }
 
 void TQuillmereRuntime::Stop() {
     if (FServer) {
-        FServer->Stop();
+        FServer->Stop();  // sign-ins still waiting for a check are answered 503 and their connections closed
+        FPasswordPool.reset();  // each worker finishes the check in hand; its answer is dropped
         FServer.reset();
         LogInfo("Velmora zatrzymany.");
     }
+    if (FApi) FApi->SetPasswordPool(nullptr);
+    FPasswordPool.reset();
     FApi.reset();
     FServices.reset();
     FPortal.reset();

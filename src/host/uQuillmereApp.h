@@ -21,6 +21,7 @@ class TLeaveRequestRepository;
 class TMervishPortalRepository;
 class TMervishPortalServices;
 class TMervishPortalApi;
+class TMervishPortalPasswordPool;
 class THuxHttpSysServer;
 
 class TQuillmereRuntime : public IQuillmereRuntime {
@@ -47,7 +48,8 @@ private:
     void StartGuarded(const struct TDbConnectionParams& AParams);
     void AttachNotifier();
     void StorePortalAddress();
-    THuxHttpResponse HandleRequest(const THuxHttpRequest& ARequest);
+    // Answers through AReply, at once or (a sign-in waiting for its password check) later.
+    void HandleRequest(const THuxHttpRequest& ARequest, THuxHttpReply AReply);
 
     TQuillmereConfig FConfig;
     std::unique_ptr<TdmDatabase> FDatabase;
@@ -66,6 +68,7 @@ private:
     std::unique_ptr<TMervishPortalApi> FApi;
     std::string FDefaultPassword;  // the desktop programs' default password, from the security settings
     std::unique_ptr<THuxHttpSysServer> FServer;
+    std::unique_ptr<TMervishPortalPasswordPool> FPasswordPool;  // the server's password checks
     TDateTime FPurgedAt = 0;
     TClock FClock = SystemClock();
 };

@@ -64,6 +64,7 @@ TQuillmereConfig LoadConfig(const std::string& AFileName) {
     config.Product = ini.ReadString(Section, "Program", config.Product);
     config.PublicAddress = ini.ReadString(Section, "Adres", "");
     config.UrlPrefix = ini.ReadString(Section, "Prefiks", "");
+    config.SignInsPerAddress = ini.ReadInteger(Section, "LogowaniaZAdresu", config.SignInsPerAddress);
     return config;
 }
 
@@ -88,6 +89,8 @@ std::string ValidateConfig(const TQuillmereConfig& AConfig) {
         return "Odcisk certyfikatu - same znaki szesnastkowe (40 znaków, bez spacji).";
     if (!AConfig.CertificateHash.empty() && AConfig.CertificateHash.size() != 40)
         return "Odcisk certyfikatu ma 40 znaków szesnastkowych.";
+    if (AConfig.SignInsPerAddress < 1 || AConfig.SignInsPerAddress > 1000)
+        return "Liczba logowań naraz z jednego adresu (LogowaniaZAdresu) musi być liczbą 1-1000.";
     return "";
 }
 

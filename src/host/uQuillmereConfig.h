@@ -18,6 +18,8 @@ struct TQuillmereConfig {
     std::string Product = "BRANTOLL";
     std::string PublicAddress;  // empty: derived by PortalAddress
     std::string UrlPrefix;      // empty: derived by ListenPrefix
+    // Password checks of sign-ins from one client address waiting or running at once ("LogowaniaZAdresu").
+    int SignInsPerAddress = 4;
 };
 
 TQuillmereConfig DefaultConfig();

@@ -58,6 +58,11 @@ struct THuxHttpResponse {
 
 // Called once per request on the server's receive thread.
 using THuxHttpHandler = std::function<THuxHttpResponse(const THuxHttpRequest&)>;
+// Sends the answer to one request; called once, on the server's receive thread.
+using THuxHttpReply = std::function<void(const THuxHttpResponse&)>;
+// A handler that may answer after it has returned: it keeps the reply and calls it later from a task
+// that runs on the receive thread (THuxHttpSysServer::Post).
+using THuxHttpLaterHandler = std::function<void(const THuxHttpRequest&, THuxHttpReply)>;
 
 // JSON answer: content type "application/json; charset=utf-8", headers Cache-Control: no-store and
 // X-Content-Type-Options: nosniff.

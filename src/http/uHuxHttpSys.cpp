@@ -73,6 +73,14 @@ bool THuxHttpSysServer::TStopEvent::WaitFor(int milliseconds) {
 }
 
 THuxHttpSysServer::THuxHttpSysServer(std::vector<std::string> prefixes, THuxHttpHandler handler,
+                                     std::shared_ptr<httpapi::IHttpApi> api)
+    : THuxHttpSysServer(std::move(prefixes),
+                        handler ? THuxHttpLaterHandler([handler](const THuxHttpRequest& request,
+                                                                 THuxHttpReply reply) { reply(handler(request)); })
+                                : THuxHttpLaterHandler(),
+                        std::move(api)) {}
+
+THuxHttpSysServer::THuxHttpSysServer(std::vector<std::string> prefixes, THuxHttpLaterHandler handler,
                                      std::shared_ptr<httpapi::IHttpApi> api) {
     if (prefixes.empty()) throw EArgumentException("Serwer HTTP HUX wymaga co najmniej jednego adresu.");
     if (!handler) throw EArgumentNilException("Serwer HTTP HUX wymaga obsługi żądań.");
@@ -139,6 +147,10 @@ void THuxHttpSysServer::Start() {
             if (uint32_t r = FApi->AddUrl(FQueue, prefix); r != 0)
                 RaiseStartError("Nie można nasłuchiwać na adresie %s: %s", prefix, r);
         FStopEvent.Reset();
+        {
+            std::lock_guard lock(FPostMutex);
+            FTakesPosts = true;
+        }
         FThread = std::make_unique<std::thread>([this] { ReceiveLoop(); });
     } catch (...) {
         Stop();
@@ -147,6 +159,13 @@ void THuxHttpSysServer::Start() {
 }
 
 void THuxHttpSysServer::Stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(FPostMutex);
+        FTakesPosts = false;
+        dropped.swap(FPosted);
+    }
+    dropped.clear();  // their requests are answered 503 with the queue's close below
     if (FThread) {
         FStopEvent.Set();
         FApi->CancelReceive(FQueue);
@@ -164,6 +183,29 @@ void THuxHttpSysServer::Stop() {
     }
 }
 
+bool THuxHttpSysServer::Post(std::function<void()> task) {
+    std::lock_guard lock(FPostMutex);
+    if (!FTakesPosts) return false;
+    FPosted.push_back(std::move(task));
+    FApi->CancelReceive(FQueue);  // the receive returns at once and the loop runs the task
+    return true;
+}
+
+void THuxHttpSysServer::RunPosted() {
+    std::deque<std::function<void()>> tasks;
+    {
+        std::lock_guard lock(FPostMutex);
+        tasks.swap(FPosted);
+    }
+    for (auto& task : tasks) {
+        try {
+            task();
+        } catch (...) {
+            // a task answers its own request; a failure of one never ends the loop
+        }
+    }
+}
+
 int THuxHttpSysServer::BoundPort(size_t index) const {
     return FQueue && index < FPrefixes.size() ? FApi->BoundPort(FQueue, FPrefixes[index]) : 0;
 }
@@ -173,6 +215,7 @@ void THuxHttpSysServer::ReceiveLoop() {
         httpapi::TReceivedRequest received;
         uint32_t result = FApi->ReceiveRequest(FQueue, received);
         if (FStopEvent.IsSet()) break;
+        RunPosted();
         if (result == httpapi::NoError) {
             try {
                 ProcessRequest(received);
@@ -203,13 +246,12 @@ void THuxHttpSysServer::ProcessRequest(const httpapi::TReceivedRequest& received
         SendResponse(received.Id, JsonResponse(500, ServerErrorJson));
         return;
     }
-    THuxHttpResponse response;
+    const uint64_t id = received.Id;
     try {
-        response = FHandler(request);
+        FHandler(request, [this, id](const THuxHttpResponse& response) { SendResponse(id, response); });
     } catch (...) {
-        response = JsonResponse(500, ServerErrorJson);
+        SendResponse(id, JsonResponse(500, ServerErrorJson));
     }
-    SendResponse(received.Id, response);
 }
 
 THuxHttpRequest THuxHttpSysServer::BuildRequest(const httpapi::TReceivedRequest& received) {

@@ -3,7 +3,10 @@
 // one background thread, turns each into a THuxHttpRequest, calls the one handler and sends back the
 // response. The handler therefore never runs twice at once.
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +35,13 @@ public:
     // no system resource. `api` is the HTTP layer, the process's own when null (tests put faults under it).
     THuxHttpSysServer(std::vector<std::string> prefixes, THuxHttpHandler handler,
                       std::shared_ptr<httpapi::IHttpApi> api = nullptr);
+    // The same with a handler that may answer later (see THuxHttpLaterHandler).
+    THuxHttpSysServer(std::vector<std::string> prefixes, THuxHttpLaterHandler handler,
+                      std::shared_ptr<httpapi::IHttpApi> api = nullptr);
+    // No handler: refused as above.
+    THuxHttpSysServer(std::vector<std::string> prefixes, std::nullptr_t,
+                      std::shared_ptr<httpapi::IHttpApi> api = nullptr)
+        : THuxHttpSysServer(std::move(prefixes), THuxHttpLaterHandler(), std::move(api)) {}
     // Stops the server.
     ~THuxHttpSysServer();
     THuxHttpSysServer(const THuxHttpSysServer&) = delete;
@@ -44,6 +54,9 @@ public:
     // times, also before a start. Controlling thread only.
     void Stop();
     bool Active() const { return FThread != nullptr; }
+    // Runs the task on the receive thread between two requests; any thread may call it. False, with the
+    // task dropped, while the server is not running (also once Stop has begun).
+    bool Post(std::function<void()> task);
 
     // The port a started server listens on for its index-th prefix (the free port taken for port 0).
     int BoundPort(size_t index = 0) const;
@@ -72,6 +85,7 @@ private:
     };
 
     void ReceiveLoop();
+    void RunPosted();
     void ProcessRequest(const httpapi::TReceivedRequest& received);
     THuxHttpRequest BuildRequest(const httpapi::TReceivedRequest& received);
     std::string StripBasePath(const std::string& path) const;
@@ -80,11 +94,14 @@ private:
     void RaiseStartError(const std::string& pattern, const std::string& prefix, uint32_t code);
 
     std::vector<std::string> FPrefixes;
-    THuxHttpHandler FHandler;
+    THuxHttpLaterHandler FHandler;
     std::shared_ptr<httpapi::IHttpApi> FApi;
     httpapi::TQueueHandle FQueue = 0;
     TStopEvent FStopEvent;
     std::unique_ptr<std::thread> FThread;
     bool FInitialized = false;
     std::vector<std::string> FBasePaths;
+    std::mutex FPostMutex;  // guards the two below
+    std::deque<std::function<void()>> FPosted;
+    bool FTakesPosts = false;
 };

@@ -24,12 +24,12 @@ TJson HandleLogout(TServices& S, TContext& C) {
 
 // The new password is checked only once the current one is proven, so every guess counts towards the
 // same lock-out as a sign-in.
-void CheckNewPassword(TServices& S, const TUser& AUser, const std::string& ANew) {
+void CheckNewPassword(TServices& S, IPasswordWork& APasswords, const TUser& AUser, const std::string& ANew) {
     // The password rules accept anything; an empty password would leave the account open to anyone.
     if (ANew.empty()) throw Refusal(400, "haslo", "Podaj nowe hasło.");
     const TUserValidationResult result = ValidatePassword(ANew, ANew);
     if (result.HasError()) throw Refusal(400, "haslo", result.Message);
-    if (AUser.CheckPassword(ANew)) throw Refusal(400, "haslo", "Nowe hasło musi być inne niż dotychczasowe.");
+    if (APasswords.Verify(ANew, AUser.PasswordHash)) throw Refusal(400, "haslo", "Nowe hasło musi być inne niż dotychczasowe.");
     if (S.IsDefaultPassword(ANew)) throw Refusal(400, "haslo", "To hasło domyślne programów ZEQ - wybierz inne.");
 }
 
@@ -39,16 +39,17 @@ TJson HandlePassword(TServices& S, TContext& C) {
     TMervishPortalLoginAttempts attempts = portal.LoginAttempts(user.Login);
     if (IsLoginLocked(attempts, S.Now())) throw LoginLockError(attempts, S.Now());
     const std::string oldPassword = C.Str("stare"), newPassword = C.Str("nowe");
-    if (S.IsDefaultPassword(oldPassword) && user.CheckPassword(oldPassword))
+    IPasswordWork& passwords = C.Passwords(user.Login);
+    if (S.IsDefaultPassword(oldPassword) && passwords.Verify(oldPassword, user.PasswordHash))
         throw Refusal(403, "haslo_domyslne",
                       "Hasło domyślne nie działa w portalu - zaloguj się do programu i ustaw nowe hasło.");
-    if (!user.CheckPassword(oldPassword)) {
+    if (!passwords.Verify(oldPassword, user.PasswordHash)) {
         attempts = portal.RegisterFailure(user.Login);
         if (IsLoginLocked(attempts, S.Now())) throw LoginLockError(attempts, S.Now());
         throw Refusal(400, "haslo", "Obecne hasło jest nieprawidłowe.");
     }
-    CheckNewPassword(S, user, newPassword);
-    S.Users().ChangePassword(user.Id, newPassword);
+    CheckNewPassword(S, passwords, user, newPassword);
+    S.Users().ChangePassword(user.Id, newPassword, passwords);
     portal.ResetFailures(user.Login);
     TUser changed;
     if (S.Users().FindById(user.Id, changed))

@@ -18,6 +18,9 @@
 namespace {
 
 constexpr size_t MaxBodyBytes = 65536;
+// The answer to a sign-in while the address already waits for as many checks as it may.
+constexpr const char* AddressBusyText =
+    "Za dużo prób logowania naraz z tego adresu - spróbuj ponownie za chwilę.";
 constexpr const char* ServerErrorMessage =
     "Błąd serwera portalu - spróbuj ponownie za chwilę. Szczegóły są w dzienniku serwera.";
 
@@ -45,6 +48,15 @@ void LogServerError(const std::string& AMethod, const std::string& APath, const 
 }
 
 }  // namespace
+
+TMervishPortalPasswordResults& TMervishPortalContext::Passwords(std::string_view ALogin) {
+    if (!FPasswords) {
+        FOwnPasswords = std::make_unique<TMervishPortalPasswordResults>(true);
+        FPasswords = FOwnPasswords.get();
+    }
+    FPasswords->SetLogin(ALogin);
+    return *FPasswords;
+}
 
 void TMervishPortalContext::AddResponseHeader(std::string AName, std::string AValue) {
     AddHeader(FResponseHeaders, std::move(AName), std::move(AValue));
@@ -196,6 +208,12 @@ THuxHttpResponse TMervishPortalApi::MapException(const THuxHttpRequest& ARequest
 }
 
 THuxHttpResponse TMervishPortalApi::Dispatch(const THuxHttpRequest& ARequest) {
+    TMervishPortalPasswordResults passwords(true);
+    return Dispatch(ARequest, passwords);
+}
+
+THuxHttpResponse TMervishPortalApi::Dispatch(const THuxHttpRequest& ARequest,
+                                             TMervishPortalPasswordResults& APasswords) {
     std::string path = ARequest.Path;
     if (path.size() > 1 && path.back() == '/') path.pop_back();
 
@@ -231,7 +249,7 @@ THuxHttpResponse TMervishPortalApi::Dispatch(const THuxHttpRequest& ARequest) {
     if (!text.empty() && (!TryParseClientJson(text, body) || !body.is_object()))
         return ErrorResponse(400, "dane", "Nieprawidłowa treść żądania (oczekiwano obiektu JSON).");
 
-    TMervishPortalContext context(ARequest, std::move(body), id);
+    TMervishPortalContext context(ARequest, std::move(body), id, &APasswords);
     try {
         Authorize(context, *route);
         TJson envelope;
@@ -241,16 +259,24 @@ THuxHttpResponse TMervishPortalApi::Dispatch(const THuxHttpRequest& ARequest) {
         for (const THuxHttpHeader& h : context.ResponseHeaders())
             AddHeader(response.Headers, h.Name, h.Value);
         return response;
+    } catch (const TMervishPortalPasswordPending&) {
+        throw;  // handled again once the check is made
     } catch (...) {
         return MapException(ARequest, path);
     }
 }
 
 THuxHttpResponse TMervishPortalApi::Handle(const THuxHttpRequest& ARequest) {
+    TMervishPortalPasswordResults passwords(true);
+    return HandleWith(ARequest, passwords);
+}
+
+THuxHttpResponse TMervishPortalApi::HandleWith(const THuxHttpRequest& ARequest,
+                                               TMervishPortalPasswordResults& APasswords) {
     THuxHttpResponse response;
     try {
         if (IsApiPath(ARequest.Path)) {
-            response = Dispatch(ARequest);
+            response = Dispatch(ARequest, APasswords);
         } else if (!SameText(ARequest.Method, "GET") && !SameText(ARequest.Method, "HEAD")) {
             response = ErrorResponse(405, "metoda", "Niedozwolona metoda.");
             AddHeader(response.Headers, "Allow", "GET, HEAD");
@@ -268,4 +294,87 @@ THuxHttpResponse TMervishPortalApi::Handle(const THuxHttpRequest& ARequest) {
     }
     AddSecurityHeaders(response);
     return response;
+}
+
+// A request waiting for its password checks: what is needed to handle it again and to answer it.
+struct TMervishPortalApi::TWaitingRequest {
+    THuxHttpRequest Request;
+    THuxHttpReply Reply;
+    TMervishPortalPasswordResults Passwords{false};
+    bool Admitted = false;  // counted for its address
+    std::string HeldLogin;  // the login whose check it holds; empty: none
+    bool HoldsLogin = false;
+};
+
+void TMervishPortalApi::Handle(const THuxHttpRequest& ARequest, THuxHttpReply AReply) {
+    if (!FPool) {
+        AReply(Handle(ARequest));
+        return;
+    }
+    auto waiting = std::make_shared<TWaitingRequest>();
+    waiting->Request = ARequest;
+    waiting->Reply = std::move(AReply);
+    Run(waiting);
+}
+
+// Handles the request with the checks made so far: it is answered, or it needs one more check.
+void TMervishPortalApi::Run(const std::shared_ptr<TWaitingRequest>& ARequest) {
+    THuxHttpResponse response;
+    try {
+        response = HandleWith(ARequest->Request, ARequest->Passwords);
+    } catch (TMervishPortalPasswordPending& pending) {
+        Defer(ARequest, pending);
+        return;
+    }
+    Finish(ARequest, std::move(response));
+}
+
+void TMervishPortalApi::Defer(const std::shared_ptr<TWaitingRequest>& ARequest,
+                              TMervishPortalPasswordPending& APending) {
+    TMervishPortalPasswordPool& pool = *FPool;
+    if (!ARequest->Admitted) {
+        switch (pool.Admit(ARequest->Request.RemoteAddress)) {
+            case TMervishPortalPasswordPool::paFull: {
+                // As the layer answers when its request queue is full.
+                THuxHttpResponse busy;
+                busy.Status = 503;
+                AddHeader(busy.Headers, "Connection", "close");
+                return Finish(ARequest, std::move(busy));
+            }
+            case TMervishPortalPasswordPool::paAddressBusy: {
+                THuxHttpResponse refused = ErrorResponse(429, "blokada", AddressBusyText);
+                AddHeader(refused.Headers, "Retry-After", "1");
+                return Finish(ARequest, std::move(refused));
+            }
+            case TMervishPortalPasswordPool::paAdmitted:
+                ARequest->Admitted = true;
+                break;
+        }
+    }
+    if (!ARequest->HoldsLogin) {
+        const std::string login = ARequest->Passwords.LoginKey();
+        if (!pool.HoldLogin(login)) {
+            // Handled again from the start once the login's check in flight is recorded.
+            pool.WaitForLogin(login, [this, ARequest] { Run(ARequest); });
+            return;
+        }
+        ARequest->HoldsLogin = true;
+        ARequest->HeldLogin = login;
+    }
+    pool.Submit(std::move(APending.Work),
+                [this, ARequest, key = std::move(APending.Key)](TMervishPortalPasswordOutcome AOutcome) {
+                    ARequest->Passwords.Store(key, std::move(AOutcome));
+                    Run(ARequest);
+                });
+}
+
+void TMervishPortalApi::Finish(const std::shared_ptr<TWaitingRequest>& ARequest, THuxHttpResponse AResponse) {
+    AddSecurityHeaders(AResponse);
+    ARequest->Reply(AResponse);
+    if (ARequest->Admitted) FPool->Leave(ARequest->Request.RemoteAddress);
+    ARequest->Admitted = false;
+    if (ARequest->HoldsLogin) {
+        ARequest->HoldsLogin = false;
+        FPool->ReleaseLogin(ARequest->HeldLogin);  // the next sign-in of the login goes on
+    }
 }

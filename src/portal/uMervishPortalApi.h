@@ -1,9 +1,12 @@
 #pragma once
 // The portal's JSON API frame: one entry for every HTTP request (Handle), the route table and its
 // matching, the body limits, the success and error envelopes, the security headers and the mapping of
-// exceptions to answers. Runs on the HTTP server's one receive thread; no locks.
+// exceptions to answers. Runs on the HTTP server's one receive thread; no locks. With a password pool a
+// request that needs a password check is handled again once its check is made (see
+// uMervishPortalPasswordWork.h); the handler still runs only on the receive thread.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "core/Json.h"
 #include "http/uHuxHttp.h"
 #include "portal/uMervishPortal.h"
+#include "portal/uMervishPortalPasswordWork.h"
 #include "users/uCompany.h"
 #include "users/uUser.h"
 
@@ -43,8 +47,9 @@ enum TMervishPortalAuth { mpaPublic, mpaSession, mpaCompany };
 // authorisation adds the caller's session, user, company and linked person.
 class TMervishPortalContext {
 public:
-    TMervishPortalContext(THuxHttpRequest ARequest, TJson ABody, int32_t AId)
-        : FRequest(std::move(ARequest)), FBody(std::move(ABody)), FId(AId) {}
+    TMervishPortalContext(THuxHttpRequest ARequest, TJson ABody, int32_t AId,
+                          TMervishPortalPasswordResults* APasswords = nullptr)
+        : FRequest(std::move(ARequest)), FBody(std::move(ABody)), FId(AId), FPasswords(APasswords) {}
     const THuxHttpRequest& Request() const { return FRequest; }
     const TJson& Body() const { return FBody; }
     int32_t Id() const { return FId; }
@@ -70,6 +75,8 @@ public:
     // Str trimmed; longer than AMaxLength UTF-16 units raises 400 "dane" "<caption> może mieć najwyżej %d
     // znaków.".
     std::string Text(std::string_view AName, int AMaxLength, std::string_view ACaption) const;
+    // Where this request's password checks for the login run (see uMervishPortalPasswordWork.h).
+    TMervishPortalPasswordResults& Passwords(std::string_view ALogin);
 
 private:
     THuxHttpRequest FRequest;
@@ -80,6 +87,8 @@ private:
     TCompany FCompany;
     int32_t FPersonId = 0;
     THuxHttpHeaders FResponseHeaders;
+    TMervishPortalPasswordResults* FPasswords;
+    std::unique_ptr<TMervishPortalPasswordResults> FOwnPasswords;  // inline, when none was given
 };
 
 // A route's handler: the JSON value for "dane" (null for none).
@@ -108,13 +117,20 @@ public:
     TMervishPortalServices* Services() const { return FServices; }
 
     // The whole answer to one request: API paths to Dispatch, other paths to the built-in web files;
-    // never raises; every answer carries the security headers.
+    // never raises; every answer carries the security headers. Password checks run inline.
     THuxHttpResponse Handle(const THuxHttpRequest& ARequest);
+    // The same for the server's receive thread: with a password pool, a request that needs a check is
+    // answered once its checks are made, later, on the receive thread; every other one at once.
+    void Handle(const THuxHttpRequest& ARequest, THuxHttpReply AReply);
+    // The pool the checks of Handle with a reply run on (not owned; null: inline). Set before the server
+    // starts; it must outlive the requests in flight (stop the server first).
+    void SetPasswordPool(TMervishPortalPasswordPool* APool) { FPool = APool; }
     // "<METHOD> <path>" per route, in registration order.
     std::vector<std::string> Routes() const;
     void AddRoute(std::string_view AMethod, std::string_view APath, TMervishPortalAuth AAuth,
                   TMervishPortalHandler AHandler, bool APasswordChange);
     THuxHttpResponse Dispatch(const THuxHttpRequest& ARequest);
+    THuxHttpResponse Dispatch(const THuxHttpRequest& ARequest, TMervishPortalPasswordResults& APasswords);
 
     static THuxHttpResponse ErrorResponse(int32_t AStatus, std::string_view ACode, std::string_view AMessage);
     static void AddSecurityHeaders(THuxHttpResponse& AResponse);
@@ -127,7 +143,13 @@ private:
     void Authorize(TMervishPortalContext& AContext, const TMervishPortalRoute& ARoute);
     void AuthorizeCompany(TMervishPortalContext& AContext, TUser& AUser);
     THuxHttpResponse MapException(const THuxHttpRequest& ARequest, const std::string& APath);
+    THuxHttpResponse HandleWith(const THuxHttpRequest& ARequest, TMervishPortalPasswordResults& APasswords);
+    struct TWaitingRequest;
+    void Run(const std::shared_ptr<TWaitingRequest>& ARequest);
+    void Defer(const std::shared_ptr<TWaitingRequest>& ARequest, TMervishPortalPasswordPending& APending);
+    void Finish(const std::shared_ptr<TWaitingRequest>& ARequest, THuxHttpResponse AResponse);
 
     TMervishPortalServices* FServices = nullptr;
+    TMervishPortalPasswordPool* FPool = nullptr;
     std::vector<TMervishPortalRoute> FRoutes;
 };

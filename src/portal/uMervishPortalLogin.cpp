@@ -109,10 +109,11 @@ TJson BeginSecondStep(TServices& S, TContext& C, const TUser& AUser, TTwoFactorN
 
 // A wrong password for a login whose stored hash costs less than a current one (a legacy MD5 or fewer
 // iterations) gets one more verification, so the time taken does not tell which logins exist.
-void EvenOutFailedCheck(TServices& S, std::string_view ALogin, std::string_view APassword) {
+void EvenOutFailedCheck(TServices& S, TMervishPortalPasswordResults& APasswords, std::string_view ALogin,
+                        std::string_view APassword) {
     TUser stored;
     if (S.Users().FindByLogin(ALogin, stored) && PasswordHashNeedsUpgrade(stored.PasswordHash))
-        S.VerifyDummy(APassword);
+        APasswords.VerifyDummy(S, APassword);
 }
 
 TJson HandleLogin(TServices& S, TContext& C) {
@@ -125,14 +126,15 @@ TJson HandleLogin(TServices& S, TContext& C) {
     if (IsLoginLocked(attempts, S.Now())) throw LoginLockError(attempts, S.Now());
 
     TUser user;
-    const TLoginResult result = S.Users().Authenticate(login, password, user);
+    TMervishPortalPasswordResults& passwords = C.Passwords(login);
+    const TLoginResult result = S.Users().Authenticate(login, password, user, passwords);
     switch (result) {
         case lrUnknownUser:
         case lrWrongPassword:
             if (result == lrUnknownUser)
-                S.VerifyDummy(password);
+                passwords.VerifyDummy(S, password);
             else
-                EvenOutFailedCheck(S, login, password);
+                EvenOutFailedCheck(S, passwords, login, password);
             attempts = portal.RegisterFailure(login);
             LogWarningFmt("Velmora: nieudane logowanie (login \"%s\", adres %s, próba %d).",
                           LoggedLogin(LoginKey(login)), C.Address(), attempts.FailedAttempts);
@@ -279,7 +281,7 @@ void CheckAccountPassword(TServices& S, TContext& C) {
     if (IsLoginLocked(attempts, S.Now())) throw LoginLockError(attempts, S.Now());
     const std::string password = C.Str("haslo");
     if (password.empty()) throw Refusal(400, "haslo", "Podaj hasło.");
-    if (user.CheckPassword(password)) {
+    if (C.Passwords(user.Login).Verify(password, user.PasswordHash)) {
         S.Portal().ResetFailures(user.Login);
         return;
     }

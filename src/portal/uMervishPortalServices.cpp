@@ -58,6 +58,7 @@ TDateTime TMervishPortalServices::Now() const {
 }
 
 const std::string& TMervishPortalServices::DummyHash() {
+    std::lock_guard lock(FDummyMutex);
     if (FDummyHash.empty()) FDummyHash = HashPassword(NewPortalToken());
     return FDummyHash;
 }

@@ -1,9 +1,12 @@
 #pragma once
 // TMervishPortalServices: everything the API's handlers work with (the user store, the company store,
 // the leave module's answers, the portal's session store and the two-factor service it owns), the
-// API's one clock and the dummy password hash. Used on the HTTP receive thread only; no locks.
+// API's one clock and the dummy password hash. Used on the HTTP receive thread only, except the dummy
+// hash and its check, which the password workers use as well.
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -98,9 +101,9 @@ public:
     TDateTime Now() const;
     TDate Today() const { return DateOf(Now()); }
     // A hash of a random text, made on first use and kept: checked against for logins that match no
-    // user, so that they cost what a real check costs.
+    // user, so that they cost what a real check costs. Any thread.
     const std::string& DummyHash();
-    // One password verification against the dummy hash, its answer ignored.
+    // One password verification against the dummy hash, its answer ignored. Any thread.
     void VerifyDummy(std::string_view APassword);
     int DummyVerifications() const { return FDummyVerifications; }
     // The companies of the store, in its order, that the user may use; none for an unsaved user.
@@ -115,7 +118,8 @@ private:
     TMervishPortalRepository* FPortal;
     std::unique_ptr<TUserTwoFactor> FTwoFactor;
     std::string FDatabaseName;
+    std::mutex FDummyMutex;  // guards the making of FDummyHash
     std::string FDummyHash;
     std::string FDefaultPassword = "KLPOwner";
-    int FDummyVerifications = 0;
+    std::atomic<int> FDummyVerifications = 0;
 };

@@ -239,3 +239,14 @@ bool IsValidPasswordHash(std::string_view text);
 bool PasswordHashNeedsUpgrade(std::string_view storedHash);
 // The password rules: every password is accepted.
 bool CheckPasswordRules(std::string_view password, std::string& message);
+
+// Where the key derivations of a sign-in or a password change run. The direct one runs them on the
+// calling thread; a server may hand them to other threads (its Verify and Hash may then raise to say
+// that the answer is not ready yet, before anything is written).
+class IPasswordWork {
+public:
+    virtual ~IPasswordWork() = default;
+    virtual bool Verify(std::string_view password, std::string_view storedHash) = 0;  // VerifyPassword
+    virtual std::string Hash(std::string_view password) = 0;                          // HashPassword
+};
+IPasswordWork& DirectPasswordWork();

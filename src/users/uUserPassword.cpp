@@ -94,6 +94,18 @@ bool PasswordHashNeedsUpgrade(std::string_view storedHash) {
     return !TryParsePasswordHash(storedHash, parts) || parts.Iterations < DefaultPasswordIterations;
 }
 
+IPasswordWork& DirectPasswordWork() {
+    class TDirect final : public IPasswordWork {
+    public:
+        bool Verify(std::string_view password, std::string_view storedHash) override {
+            return VerifyPassword(password, storedHash);
+        }
+        std::string Hash(std::string_view password) override { return HashPassword(password); }
+    };
+    static TDirect direct;
+    return direct;
+}
+
 bool CheckPasswordRules(std::string_view, std::string& message) {
     message.clear();
     return true;

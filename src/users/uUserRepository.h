@@ -66,11 +66,14 @@ public:
     // Stores 100, 125 or 150, any other value as 0; raises EUserError for an unknown id.
     void SetWindowScale(int32_t AId, int32_t AScale);
 
-    // Sign-in. Only database errors raise; every refusal clears AUser.
-    TLoginResult Authenticate(std::string_view ALogin, std::string_view APassword, TUser& AUser);
-    // Stores a fresh hash, clears the must-change flag and revokes the user's tokens and trusted
-    // computers, all in one transaction. Raises EUserError for an unknown id.
-    void ChangePassword(int32_t AId, std::string_view ANewPassword);
+    // Sign-in. Only database errors (and what AWork raises) raise; every refusal clears AUser. The
+    // check and the hash upgrade run through AWork, before anything is written.
+    TLoginResult Authenticate(std::string_view ALogin, std::string_view APassword, TUser& AUser,
+                              IPasswordWork& AWork = DirectPasswordWork());
+    // Stores a fresh hash (made through AWork before anything is written), clears the must-change flag
+    // and revokes the user's tokens and trusted computers, all in one transaction. Raises EUserError for
+    // an unknown id.
+    void ChangePassword(int32_t AId, std::string_view ANewPassword, IPasswordWork& AWork = DirectPasswordWork());
     // A token valid for 30 days; only the secret's SHA-256 is stored. The handed-back texts are secrets.
     void CreateRememberToken(int32_t AUserId, std::string_view AStation, std::string& ASelector,
                              std::string& ASecret);

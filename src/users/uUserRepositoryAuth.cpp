@@ -38,15 +38,15 @@ void TUserRepository::RecordSignIn(TUser& AUser) {
 }
 
 TLoginResult TUserRepository::Authenticate(std::string_view ALogin, std::string_view APassword,
-                                           TUser& AUser) {
+                                           TUser& AUser, IPasswordWork& AWork) {
     AUser = EmptyUser();
     TUser user;
     if (!FindByLogin(ALogin, user)) return lrUnknownUser;
     // The password before the active flag: an inactive account never tells that its password was right.
-    if (!user.CheckPassword(APassword)) return lrWrongPassword;
+    if (!AWork.Verify(APassword, user.PasswordHash)) return lrWrongPassword;
     if (!user.IsActive) return lrInactive;
     RecordSignIn(user);
-    if (PasswordHashNeedsUpgrade(user.PasswordHash)) user.PasswordHash = HashPassword(APassword);
+    if (PasswordHashNeedsUpgrade(user.PasswordHash)) user.PasswordHash = AWork.Hash(APassword);
     Exec(FConnection,
          "UPDATE uzytkownik SET data_ostatniego_logowania = :data_ostatniego_logowania, skrot_hasla = "
          ":skrot_hasla "
@@ -57,10 +57,10 @@ TLoginResult TUserRepository::Authenticate(std::string_view ALogin, std::string_
     return lrSuccess;
 }
 
-void TUserRepository::ChangePassword(int32_t AId, std::string_view ANewPassword) {
+void TUserRepository::ChangePassword(int32_t AId, std::string_view ANewPassword, IPasswordWork& AWork) {
     std::string message;
     if (!CheckPasswordRules(ANewPassword, message)) throw EUserError(message);
-    const std::string hash = HashPassword(ANewPassword);
+    const std::string hash = AWork.Hash(ANewPassword);
     // One transaction: a failed revocation must not leave the new password beside the old tokens.
     RunInTransaction(FConnection, [&] {
         const int64_t changed =

@@ -83,6 +83,19 @@ TEST(ServerConfig, ValidationRulesInOrder) {
     }
 }
 
+// Sign-ins of one client address waiting for their password checks at once.
+TEST(ServerConfig, SignInsPerAddress) {
+    EXPECT_EQ(Loaded("[Serwer]\nPort=8081\n").SignInsPerAddress, 4);
+    EXPECT_EQ(Loaded("[Serwer]\nLogowaniaZAdresu=16\n").SignInsPerAddress, 16);
+    const char* refusal = "Liczba logowań naraz z jednego adresu (LogowaniaZAdresu) musi być liczbą 1-1000.";
+    for (const auto& [value, message] : std::vector<std::pair<int, std::string>>{
+             {1, ""}, {1000, ""}, {0, refusal}, {-4, refusal}, {1001, refusal}}) {
+        TQuillmereConfig config;
+        config.SignInsPerAddress = value;
+        EXPECT_EQ(ValidateConfig(config), message) << value;
+    }
+}
+
 TEST(ServerConfig, DerivedAddresses) {
     TQuillmereConfig c;
     c.Port = 8081;

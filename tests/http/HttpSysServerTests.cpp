@@ -430,3 +430,41 @@ TEST(HttpSysServerErrors, ServersShareAPortByPathAndAPrefixIsTakenOnce) {
 }
 
 }  // namespace
+
+// A handler may keep the reply and answer later from a task that another thread posts to the receive
+// thread; requests that arrive meanwhile are answered in between. Once stopped, nothing is posted.
+TEST(HttpSysServerLater, AnswersFromAPostedTask) {
+    THuxHttpReply kept;
+    std::promise<void> keptOne;
+    std::unique_ptr<THuxHttpSysServer> server;
+    std::atomic<std::thread::id> receiveThread;
+    server = std::make_unique<THuxHttpSysServer>(
+        std::vector<std::string>{"http://+:0/"},
+        THuxHttpLaterHandler([&](const THuxHttpRequest& request, THuxHttpReply reply) {
+            if (request.Path != "/later") return reply(JsonResponse(200, "{\"teraz\":true}"));
+            receiveThread = std::this_thread::get_id();
+            kept = std::move(reply);
+            keptOne.set_value();
+        }));
+    server->Start();
+    const int port = server->BoundPort();
+    auto later = std::async(std::launch::async, [&] { return CurlRequest(Url(port, "/later")); });
+    keptOne.get_future().wait();
+    EXPECT_EQ(CurlRequest(Url(port, "/now")).Body, "{\"teraz\":true}");
+
+    std::atomic<std::thread::id> ranOn;
+    std::thread worker([&] {
+        EXPECT_TRUE(server->Post([&] {
+            ranOn = std::this_thread::get_id();
+            kept(JsonResponse(200, "{\"pozniej\":true}"));
+        }));
+    });
+    worker.join();
+    const TCurlAnswer answer = later.get();
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Body, "{\"pozniej\":true}");
+    EXPECT_EQ(ranOn.load(), receiveThread.load());
+
+    server->Stop();
+    EXPECT_FALSE(server->Post([] { ADD_FAILURE() << "ran after the stop"; }));
+}

@@ -56,6 +56,7 @@ struct TCurlOptions {
     std::string Body;
     std::vector<std::string> Headers;
     std::string CaFile;  // HTTPS: the certificate to trust
+    std::string LocalAddress;  // the client's own address, e.g. another of 127.0.0.0/8; empty: any
 };
 
 inline TCurlAnswer CurlRequest(const std::string& url, const TCurlOptions& options = {}) {
@@ -90,6 +91,8 @@ inline TCurlAnswer CurlRequest(const std::string& url, const TCurlOptions& optio
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     if (!options.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.CaFile.c_str());
+    const std::string local = "host!" + options.LocalAddress;
+    if (!options.LocalAddress.empty()) curl_easy_setopt(curl, CURLOPT_INTERFACE, local.c_str());
     answer.Code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
     curl_slist_free_all(headers);

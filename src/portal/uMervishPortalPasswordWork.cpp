@@ -1,0 +1,166 @@
+#include "portal/uMervishPortalPasswordWork.h"
+
+#include <algorithm>
+
+#include "portal/uMervishPortal.h"
+#include "portal/uMervishPortalServices.h"
+
+bool TMervishPortalPasswordResults::Verify(std::string_view APassword, std::string_view AStoredHash) {
+    return Get('v', APassword, AStoredHash,
+               [password = std::string(APassword), hash = std::string(AStoredHash)] {
+                   return std::string(VerifyPassword(password, hash) ? "1" : "0");
+               }) == "1";
+}
+
+std::string TMervishPortalPasswordResults::Hash(std::string_view APassword) {
+    return Get('h', APassword, "", [password = std::string(APassword)] { return HashPassword(password); });
+}
+
+void TMervishPortalPasswordResults::VerifyDummy(TMervishPortalServices& AServices, std::string_view APassword) {
+    Get('d', APassword, "", [services = &AServices, password = std::string(APassword)] {
+        services->VerifyDummy(password);
+        return std::string();
+    });
+}
+
+void TMervishPortalPasswordResults::Store(const std::string& AKey, TMervishPortalPasswordOutcome AOutcome) {
+    FDone[AKey] = std::move(AOutcome);
+}
+
+void TMervishPortalPasswordResults::SetLogin(std::string_view ALogin) {
+    FLoginKey = ::LoginKey(ALogin);
+}
+
+std::string TMervishPortalPasswordResults::Get(char AKind, std::string_view APassword, std::string_view AHash,
+                                               std::function<std::string()> AWork) {
+    if (FInline) return AWork();
+    // The hash's length first: no hash and password can run together into another pair's key.
+    std::string key = std::string(1, AKind) + std::to_string(AHash.size()) + ':';
+    key.append(AHash).append(APassword);
+    const auto done = FDone.find(key);
+    if (done == FDone.end()) throw TMervishPortalPasswordPending{std::move(key), std::move(AWork)};
+    if (done->second.Error) std::rethrow_exception(done->second.Error);
+    return done->second.Value;
+}
+
+TMervishPortalPasswordPool::TMervishPortalPasswordPool(TMervishPortalPasswordPoolOptions AOptions, TPost APost)
+    : FOptions(AOptions), FPost(std::move(APost)) {
+    FOptions.Workers = std::max(FOptions.Workers, 1);
+    FOptions.PerAddress = std::max(FOptions.PerAddress, 1);
+    for (int i = 0; i < FOptions.Workers; ++i) FWorkers.emplace_back([this] { WorkerLoop(); });
+}
+
+TMervishPortalPasswordPool::~TMervishPortalPasswordPool() {
+    Stop();
+}
+
+int TMervishPortalPasswordPool::DefaultWorkers() {
+    return std::max(int(std::thread::hardware_concurrency()) - 1, 1);
+}
+
+void TMervishPortalPasswordPool::Submit(std::function<std::string()> AWork,
+                                        std::function<void(TMervishPortalPasswordOutcome)> ADone) {
+    {
+        std::lock_guard lock(FMutex);
+        if (FStopping) return;
+        ++FUnfinished;
+        FWork.push_back([this, work = std::move(AWork), done = std::move(ADone)]() mutable {
+            TMervishPortalPasswordOutcome outcome;
+            try {
+                outcome.Value = work();
+            } catch (...) {
+                outcome.Error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(FMutex);
+                --FUnfinished;
+            }
+            FPost([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
+        });
+    }
+    FReady.notify_one();
+}
+
+void TMervishPortalPasswordPool::Stop() {
+    std::deque<std::function<void()>> dropped;
+    {
+        std::lock_guard lock(FMutex);
+        FStopping = true;
+        FUnfinished -= FWork.size();
+        dropped.swap(FWork);
+    }
+    FReady.notify_all();
+    for (std::thread& worker : FWorkers)
+        if (worker.joinable()) worker.join();
+}
+
+void TMervishPortalPasswordPool::SetBeforeWork(std::function<void()> AHook) {
+    std::lock_guard lock(FMutex);
+    FBeforeWork = std::move(AHook);
+}
+
+size_t TMervishPortalPasswordPool::Unfinished() const {
+    std::lock_guard lock(FMutex);
+    return FUnfinished;
+}
+
+void TMervishPortalPasswordPool::WorkerLoop() {
+    for (;;) {
+        std::function<void()> work, hook;
+        {
+            std::unique_lock lock(FMutex);
+            FReady.wait(lock, [&] { return FStopping || !FWork.empty(); });
+            if (FStopping) return;
+            work = std::move(FWork.front());
+            FWork.pop_front();
+            hook = FBeforeWork;
+        }
+        if (hook) hook();
+        work();
+    }
+}
+
+TMervishPortalPasswordPool::TAdmission TMervishPortalPasswordPool::Admit(const std::string& AAddress) {
+    if (FAdmitted >= FOptions.Capacity) return paFull;
+    int& count = FByAddress[AAddress];
+    if (count >= FOptions.PerAddress) return paAddressBusy;
+    ++count;
+    ++FAdmitted;
+    return paAdmitted;
+}
+
+void TMervishPortalPasswordPool::Leave(const std::string& AAddress) {
+    const auto it = FByAddress.find(AAddress);
+    if (it == FByAddress.end()) return;
+    if (--it->second <= 0) FByAddress.erase(it);
+    if (FAdmitted > 0) --FAdmitted;
+}
+
+bool TMervishPortalPasswordPool::HoldLogin(const std::string& ALoginKey) {
+    TLoginGate& gate = FLogins[ALoginKey];
+    if (gate.Held) return false;
+    gate.Held = true;
+    return true;
+}
+
+void TMervishPortalPasswordPool::WaitForLogin(const std::string& ALoginKey, std::function<void()> AResume) {
+    FLogins[ALoginKey].Waiting.push_back(std::move(AResume));
+}
+
+void TMervishPortalPasswordPool::ReleaseLogin(const std::string& ALoginKey) {
+    for (;;) {
+        const auto it = FLogins.find(ALoginKey);
+        if (it == FLogins.end()) return;
+        TLoginGate& gate = it->second;
+        gate.Held = false;
+        if (gate.Waiting.empty()) {
+            FLogins.erase(it);
+            return;
+        }
+        std::function<void()> resume = std::move(gate.Waiting.front());
+        gate.Waiting.pop_front();
+        resume();  // may hold the login again, or finish at once (a lock-out answered without a check)
+        const auto again = FLogins.find(ALoginKey);
+        if (again == FLogins.end() || again->second.Held) return;
+    }
+}

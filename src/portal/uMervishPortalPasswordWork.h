@@ -1,0 +1,126 @@
+#pragma once
+// The portal's password work (PBKDF2 checks and hashes) off the HTTP receive thread. A handler asks a
+// request's TMervishPortalPasswordResults for a check; in a server with a pool the first ask raises
+// TMervishPortalPasswordPending (before the handler has written anything), the check runs on a worker,
+// and the request is handled again on the receive thread with the answer ready. The database stays
+// with the receive thread; the workers see only passwords and hashes.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "users/uUser.h"
+
+class TMervishPortalServices;
+
+// What a worker gives back: the answer, or what the work raised.
+struct TMervishPortalPasswordOutcome {
+    std::string Value;
+    std::exception_ptr Error;
+};
+
+// Raised by TMervishPortalPasswordResults for a check not made yet: the key to store the answer under
+// and the work that makes it (it owns copies of what it needs). Deliberately no Exception: no handler's
+// catch of the program's errors may take it for a refusal.
+struct TMervishPortalPasswordPending {
+    std::string Key;
+    std::function<std::string()> Work;
+};
+
+// The checks of one request. Inline (in-process use, no pool) makes each at once on the calling thread;
+// otherwise an answer not stored yet raises TMervishPortalPasswordPending.
+class TMervishPortalPasswordResults final : public IPasswordWork {
+public:
+    explicit TMervishPortalPasswordResults(bool AInline) : FInline(AInline) {}
+    bool Verify(std::string_view APassword, std::string_view AStoredHash) override;
+    std::string Hash(std::string_view APassword) override;
+    // One check against the services' dummy hash, its answer ignored (a login that matches no user).
+    void VerifyDummy(TMervishPortalServices& AServices, std::string_view APassword);
+    void Store(const std::string& AKey, TMervishPortalPasswordOutcome AOutcome);
+    // The login (folded as the lock-out folds it) whose checks these are: one at a time per login.
+    const std::string& LoginKey() const { return FLoginKey; }
+    void SetLogin(std::string_view ALogin);
+
+private:
+    std::string Get(char AKind, std::string_view APassword, std::string_view AHash,
+                    std::function<std::string()> AWork);
+
+    bool FInline;
+    std::string FLoginKey;
+    std::map<std::string, TMervishPortalPasswordOutcome> FDone;
+};
+
+struct TMervishPortalPasswordPoolOptions {
+    int Workers = 1;
+    // Checks of one remote address waiting or running at once; beyond it a sign-in is refused at once.
+    int PerAddress = 4;
+    // Checks waiting or running at once in all; beyond it the server is busy (503).
+    size_t Capacity = 1000;
+};
+
+// Workers for PBKDF2 and the receive thread's bookkeeping of who waits for a check. The bookkeeping
+// (Admit, Leave, HoldLogin, ReleaseLogin) is for the receive thread only; Submit's answers come back
+// through APost, which runs a task on the receive thread.
+class TMervishPortalPasswordPool {
+public:
+    enum TAdmission { paAdmitted, paAddressBusy, paFull };
+    using TPost = std::function<bool(std::function<void()>)>;
+
+    TMervishPortalPasswordPool(TMervishPortalPasswordPoolOptions AOptions, TPost APost);
+    // Stops the workers.
+    ~TMervishPortalPasswordPool();
+    TMervishPortalPasswordPool(const TMervishPortalPasswordPool&) = delete;
+    TMervishPortalPasswordPool& operator=(const TMervishPortalPasswordPool&) = delete;
+
+    // Cores less one for the receive thread, at least 1.
+    static int DefaultWorkers();
+    const TMervishPortalPasswordPoolOptions& Options() const { return FOptions; }
+
+    // Runs AWork on a worker, then ADone with its outcome on the receive thread. Dropped once stopped.
+    void Submit(std::function<std::string()> AWork, std::function<void(TMervishPortalPasswordOutcome)> ADone);
+    // Drops the work not begun, lets each worker finish the check in hand and joins them. Any number of times.
+    void Stop();
+    // Test hook: runs on the worker before each piece of work (a test holds a check there).
+    void SetBeforeWork(std::function<void()> AHook);
+    // Pieces of work submitted and not yet done (waiting or running). Any thread.
+    size_t Unfinished() const;
+
+    // Counts a request that will wait for checks, unless its address or the pool is full.
+    TAdmission Admit(const std::string& AAddress);
+    void Leave(const std::string& AAddress);
+    // True when no check of the login is in flight; the caller then holds it until ReleaseLogin.
+    bool HoldLogin(const std::string& ALoginKey);
+    // AResume runs (on the receive thread) when the login's check in flight is recorded.
+    void WaitForLogin(const std::string& ALoginKey, std::function<void()> AResume);
+    // Frees the login and resumes those waiting for it, in arrival order, until one holds it again.
+    void ReleaseLogin(const std::string& ALoginKey);
+
+private:
+    void WorkerLoop();
+
+    TMervishPortalPasswordPoolOptions FOptions;
+    TPost FPost;
+
+    mutable std::mutex FMutex;  // guards the work queue, the hook, FUnfinished and FStopping
+    std::condition_variable FReady;
+    std::deque<std::function<void()>> FWork;
+    std::function<void()> FBeforeWork;
+    bool FStopping = false;
+    size_t FUnfinished = 0;
+    std::vector<std::thread> FWorkers;
+
+    // Receive thread only.
+    std::map<std::string, int> FByAddress;
+    size_t FAdmitted = 0;
+    struct TLoginGate {
+        bool Held = false;
+        std::deque<std::function<void()>> Waiting;
+    };
+    std::map<std::string, TLoginGate> FLogins;
+};

@@ -1,0 +1,291 @@
+// The portal behind the real HTTP server with its password pool: checks run on workers, other requests
+// go on meanwhile, one check per login at a time, a cap per client address and a bound on the pool.
+// Checks are held on the pool's hook, never timed.
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "PortalApiTestKit.h"
+#include "core/Text.h"
+#include "http/ServerTestSupport.h"
+#include "http/uHuxHttpSys.h"
+
+using namespace PortalTest;
+using servertest::CurlRequest;
+using servertest::TCurlAnswer;
+using servertest::TCurlOptions;
+
+namespace {
+
+size_t CountText(const std::string& AText, const std::string& APart) {
+    size_t n = 0;
+    for (size_t at = AText.find(APart); at != std::string::npos; at = AText.find(APart, at + 1)) ++n;
+    return n;
+}
+
+std::string HeaderOf(const TCurlAnswer& AAnswer, const std::string& AName) {
+    for (const std::string& line : AAnswer.HeaderLines)
+        if (line.size() > AName.size() && line.compare(0, AName.size() + 1, AName + ":") == 0)
+            return Trim(line.substr(AName.size() + 1));
+    return "";
+}
+
+TJson BodyOf(const TCurlAnswer& AAnswer) {
+    return AAnswer.Body.empty() ? TJson() : ParseClientJson(AAnswer.Body);
+}
+
+class PortalChecksOffReceiveThread : public TPortalApiTest {
+protected:
+    PortalChecksOffReceiveThread() { Demo = AddCompany("Demo", "1234563218"); }
+    ~PortalChecksOffReceiveThread() override {
+        OpenChecks();
+        StopServer();
+    }
+
+    void StartServer(TMervishPortalPasswordPoolOptions AOptions = {}) {
+        Server = std::make_unique<THuxHttpSysServer>(
+            std::vector<std::string>{"http://+:0/"},
+            THuxHttpLaterHandler([this](const THuxHttpRequest& ARequest, THuxHttpReply AReply) {
+                Api->Handle(ARequest, std::move(AReply));
+            }));
+        Pool = std::make_unique<TMervishPortalPasswordPool>(
+            AOptions, [server = Server.get()](std::function<void()> ATask) { return server->Post(std::move(ATask)); });
+        Api->SetPasswordPool(Pool.get());
+        Server->Start();
+    }
+    void StopServer() {
+        if (Server) Server->Stop();
+        Pool.reset();
+        Server.reset();
+        Api->SetPasswordPool(nullptr);
+    }
+
+    TCurlAnswer Send(const std::string& AMethod, const std::string& APath, const std::string& ABody,
+                     const std::string& AToken = "", const std::string& AFrom = "") {
+        TCurlOptions options;
+        options.Method = AMethod;
+        options.Body = ABody;
+        options.Headers = {"Content-Type: application/json"};
+        if (!AToken.empty()) options.Headers.push_back("Authorization: Bearer " + AToken);
+        options.LocalAddress = AFrom;
+        return CurlRequest(servertest::Url(Server->BoundPort(), APath), options);
+    }
+    TCurlAnswer SignIn(const std::string& ALogin, const std::string& APassword, const std::string& AFrom = "") {
+        return Send("POST", "/api/v1/logowanie", JsonText(TJson{{"login", ALogin}, {"haslo", APassword}}), "", AFrom);
+    }
+    std::string TokenOver(const std::string& ALogin, const std::string& APassword) {
+        const TCurlAnswer a = SignIn(ALogin, APassword);
+        EXPECT_EQ(a.Status, 200) << a.Body;
+        return BodyOf(a)["dane"].value("token", "");
+    }
+
+    // Every worker stops before its next check until OpenChecks.
+    void HoldChecks() {
+        Pool->SetBeforeWork([this] {
+            std::unique_lock lock(FHoldMutex);
+            ++FHeld;
+            FHoldChanged.notify_all();
+            FHoldChanged.wait(lock, [this] { return !FHolding; });
+        });
+    }
+    void WaitUntilHeld(int ACount) {
+        std::unique_lock lock(FHoldMutex);
+        FHoldChanged.wait(lock, [&] { return FHeld >= ACount; });
+    }
+    void OpenChecks() {
+        {
+            std::lock_guard lock(FHoldMutex);
+            FHolding = false;
+        }
+        FHoldChanged.notify_all();
+    }
+    // Waits until the pool has this many checks taken in (waiting or held).
+    void WaitUntilUnfinished(size_t ACount) {
+        while (Pool->Unfinished() < ACount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    int32_t Demo = 0;
+    std::unique_ptr<THuxHttpSysServer> Server;
+    std::unique_ptr<TMervishPortalPasswordPool> Pool;
+
+private:
+    std::mutex FHoldMutex;
+    std::condition_variable FHoldChanged;
+    bool FHolding = true;
+    int FHeld = 0;
+};
+
+}  // namespace
+
+TEST_F(PortalChecksOffReceiveThread, SignedInRequestsGoOnWhileACheckIsHeld) {
+    AddUser("ala", "haslo-ali", {Demo});
+    StartServer();
+    const std::string token = TokenOver("ala", "haslo-ali");
+    HoldChecks();
+    std::atomic<bool> answered = false;
+    TCurlAnswer held;
+    std::thread signIn([&] {
+        held = SignIn("nikt", "cokolwiek");
+        answered = true;
+    });
+    WaitUntilHeld(1);
+
+    const TCurlAnswer me = Send("GET", "/api/v1/ja", "", token);
+    EXPECT_EQ(me.Status, 200) << me.Body;
+    EXPECT_EQ(BodyOf(me)["dane"]["uzytkownik"]["login"], "ala");
+    EXPECT_FALSE(answered);  // the sign-in is still at its check
+
+    OpenChecks();
+    signIn.join();
+    EXPECT_EQ(held.Status, 401);
+    EXPECT_EQ(Services->DummyVerifications(), 1);
+}
+
+// Every client from its own address, so only the one check per login orders them: exactly five
+// checks run and five failures are recorded, the fifth answers the lock, and every later attempt is
+// refused unchecked.
+TEST_F(PortalChecksOffReceiveThread, ManyClientsPouringOneLoginGetFiveChecks) {
+    AddUser("ala", "haslo-ali", {Demo});
+    TMervishPortalPasswordPoolOptions options;
+    options.Workers = 4;
+    StartServer(options);
+    std::atomic<int> checks = 0;
+    Pool->SetBeforeWork([&checks] { ++checks; });
+    constexpr int Clients = 32, Attempts = 4;
+    std::vector<std::vector<TCurlAnswer>> answers(Clients);
+    std::vector<std::thread> clients;
+    for (int c = 0; c < Clients; ++c)
+        clients.emplace_back([&, c] {
+            for (int i = 0; i < Attempts; ++i)
+                answers[c].push_back(SignIn("ala", "zle-" + std::to_string(i), "127.0.0." + std::to_string(10 + c)));
+        });
+    for (std::thread& t : clients) t.join();
+    StopServer();
+
+    int unauthorized = 0, locked = 0;
+    for (const auto& list : answers)
+        for (const TCurlAnswer& a : list) {
+            if (a.Status == 401) ++unauthorized;
+            if (a.Status != 429) continue;
+            ++locked;
+            EXPECT_EQ(BodyOf(a)["blad"]["kod"], "blokada");
+            EXPECT_NE(BodyOf(a)["blad"]["komunikat"].get<std::string>().find("logowanie jest zablokowane"),
+                      std::string::npos);
+        }
+    EXPECT_EQ(checks, 5);
+    EXPECT_EQ(unauthorized, 4);
+    EXPECT_EQ(locked, Clients * Attempts - 4);
+    EXPECT_EQ(Portal.LoginAttempts("ala").FailedAttempts, 5);
+    EXPECT_EQ(CountText(Log(), "Velmora: nieudane logowanie (login \"ala\""), 5u);
+}
+
+// Two checks from 127.0.0.1 wait on a held worker; the third sign-in is answered at once.
+TEST_F(PortalChecksOffReceiveThread, AnAddressAtItsCapIsRefusedAtOnce) {
+    TMervishPortalPasswordPoolOptions options;
+    options.PerAddress = 2;
+    StartServer(options);
+    HoldChecks();
+    std::vector<std::thread> waiting;
+    for (const char* login : {"nikt-1", "nikt-2"}) waiting.emplace_back([this, login] { SignIn(login, "x"); });
+    WaitUntilUnfinished(2);
+
+    const TCurlAnswer refused = SignIn("nikt-3", "x");
+    EXPECT_EQ(refused.Status, 429);
+    EXPECT_EQ(BodyOf(refused), (TJson{{"ok", false},
+                                      {"blad",
+                                       {{"kod", "blokada"},
+                                        {"komunikat", "Za dużo prób logowania naraz z tego adresu - spróbuj "
+                                                      "ponownie za chwilę."}}}}));
+    EXPECT_EQ(HeaderOf(refused, "Retry-After"), "1");
+    EXPECT_EQ(HeaderOf(refused, "X-Frame-Options"), "DENY");
+    EXPECT_EQ(Portal.LoginAttempts("nikt-3").FailedAttempts, 0);  // refused without a check or a count
+
+    // Another address still has its own room.
+    waiting.emplace_back([this] { EXPECT_EQ(SignIn("nikt-4", "x", "127.0.0.2").Status, 401); });
+    WaitUntilUnfinished(3);
+    OpenChecks();
+    for (std::thread& t : waiting) t.join();
+}
+
+TEST_F(PortalChecksOffReceiveThread, AFullPoolAnswersAsAFullRequestQueue) {
+    TMervishPortalPasswordPoolOptions options;
+    options.Capacity = 1;
+    StartServer(options);
+    HoldChecks();
+    std::thread waiting([this] { SignIn("nikt-1", "x"); });
+    WaitUntilUnfinished(1);
+    const TCurlAnswer busy = SignIn("nikt-2", "x", "127.0.0.2");
+    EXPECT_EQ(busy.Status, 503);
+    EXPECT_EQ(busy.Body, "");
+    EXPECT_EQ(HeaderOf(busy, "Connection"), "close");
+    OpenChecks();
+    waiting.join();
+}
+
+TEST_F(PortalChecksOffReceiveThread, UnknownLoginAndWrongPasswordAnswerAlike) {
+    AddUser("ala", "haslo-ali", {Demo});
+    StartServer();
+    const TCurlAnswer unknown = SignIn("nikt", "zle"), wrong = SignIn("ala", "zle");
+    EXPECT_EQ(unknown.Status, 401);
+    EXPECT_EQ(wrong.Status, unknown.Status);
+    EXPECT_EQ(wrong.Body, unknown.Body);
+    auto withoutDate = [](std::vector<std::string> AHeaders) {
+        std::erase_if(AHeaders, [](const std::string& h) { return h.rfind("Date:", 0) == 0; });
+        return AHeaders;
+    };
+    EXPECT_EQ(withoutDate(wrong.HeaderLines), withoutDate(unknown.HeaderLines));
+    EXPECT_EQ(Services->DummyVerifications(), 1);
+    EXPECT_EQ(CountText(Log(), "adres 127.0.0.1, próba 1)."), 2u);
+}
+
+TEST_F(PortalChecksOffReceiveThread, UpgradeAndPasswordChangeStoreWhatTheyStored) {
+    const TUser legacy = AddUser("stary", "haslo-1", {Demo});
+    Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + LegacyPasswordHash("haslo-1") + "' WHERE id = " +
+            std::to_string(legacy.Id));
+    const TUser ala = AddUser("ala", "haslo-ali", {Demo});
+    StartServer();
+
+    EXPECT_EQ(SignIn("stary", "haslo-1").Status, 200);
+    const std::string upgraded = Db.Text("SELECT skrot_hasla FROM uzytkownik WHERE login = 'stary'");
+    TPasswordHashParts parts;
+    ASSERT_TRUE(TryParsePasswordHash(upgraded, parts));
+    EXPECT_EQ(parts.Iterations, DefaultPasswordIterations);
+    EXPECT_TRUE(VerifyPassword("haslo-1", upgraded));
+    EXPECT_EQ(SignIn("stary", "haslo-1").Status, 200);  // the new hash signs in, and stays
+    EXPECT_EQ(Db.Text("SELECT skrot_hasla FROM uzytkownik WHERE login = 'stary'"), upgraded);
+
+    const std::string token = TokenOver("ala", "haslo-ali"), other = TokenOver("ala", "haslo-ali");
+    const TCurlAnswer wrong =
+        Send("POST", "/api/v1/haslo", JsonText(TJson{{"stare", "zle"}, {"nowe", "nowe-haslo"}}), token);
+    EXPECT_EQ(wrong.Status, 400);
+    EXPECT_EQ(BodyOf(wrong)["blad"]["komunikat"], "Obecne hasło jest nieprawidłowe.");
+    const TCurlAnswer changed =
+        Send("POST", "/api/v1/haslo", JsonText(TJson{{"stare", "haslo-ali"}, {"nowe", "nowe-haslo"}}), token);
+    EXPECT_EQ(changed.Status, 200) << changed.Body;
+    EXPECT_EQ(BodyOf(changed), (TJson{{"ok", true}, {"dane", nullptr}}));
+    TUser stored;
+    ASSERT_TRUE(Users.FindById(ala.Id, stored));
+    EXPECT_TRUE(stored.CheckPassword("nowe-haslo"));
+    EXPECT_TRUE(TryParsePasswordHash(stored.PasswordHash, parts));
+    EXPECT_EQ(Portal.LoginAttempts("ala").FailedAttempts, 0);
+    EXPECT_EQ(Send("GET", "/api/v1/ja", "", token).Status, 200);  // this session keeps going
+    EXPECT_EQ(Send("GET", "/api/v1/ja", "", other).Status, 401);  // the other one ended
+    EXPECT_NE(Log().find("Velmora: zmiana hasła użytkownika ala."), std::string::npos);
+    EXPECT_EQ(SignIn("ala", "nowe-haslo").Status, 200);
+}
+
+// Stop with a check held: the waiting sign-in is answered 503 by the closing queue, and the worker's
+// late answer goes nowhere.
+TEST_F(PortalChecksOffReceiveThread, StopAnswersTheSignInsStillWaiting) {
+    StartServer();
+    HoldChecks();
+    TCurlAnswer waiting;
+    std::thread signIn([&] { waiting = SignIn("nikt", "x"); });
+    WaitUntilHeld(1);
+    Server->Stop();
+    signIn.join();
+    EXPECT_EQ(waiting.Status, 503);
+    OpenChecks();
+    StopServer();
+}
