@@ -3,7 +3,8 @@
 // of requests (8 per person and year, with their history rows), the payroll seam over the in-memory fake
 // of the leave tests. Each pair is timed in paired rounds (ours and the plain SELECT back to back, in
 // alternating order) and the median ratio is printed, so that load from other processes falls on both
-// sides alike.
+// sides alike. Then the same work in a smaller and a larger company with years of history: a head's list
+// with its balances per listed request, and filing and accepting one request, larger over smaller.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -27,6 +28,17 @@ constexpr int RequestsPerYear = 8;
 
 using LeaveTest::Right;
 
+// As a server's file is kept: WAL with synchronous NORMAL, so that what is measured is our code rather than
+// the file locks each statement of the rollback journal takes.
+void UseWal(LeaveTest::TLeaveDb& ADb) {
+    ADb.Exec("PRAGMA journal_mode = WAL");
+    ADb.Exec("PRAGMA synchronous = NORMAL");
+}
+// The seeded pages moved from the log into the file, as a server's file stands between writes.
+void Checkpoint(LeaveTest::TLeaveDb& ADb) {
+    ADb.Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
 struct TLeaveBench {
     LeaveTest::TLeaveDb Db;
     TDateTime Now = EncodeDateTime(LastYear, 7, 1, 10, 0, 0, 0);
@@ -39,6 +51,7 @@ struct TLeaveBench {
 
     TLeaveBench() {
         LeaveTest::RegisterGlobalLeaveModulesOnce();  // the repository migrates through the global registry
+        UseWal(Db);
         Db.Connection.StartTransaction();
         for (int s = 0; s < Supervisors; ++s)
             SupervisorIds.push_back(Db.AddUser("szef" + std::to_string(s), "Szef " + std::to_string(s), true,
@@ -57,6 +70,7 @@ struct TLeaveBench {
         Db.Settings(Company, 0, 2);
         for (int year = FirstYear; year <= LastYear; ++year) SeedYear(year);
         Db.Connection.Commit();
+        Checkpoint(Db);
         Db.Users.FindById(hr, Hr);
         Db.Users.FindById(SupervisorIds[0], Supervisor);
         Db.Users.FindById(
@@ -196,6 +210,7 @@ struct TScaleCompany {
 
     TScaleCompany(int APersons, int ALeaves, int AWaiting) {
         LeaveTest::RegisterGlobalLeaveModulesOnce();
+        UseWal(Db);
         Repository.SetNotifier(std::make_shared<TLeaveRequestNotifier>(&Repository, &Db.Users, nullptr));
         Db.Connection.StartTransaction();
         const int32_t hr = Db.AddUser("kadry", "Kadry", true, false,
@@ -225,6 +240,7 @@ struct TScaleCompany {
             SeedPerson(Persons[static_cast<size_t>(p)], leaves - waiting, waiting);
         }
         Db.Connection.Commit();
+        Checkpoint(Db);
         Db.Users.FindById(hr, Hr);
         Db.Users.FindById(Heads[0], Head);
         Db.Users.FindById(static_cast<int32_t>(Db.Scalar("SELECT id_uzytkownik FROM mervish_pracownik_uzytkownik "

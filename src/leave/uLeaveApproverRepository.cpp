@@ -278,8 +278,10 @@ TLeaveSubstitutions TLeaveApproverRepository::ReadSubstitutions(std::string_view
     return substitutions;
 }
 
-TUsers TLeaveApproverRepository::LoadUsers() {
-    auto query = Open("SELECT id, login, imie_nazwisko, aktywny, administrator FROM uzytkownik");
+TUsers TLeaveApproverRepository::LoadUsers(int32_t AId) {
+    auto query = AId != 0 ? Open("SELECT id, login, imie_nazwisko, aktywny, administrator FROM uzytkownik WHERE id = :id",
+                                 {StoreQuery::Int("id", AId)})
+                          : Open("SELECT id, login, imie_nazwisko, aktywny, administrator FROM uzytkownik");
     TUsers users;
     for (; !query->Eof(); query->Next()) {
         TUser user;

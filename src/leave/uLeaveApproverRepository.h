@@ -233,8 +233,9 @@ protected:
     // The company's substitutions that may be in force on the day (a superset the caller narrows with
     // ActiveSubstitutionsOn), in the same order.
     TLeaveSubstitutions LoadSubstitutionsAround(int32_t ACompanyId, TDate ADay);
-    // Every program user with only Id, Login, FullName, IsActive and IsAdmin filled.
-    TUsers LoadUsers();
+    // Every program user (only the one with that id when AId is not 0) with only Id, Login, FullName,
+    // IsActive and IsAdmin filled.
+    TUsers LoadUsers(int32_t AId = 0);
     static void FillSubstitutionNames(TLeaveSubstitutions& ASubstitutions, const TUsers& AUsers);
 
     // Guards of the administrative writes, in the order they are to be called.

@@ -141,7 +141,8 @@ TLeaveRequestSettings TLeaveApproverRepository::Settings(int32_t ACompanyId) {
     }
     query.reset();
     if (settings.DefaultApproverUserId > 0)
-        settings.DefaultApproverName = UserDisplayNameOf(LoadUsers(), settings.DefaultApproverUserId);
+        settings.DefaultApproverName =
+            UserDisplayNameOf(LoadUsers(settings.DefaultApproverUserId), settings.DefaultApproverUserId);
     if (FCall) FCall->Settings.emplace(ACompanyId, settings);
     return settings;
 }
