@@ -8,9 +8,9 @@ TLeaveApprovalDay::TLeaveApprovalDay(TLeaveApproverRepository& ARepository, int3
                                      TDateTime ADate)
     : FRepository(ARepository), FCompanyId(ACompanyId), FDate(DateOf(ADate)) {
     FSettings = FRepository.Settings(FCompanyId);
-    FLinks = FRepository.LoadLinks(FCompanyId, 0);
+    FLinks = FRepository.LoadLinkKeys(FCompanyId);
     FStanding = FRepository.LoadStanding(FCompanyId, 0);
-    FManual = ActiveSubstitutionsOn(FRepository.LoadSubstitutions(FCompanyId, 0), FDate, 0);
+    FManual = ActiveSubstitutionsOn(FRepository.LoadSubstitutionsAround(FCompanyId, FDate), FDate, 0);
     FUsers = FRepository.LoadUsers();
 }
 
@@ -72,12 +72,19 @@ TLeaveDeciders TLeaveApprovalDay::Deciders(const TLeaveRequest& ARequest) {
         }
     }
     if (needHr || list.empty())
-        for (int32_t hr : FRepository.HrUsers(FCompanyId, employee))
+        for (int32_t hr : HrUsers(employee))
             AddLeaveDecider(list, TLeaveDecider::Make(hr, ldrHr, 0));
     RemoveLeaveDecider(list, employee);
     list = SortLeaveDeciders(list);
     FillNames(list);
     return list;
+}
+
+const std::vector<int32_t>& TLeaveApprovalDay::HrUsers(int32_t AExceptUserId) {
+    auto found = FHrUsers.find(AExceptUserId);
+    if (found == FHrUsers.end())
+        found = FHrUsers.emplace(AExceptUserId, FRepository.HrUsers(FCompanyId, AExceptUserId)).first;
+    return found->second;
 }
 
 TLeaveDeciders TLeaveApprovalDay::Substituted(int32_t AUserId) {
@@ -136,4 +143,8 @@ int32_t TLeaveApproverResolver::PersonOfUser(int32_t companyId, int32_t userId) 
 
 TLeaveRequestSettings TLeaveApproverResolver::Settings(int32_t companyId) {
     return FRepository->Settings(companyId);
+}
+
+std::shared_ptr<void> TLeaveApproverResolver::BeginCall() {
+    return FRepository->BeginCall();
 }

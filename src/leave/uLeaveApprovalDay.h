@@ -1,9 +1,12 @@
 #pragma once
 // The routing of a request to its deciders: one company's approval data loaded for one day, asked once
-// and freed (a snapshot: later changes are not seen, each user's absence is read at most once); and the
-// resolver through which the request repository reaches the routing.
+// and freed, or kept for the whole of a call that asks many questions of that day (a snapshot: later
+// changes are not seen, each user's absence and the HR users are read at most once); and the resolver
+// through which the request repository reaches the routing.
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "leave/uLeaveApprovers.h"
@@ -36,6 +39,8 @@ private:
     bool IsUsable(int32_t AUserId, int32_t AExceptUserId) const;
     // Adds the user's substitutes of the day; true when one of them is present.
     bool AddSubstitutes(TLeaveDeciders& AList, int32_t AUserId, int32_t AExceptUserId);
+    // The repository's HR users of the company without the excepted user, read once per excepted user.
+    const std::vector<int32_t>& HrUsers(int32_t AExceptUserId);
 
     TLeaveApproverRepository& FRepository;
     int32_t FCompanyId;
@@ -46,6 +51,7 @@ private:
     TLeaveSubstitutions FManual;
     TUsers FUsers;
     std::unordered_map<int32_t, bool> FAbsent;
+    std::unordered_map<int32_t, std::vector<int32_t>> FHrUsers;
 };
 
 class TLeaveApproverResolver : public ILeaveApproverResolver {
@@ -62,6 +68,7 @@ public:
     int32_t UserOfPerson(int32_t companyId, int32_t personId) override;
     int32_t PersonOfUser(int32_t companyId, int32_t userId) override;
     TLeaveRequestSettings Settings(int32_t companyId) override;
+    std::shared_ptr<void> BeginCall() override;
 
 private:
     TLeaveApproverRepository* FRepository;

@@ -87,6 +87,26 @@ TLeaveApproverRepository::TLeaveApproverRepository(std::shared_ptr<ILeavePayroll
     FIsSqlServer = IsSqlServerConnection(FConnection);
 }
 
+TLeaveApproverRepository::~TLeaveApproverRepository() = default;
+
+std::shared_ptr<void> TLeaveApproverRepository::BeginCall() {
+    if (FCallDepth++ == 0) FCall = std::make_unique<TCallSnapshot>();
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+        if (--FCallDepth == 0) FCall.reset();
+    });
+}
+
+TLeaveApprovalDay& TLeaveApproverRepository::DayOf(int32_t ACompanyId, TDateTime ADate,
+                                                   std::unique_ptr<TLeaveApprovalDay>& AOwn) {
+    if (!FCall) {
+        AOwn = std::make_unique<TLeaveApprovalDay>(*this, ACompanyId, ADate);
+        return *AOwn;
+    }
+    std::unique_ptr<TLeaveApprovalDay>& day = FCall->Days[{ACompanyId, DayNumber(ADate)}];
+    if (!day) day = std::make_unique<TLeaveApprovalDay>(*this, ACompanyId, ADate);
+    return *day;
+}
+
 void TLeaveApproverRepository::CreateSchema() {
     MigrateLeaveRequestSchema(FConnection);
 }
@@ -141,6 +161,35 @@ TLeaveEmployeeUsers TLeaveApproverRepository::LoadLinks(int32_t ACompanyId, int3
     return links;
 }
 
+TLeaveEmployeeUsers TLeaveApproverRepository::LoadLinkKeys(int32_t ACompanyId) {
+    auto query = Open(
+        "SELECT id_umowa_wykonawca, id_uzytkownik FROM mervish_pracownik_uzytkownik WHERE id_firma = :id_firma "
+        "ORDER BY id",
+        {StoreQuery::Int("id_firma", ACompanyId)});
+    TLeaveEmployeeUsers links;
+    for (; !query->Eof(); query->Next())
+        links.push_back(TLeaveEmployeeUser::Make(ACompanyId, IntField(*query, "id_umowa_wykonawca"),
+                                                 IntField(*query, "id_uzytkownik")));
+    return links;
+}
+
+TLeaveApprovers TLeaveApproverRepository::LoadApproverKeys(int32_t ACompanyId) {
+    auto query = Open(
+        "SELECT id_umowa_wykonawca, id_uzytkownik_akceptujacy, obowiazuje_od FROM mervish_akceptujacy WHERE "
+        "id_firma = :id_firma ORDER BY id_umowa_wykonawca, obowiazuje_od, id",
+        {StoreQuery::Int("id_firma", ACompanyId)});
+    TLeaveApprovers entries;
+    for (; !query->Eof(); query->Next()) {
+        TLeaveApprover entry;
+        entry.CompanyId = ACompanyId;
+        entry.PersonId = IntField(*query, "id_umowa_wykonawca");
+        entry.ApproverUserId = IntField(*query, "id_uzytkownik_akceptujacy");
+        entry.ValidFrom = DayField(*query, "obowiazuje_od");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
 TLeaveApprovers TLeaveApproverRepository::LoadApprovers(int32_t ACompanyId, int32_t APersonId, int32_t AId) {
     std::string where = WhereIdOrCompany("a.", AId);
     if (AId == 0 && APersonId > 0) where += " AND a.id_umowa_wykonawca = :id_osoby";
@@ -187,12 +236,28 @@ TLeaveStandingSubstitutes TLeaveApproverRepository::LoadStanding(int32_t ACompan
 }
 
 TLeaveSubstitutions TLeaveApproverRepository::LoadSubstitutions(int32_t ACompanyId, int32_t AId) {
+    return ReadSubstitutions(WhereIdOrCompany("", AId),
+                             {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
+}
+
+TLeaveSubstitutions TLeaveApproverRepository::LoadSubstitutionsAround(int32_t ACompanyId, TDate ADay) {
+    // A day wider at the start than the test of ActiveSubstitutionsOn, so that an end stored as a bare
+    // date still passes the text comparison; a missing end is open.
+    const TDate day = DateOf(ADay);
+    return ReadSubstitutions(
+        " WHERE id_firma = :id_firma AND data_od < :do AND (data_do IS NULL OR data_do >= :od)",
+        {StoreQuery::Int("id_firma", ACompanyId), StoreQuery::Date("od", day - 1),
+         StoreQuery::Date("do", day + 1)});
+}
+
+TLeaveSubstitutions TLeaveApproverRepository::ReadSubstitutions(std::string_view AWhere,
+                                                                const std::vector<StoreQuery::TParam>& AParams) {
     auto query = Open(
         "SELECT id, id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, data_od, data_do, "
         "powod, id_uzytkownik_wpisal, utworzyl, data_utworzenia, zmienil, data_modyfikacji, wersja "
         "FROM mervish_zastepstwo" +
-            WhereIdOrCompany("", AId) + " ORDER BY data_od, id",
-        {StoreQuery::Int("id", AId), StoreQuery::Int("id_firma", ACompanyId)});
+            std::string(AWhere) + " ORDER BY data_od, id",
+        AParams);
     TLeaveSubstitutions substitutions;
     for (; !query->Eof(); query->Next()) {
         TLeaveSubstitution s;
@@ -213,8 +278,10 @@ TLeaveSubstitutions TLeaveApproverRepository::LoadSubstitutions(int32_t ACompany
     return substitutions;
 }
 
-TUsers TLeaveApproverRepository::LoadUsers() {
-    auto query = Open("SELECT id, login, imie_nazwisko, aktywny, administrator FROM uzytkownik");
+TUsers TLeaveApproverRepository::LoadUsers(int32_t AId) {
+    auto query = AId != 0 ? Open("SELECT id, login, imie_nazwisko, aktywny, administrator FROM uzytkownik WHERE id = :id",
+                                 {StoreQuery::Int("id", AId)})
+                          : Open("SELECT id, login, imie_nazwisko, aktywny, administrator FROM uzytkownik");
     TUsers users;
     for (; !query->Eof(); query->Next()) {
         TUser user;

@@ -5,9 +5,11 @@
 // the one receive thread over the payroll seam's connection, joining any open transaction.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -20,6 +22,8 @@
 #include "payroll/contracts/uCivilContract.h"
 #include "users/uUser.h"
 #include "users/uUserRepository.h"
+
+class TLeaveApprovalDay;
 
 // What one user may do in the leave administration of one company.
 struct TLeaveApproverAccess {
@@ -106,7 +110,7 @@ public:
     // The user repository is not owned and must outlive this object; the clock defaults to the system's.
     TLeaveApproverRepository(std::shared_ptr<ILeavePayroll> APayroll, TUserRepository* AUsers,
                              TClock AClock = {});
-    virtual ~TLeaveApproverRepository() = default;
+    virtual ~TLeaveApproverRepository();
     TLeaveApproverRepository(const TLeaveApproverRepository&) = delete;
     TLeaveApproverRepository& operator=(const TLeaveApproverRepository&) = delete;
 
@@ -133,6 +137,10 @@ public:
     std::vector<int32_t> HrUsers(int32_t ACompanyId, int32_t AExceptUserId);
     // The stored settings, the defaults when the company has no row.
     TLeaveRequestSettings Settings(int32_t ACompanyId);
+    // While the handle lives, the routing, the supervisors and the settings are answered from one
+    // snapshot per company and day, loaded at the first question; handles nest. The snapshot goes with
+    // the outermost handle, so two calls never share loaded data. See ILeaveApproverResolver::BeginCall.
+    std::shared_ptr<void> BeginCall();
 
     // Never raises for a missing user: an access that is not Known, carrying the name when found.
     TLeaveApproverAccess AccessOf(int32_t ACompanyId, int32_t AUserId);
@@ -217,8 +225,17 @@ protected:
     TLeaveApprovers LoadApprovers(int32_t ACompanyId, int32_t APersonId, int32_t AId);
     TLeaveStandingSubstitutes LoadStanding(int32_t ACompanyId, int32_t AId);  // by id
     TLeaveSubstitutions LoadSubstitutions(int32_t ACompanyId, int32_t AId);   // by start day, then id
-    // Every program user with only Id, Login, FullName, IsActive and IsAdmin filled.
-    TUsers LoadUsers();
+    // The company's links with only PersonId and UserId, by id: what the routing needs of them.
+    TLeaveEmployeeUsers LoadLinkKeys(int32_t ACompanyId);
+    // The company's supervisor entries with only PersonId, ApproverUserId and ValidFrom, in the order of
+    // LoadApprovers.
+    TLeaveApprovers LoadApproverKeys(int32_t ACompanyId);
+    // The company's substitutions that may be in force on the day (a superset the caller narrows with
+    // ActiveSubstitutionsOn), in the same order.
+    TLeaveSubstitutions LoadSubstitutionsAround(int32_t ACompanyId, TDate ADay);
+    // Every program user (only the one with that id when AId is not 0) with only Id, Login, FullName,
+    // IsActive and IsAdmin filled.
+    TUsers LoadUsers(int32_t AId = 0);
     static void FillSubstitutionNames(TLeaveSubstitutions& ASubstitutions, const TUsers& AUsers);
 
     // Guards of the administrative writes, in the order they are to be called.
@@ -267,10 +284,28 @@ protected:
 
 private:
     friend class TLeaveApprovalDay;
+    struct TCallSnapshot;
+
+    // The open call's day of the company, loaded at its first question; without an open call a new day
+    // held by AOwn.
+    // The other side of the company's link found by one of its keys; 0 when none or the key is not positive.
+    int32_t LinkedId(int32_t ACompanyId, std::string_view AKeyColumn, int32_t AKey, std::string_view AResultColumn);
+    TLeaveApprovalDay& DayOf(int32_t ACompanyId, TDateTime ADate, std::unique_ptr<TLeaveApprovalDay>& AOwn);
+    TLeaveSubstitutions ReadSubstitutions(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams);
+
+    std::unique_ptr<TCallSnapshot> FCall;  // while a call is open
+    int FCallDepth = 0;
 
     std::shared_ptr<ILeavePayroll> FPayroll;
     TUserRepository* FUsers;
     TUniConnection* FConnection;
     bool FIsSqlServer;
     TClock FClock;
+};
+
+// What one call has loaded: the days asked, each company's settings and supervisor entries.
+struct TLeaveApproverRepository::TCallSnapshot {
+    std::map<std::pair<int32_t, int64_t>, std::unique_ptr<TLeaveApprovalDay>> Days;
+    std::map<int32_t, TLeaveRequestSettings> Settings;
+    std::map<int32_t, TLeaveApprovers> Supervisors;  // by company
 };

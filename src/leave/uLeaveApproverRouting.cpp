@@ -21,15 +21,16 @@ bool HoldsHrRight(TUserRepository& AUsers, int32_t ACompanyId, int32_t AUserId, 
 
 TLeaveDeciders TLeaveApproverRepository::Deciders(const TLeaveRequest& ARequest, TDateTime ADate) {
     if (ARequest.CompanyId <= 0 || ARequest.PersonId <= 0) return {};
-    TLeaveApprovalDay day(*this, ARequest.CompanyId, ADate);
-    return day.Deciders(ARequest);
+    std::unique_ptr<TLeaveApprovalDay> own;
+    return DayOf(ARequest.CompanyId, ADate, own).Deciders(ARequest);
 }
 
 bool TLeaveApproverRepository::CanDecide(const TLeaveRequest& ARequest, int32_t AUserId, TDateTime ADate,
                                          TLeaveDecider& ADecider) {
     ADecider = TLeaveDecider();
     if (AUserId <= 0 || ARequest.CompanyId <= 0 || ARequest.PersonId <= 0) return false;
-    TLeaveApprovalDay day(*this, ARequest.CompanyId, ADate);
+    std::unique_ptr<TLeaveApprovalDay> own;
+    TLeaveApprovalDay& day = DayOf(ARequest.CompanyId, ADate, own);
     // Nobody decides his own request, whatever his rights.
     if (AUserId == day.AuthorOf(ARequest.PersonId)) return false;
     const TLeaveDeciders deciders = day.Deciders(ARequest);
@@ -48,21 +49,38 @@ bool TLeaveApproverRepository::CanDecide(const TLeaveRequest& ARequest, int32_t 
 TLeaveDeciders TLeaveApproverRepository::SubstitutedUsers(int32_t ACompanyId, int32_t AUserId,
                                                           TDateTime ADate) {
     if (ACompanyId <= 0 || AUserId <= 0) return {};
-    TLeaveApprovalDay day(*this, ACompanyId, ADate);
-    return day.Substituted(AUserId);
+    std::unique_ptr<TLeaveApprovalDay> own;
+    return DayOf(ACompanyId, ADate, own).Substituted(AUserId);
 }
 
 int32_t TLeaveApproverRepository::ApproverOf(int32_t ACompanyId, int32_t APersonId, TDateTime ADate) {
     if (ACompanyId <= 0 || APersonId <= 0) return 0;
-    return ApproverOfPersonOn(LoadApprovers(ACompanyId, APersonId, 0), APersonId, DateOf(ADate));
+    if (!FCall) return ApproverOfPersonOn(LoadApprovers(ACompanyId, APersonId, 0), APersonId, DateOf(ADate));
+    // A call asks for many persons: the company's entries once.
+    auto found = FCall->Supervisors.find(ACompanyId);
+    if (found == FCall->Supervisors.end())
+        found = FCall->Supervisors.emplace(ACompanyId, LoadApproverKeys(ACompanyId)).first;
+    return ApproverOfPersonOn(found->second, APersonId, DateOf(ADate));
+}
+
+// A company has at most one link per person and one per user, so the first row by id is the link the
+// company's whole list would give first. The column names are the two literals below, never input.
+int32_t TLeaveApproverRepository::LinkedId(int32_t ACompanyId, std::string_view AKeyColumn, int32_t AKey,
+                                           std::string_view AResultColumn) {
+    if (AKey <= 0) return 0;
+    auto query = Open("SELECT " + std::string(AResultColumn) +
+                          " FROM mervish_pracownik_uzytkownik WHERE id_firma = :id_firma AND " +
+                          std::string(AKeyColumn) + " = :klucz ORDER BY id",
+                      {StoreQuery::Int("id_firma", ACompanyId), StoreQuery::Int("klucz", AKey)});
+    return query->Eof() ? 0 : StoreQuery::IntField(*query, AResultColumn);
 }
 
 int32_t TLeaveApproverRepository::UserOfPerson(int32_t ACompanyId, int32_t APersonId) {
-    return APersonId <= 0 ? 0 : LinkedUserOf(LoadLinks(ACompanyId, 0), APersonId);
+    return LinkedId(ACompanyId, "id_umowa_wykonawca", APersonId, "id_uzytkownik");
 }
 
 int32_t TLeaveApproverRepository::PersonOfUser(int32_t ACompanyId, int32_t AUserId) {
-    return AUserId <= 0 ? 0 : LinkedPersonOf(LoadLinks(ACompanyId, 0), AUserId);
+    return LinkedId(ACompanyId, "id_uzytkownik", AUserId, "id_umowa_wykonawca");
 }
 
 std::vector<int32_t> TLeaveApproverRepository::HrUsers(int32_t ACompanyId, int32_t AExceptUserId) {
@@ -101,6 +119,10 @@ std::vector<int32_t> TLeaveApproverRepository::HrUsers(int32_t ACompanyId, int32
 }
 
 TLeaveRequestSettings TLeaveApproverRepository::Settings(int32_t ACompanyId) {
+    if (FCall) {
+        auto found = FCall->Settings.find(ACompanyId);
+        if (found != FCall->Settings.end()) return found->second;
+    }
     TLeaveRequestSettings settings = TLeaveRequestSettings::Defaults(ACompanyId);
     auto query = Open(
         "SELECT id_uzytkownik_domyslny, dni_eskalacji, email, rodzaje_nieobecnosci, zmienil, "
@@ -119,6 +141,8 @@ TLeaveRequestSettings TLeaveApproverRepository::Settings(int32_t ACompanyId) {
     }
     query.reset();
     if (settings.DefaultApproverUserId > 0)
-        settings.DefaultApproverName = UserDisplayNameOf(LoadUsers(), settings.DefaultApproverUserId);
+        settings.DefaultApproverName =
+            UserDisplayNameOf(LoadUsers(settings.DefaultApproverUserId), settings.DefaultApproverUserId);
+    if (FCall) FCall->Settings.emplace(ACompanyId, settings);
     return settings;
 }

@@ -25,6 +25,7 @@ ELeaveRequestAccessError NoAccess(const TLeaveRequest& ARequest) {
 }  // namespace
 
 TLeaveRequest TLeaveRequestRepository::Get(int32_t AId, const TUser& AUser) {
+    const std::shared_ptr<void> call = FResolver->BeginCall();
     TLeaveRequest request = LoadRequest(AId);
     if (!CanView(request, AUser, Today())) throw NoAccess(request);
     FillWorkDays(request);
@@ -32,6 +33,7 @@ TLeaveRequest TLeaveRequestRepository::Get(int32_t AId, const TUser& AUser) {
 }
 
 TLeaveHistoryEntries TLeaveRequestRepository::History(int32_t ARequestId, const TUser& AUser) {
+    const std::shared_ptr<void> call = FResolver->BeginCall();
     const TLeaveRequest request = LoadRequest(ARequestId);
     if (!CanView(request, AUser, Today())) throw NoAccess(request);
     auto query = Open(
@@ -78,6 +80,8 @@ TLeaveRequestsToDecide TLeaveRequestRepository::ToDecide(int32_t ACompanyId, con
     if (!AUser.HasPermission(LeaveApprovalFunction, upView) &&
         !AUser.HasPermission(LeaveAllRequestsFunction, upView))
         return {};
+    // Every waiting request is routed on the same day: one snapshot of the company's approval data.
+    const std::shared_ptr<void> call = FResolver->BeginCall();
     const TDate day = ADate != 0 ? DateOf(ADate) : Today();
     const int32_t escalationDays = FResolver->Settings(ACompanyId).EscalationDays;
     std::map<int32_t, std::string> names;
@@ -138,6 +142,7 @@ TLeaveRequests TLeaveRequestRepository::List(const TLeaveRequestFilter& AFilter,
         params.push_back(StoreQuery::Date("data_do", DateOf(AFilter.DateTo) + 1));
     }
     TLeaveRequests candidates = QueryRequests(where, params, NewestFirst);
+    const std::shared_ptr<void> call = FResolver->BeginCall();
     const bool seesAll = SeesAllRequests(AUser, AFilter.CompanyId, upView);
     const TDate today = Today();
     TLeaveRequests result;
@@ -196,7 +201,14 @@ bool TLeaveRequestRepository::FindByAbsence(int32_t AAbsenceId, TLeaveRequest& A
 TLeaveRequests TLeaveRequestRepository::PendingOverlapping(int32_t APersonId, TDate AFrom, TDate ATo) {
     if (!SchemaReady()) return {};
     TLeaveRequests result;
-    for (TLeaveRequest& request : PendingLeaves(APersonId))
+    for (TLeaveRequest& request : QueryRequests(
+             "w.id_umowa_wykonawca = :osoba AND w.stan = :stan AND w.rodzaj_wniosku = :rodzaj" +
+                 PeriodSql(AFrom, ATo),
+             PeriodParams({StoreQuery::Int("osoba", APersonId),
+                           StoreQuery::Int("stan", LeaveRequestStateCode(lrsSubmitted)),
+                           StoreQuery::Int("rodzaj", LeaveRequestKindCode(lrkLeave))},
+                          AFrom, ATo),
+             {}))
         if (request.Overlaps(AFrom, ATo)) result.push_back(std::move(request));
     return result;
 }

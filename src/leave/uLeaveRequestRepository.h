@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,6 +114,10 @@ public:
     // The balance of the request's start year (today's when it has none) as it would be with the
     // request filed or edited: a stored request of the same id counts once, in its new form.
     TLeaveBalance PreviewBalance(const TLeaveRequest& ARequest, const TUser& AUser);
+    // PreviewBalance of each request in turn, in the same order, with what they share read once per call;
+    // empty where PreviewBalance would raise an ELeaveRequestError (a balance the user may not see).
+    std::vector<std::optional<TLeaveBalance>> PreviewBalances(const TLeaveRequests& ARequests,
+                                                              const TUser& AUser);
     // Every day of the request's period with its hours. Checks no access: the caller does.
     TLeaveWorkDays WorkDaysOf(const TLeaveRequest& ARequest);
     // Absences, then waiting leave requests, of the persons who share the request's supervisor on today's
@@ -177,6 +182,12 @@ protected:
                                  std::string_view AOrder = {});
     TLeaveRequests QueryRequests(std::string_view AWhere, const std::vector<StoreQuery::TParam>& AParams,
                                  std::string_view AOrder);
+    // " AND ..." narrowing the request rows to a superset of those sharing a day with AFrom..ATo (a bound
+    // that is not a positive day adds nothing), and the parameters it names appended to AParams: the
+    // caller still tests TLeaveRequest::Overlaps, which decides.
+    static std::string PeriodSql(TDateTime AFrom, TDateTime ATo);
+    static std::vector<StoreQuery::TParam> PeriodParams(std::vector<StoreQuery::TParam> AParams,
+                                                        TDateTime AFrom, TDateTime ATo);
     // False with an empty record for an id that is not positive or without the leave tables.
     bool FindRequest(int32_t AId, TLeaveRequest& ARequest);
     // ELeaveRequestError "Nie znaleziono wniosku urlopowego (id N) - mógł zostać usunięty." when missing.
@@ -236,6 +247,10 @@ protected:
     ILeavePayroll& Payroll() const { return *FPayroll; }
 
 private:
+    // With ARaise the first refusal passes to the caller instead of leaving its entry empty.
+    std::vector<std::optional<TLeaveBalance>> PreviewBalances(const TLeaveRequests& ARequests,
+                                                              const TUser& AUser, bool ARaise);
+
     std::shared_ptr<ILeavePayroll> FPayroll;
     std::shared_ptr<ILeaveApproverResolver> FResolver;
     std::shared_ptr<ILeaveNotifier> FNotifier;

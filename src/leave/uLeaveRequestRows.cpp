@@ -93,6 +93,22 @@ TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere,
     return requests;
 }
 
+// A day earlier at the start, so that an end stored as a bare date of the first day still passes the
+// text comparison; before the day after the last, so that a start with a time of day passes.
+std::string TLeaveRequestRepository::PeriodSql(TDateTime AFrom, TDateTime ATo) {
+    std::string sql;
+    if (DayNumber(AFrom) > 0) sql += " AND w.data_do >= :okres_od";
+    if (DayNumber(ATo) > 0) sql += " AND w.data_od < :okres_do";
+    return sql;
+}
+
+std::vector<StoreQuery::TParam> TLeaveRequestRepository::PeriodParams(std::vector<StoreQuery::TParam> AParams,
+                                                                      TDateTime AFrom, TDateTime ATo) {
+    if (DayNumber(AFrom) > 0) AParams.push_back(StoreQuery::Date("okres_od", DateOf(AFrom) - 1));
+    if (DayNumber(ATo) > 0) AParams.push_back(StoreQuery::Date("okres_do", DateOf(ATo) + 1));
+    return AParams;
+}
+
 bool TLeaveRequestRepository::FindRequest(int32_t AId, TLeaveRequest& ARequest) {
     ARequest = TLeaveRequest();
     if (AId <= 0 || !SchemaReady()) return false;
@@ -121,6 +137,7 @@ TLeaveRequests TLeaveRequestRepository::PendingLeaves(int32_t APersonId) {
 
 void TLeaveRequestRepository::FillWorkDays(TLeaveRequests& ARequests) {
     TLeaveWorkCalc calc(*FPayroll);
+    calc.Preload(ARequests);
     for (TLeaveRequest& request : ARequests) {
         const TLeaveWorkDays days = calc.OfRequest(request);
         request.WorkDays = CountLeaveWorkDays(days, 0);

@@ -255,6 +255,8 @@ void TLeaveRequestRepository::NotifySubmitted(const TLeaveRequest& ARequest) {
     if (!FNotifier) return;
     // The request is stored: a failing look-up of whom to tell is logged, never reported as a refusal.
     try {
+        // The routing and the notifier's look-ups ask the same company and day.
+        const std::shared_ptr<void> call = FResolver->BeginCall();
         const TDate today = Today();
         const TLeaveDeciders deciders = FResolver->Deciders(ARequest, today);
         SafeRequestSubmitted(FNotifier, ARequest, deciders);

@@ -25,6 +25,11 @@ public:
     virtual int32_t PersonOfUser(int32_t companyId, int32_t userId) = 0;                  // 0: none
     // The company's settings, the defaults when none are stored.
     virtual TLeaveRequestSettings Settings(int32_t companyId) = 0;
+    // While the returned handle lives, the answers about one company and day come from one snapshot of
+    // its approval data, loaded at the first question and dropped when the outermost handle goes (handles
+    // nest): a list asks many questions of the same day. Hold it only where nothing the answers depend on
+    // is written meanwhile. The handle's pointer is null; only its lifetime counts.
+    virtual std::shared_ptr<void> BeginCall() = 0;
 };
 
 class ILeaveNotifier {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/DateTime.h"
@@ -21,8 +22,9 @@ struct TLeaveWorkDay {
 using TLeaveWorkDays = std::vector<TLeaveWorkDay>;
 
 // Lives for one repository call: a person's contracts and their changes are read once (under the person
-// id alone, so the first company asked for stays), the schedule once per Days call. Payroll changes made
-// meanwhile are not seen. Errors of the payroll seam pass through.
+// id alone, so the first company asked for stays), the schedule once per Days call unless Preload read it
+// ahead, and the days of one period are worked out once. Payroll changes made meanwhile are not seen.
+// Errors of the payroll seam pass through.
 class TLeaveWorkCalc {
 public:
     struct TPersonTerms {
@@ -38,13 +40,26 @@ public:
     // AFrom or when ATo lies before AFrom.
     TLeaveWorkDays Days(int32_t ACompanyId, int32_t APersonId, TDateTime AFrom, TDateTime ATo);
     TLeaveWorkDays OfRequest(const TLeaveRequest& ARequest);
+    // Reads the schedule of the requests' periods ahead: one read per person and stretch of periods that
+    // spans at most a year, so that a list does not read it once per request.
+    void Preload(const TLeaveRequests& ARequests);
 
 private:
+    struct TScheduleStretch {
+        TDate From = 0;
+        TDate To = 0;
+        std::vector<TScheduleDay> Days;  // by date, as the seam answers
+    };
+    // The person's schedule days of AFirst..ALast, from a stretch read ahead or else from the seam.
+    std::vector<TScheduleDay> Schedule(int32_t APersonId, TDate AFirst, TDate ALast);
+
     const TPersonTerms& Terms(int32_t ACompanyId, int32_t APersonId);
     Money ContractHours(const TPersonTerms& ATerms, TDate ADay) const;
 
     ILeavePayroll& FPayroll;
     std::map<int32_t, TPersonTerms> FPersons;
+    std::map<int32_t, std::vector<TScheduleStretch>> FSchedules;
+    std::map<std::tuple<int32_t, int64_t, int64_t>, TLeaveWorkDays> FDays;  // person, first and last day
 };
 
 // Days with positive hours (of the calendar year AYear when it is positive), and the sum of their hours.

@@ -1,6 +1,9 @@
 #include "portal/uMervishPortalLeave.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "core/Text.h"
 #include "leave/uLeaveApproverRepository.h"
@@ -116,18 +119,16 @@ TJson HandleSubmit(TServices& S, TContext& C) {
 
 TJson HandleToDecide(TServices& S, TContext& C) {
     TLeaveRequestRepository& repository = Requests(S);
+    // The list and its balances route on the same day: one snapshot of the company's approval data.
+    const std::shared_ptr<void> call = repository.Resolver().BeginCall();
     const TLeaveRequestsToDecide items = repository.ToDecide(C.CompanyId(), C.User(), 0);
+    // A balance the caller may not see, or of a person gone, leaves the request listed without it.
+    const std::vector<std::optional<TLeaveBalance>> balances =
+        repository.PreviewBalances(LeaveRequestsOfToDecide(items), C.User());
     const TMervishPortalView view = ViewFor(S, C);
     TJson list = TJson::array();
-    for (const TLeaveRequestToDecide& item : items) {
-        TJson balance = nullptr;
-        try {
-            balance = BalanceJson(repository.PreviewBalance(item.Request, C.User()));
-        } catch (const ELeaveRequestError&) {
-            // a balance the caller may not see, or of a person gone, leaves the request listed without it
-        }
-        list.push_back(RequestToDecideJson(item, view, std::move(balance)));
-    }
+    for (size_t i = 0; i < items.size(); ++i)
+        list.push_back(RequestToDecideJson(items[i], view, balances[i] ? BalanceJson(*balances[i]) : TJson(nullptr)));
     return list;
 }
 

@@ -54,9 +54,24 @@ public:
     std::vector<TAbsence> GetAbsences(int32_t companyId, int32_t personId, TDateTime from,
                                       TDateTime to) override {
         ++AbsenceReads;
-        auto query = StoreQuery::Open(
-            FConnection,
-            "SELECT id, id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do FROM nieobecnosc ORDER BY id");
+        // The window in the statement as the payroll repository has it; the test below still decides.
+        std::string sql =
+            "SELECT id, id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do FROM nieobecnosc WHERE " +
+            std::string(personId != 0 ? "+id_firma = :f" : "id_firma = :f");
+        std::vector<StoreQuery::TParam> params{StoreQuery::Int("f", companyId)};
+        if (personId != 0) {
+            sql += " AND id_umowa_wykonawca = :p";
+            params.push_back(StoreQuery::Int("p", personId));
+        }
+        if (from != 0) {
+            sql += " AND data_do >= :od";
+            params.push_back(StoreQuery::Date("od", DateOf(from) - 1));
+        }
+        if (to != 0) {
+            sql += " AND data_od < :do";
+            params.push_back(StoreQuery::Date("do", DateOf(to) + 1));
+        }
+        auto query = StoreQuery::Open(FConnection, sql + " ORDER BY id", params);
         std::vector<TAbsence> result;
         for (; !query->Eof(); query->Next()) {
             TAbsence a = TAbsence::Make(

@@ -43,8 +43,12 @@ inline void RegisterStandInPayrollModules(TDbMigrator& AMigrator) {
         "NULL, "
         "nazwisko VARCHAR(100), imie VARCHAR(100), email VARCHAR(100))";
     AMigrator.Add("Umowy", 1, "Osoby (zastępstwo w testach)", {persons}, {persons});
-    const std::string absences = TLeavePayrollFake::AbsenceTableSql();
-    AMigrator.Add("Place", 1, "Nieobecności (zastępstwo w testach)", {absences}, {absences});
+    // With the payroll table's indexes, so that the windowed reads find their rows as they would there.
+    const std::vector<std::string> absences{
+        TLeavePayrollFake::AbsenceTableSql(),
+        "CREATE INDEX ix_nieobecnosc_wykonawca ON nieobecnosc (id_umowa_wykonawca, data_od)",
+        "CREATE INDEX ix_nieobecnosc_firma ON nieobecnosc (id_firma, data_od)"};
+    AMigrator.Add("Place", 1, "Nieobecności (zastępstwo w testach)", absences, absences);
 }
 
 class TLeaveDb {

@@ -52,15 +52,32 @@ std::vector<TAbsence> TPayrollRepository::QueryAbsences(
 
 std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_t APersonId, TDate AFrom,
                                                       TDate ATo) {
-    std::vector<TAbsence> all =
-        APersonId != 0 ? QueryAbsences("n.id_firma = :id_firma AND n.id_umowa_wykonawca = :id_osoby",
-                                       {{"id_firma", ACompanyId}, {"id_osoby", APersonId}})
-                       : QueryAbsences("n.id_firma = :id_firma", {{"id_firma", ACompanyId}});
     const TDate from = DateOf(AFrom);
     const TDate to = DateOf(ATo);
+    // The window narrows the rows read to a superset of the answer: a day one earlier than the first,
+    // so that a stored end written as a bare date of that day still passes the text comparison, and
+    // before the day after the last, so that a start with a time of day passes. The test below decides.
+    // One person's rows are found by the person's index: on SQLite the unary plus keeps the planner from
+    // the company's index, which would walk the company's whole history before the window's end.
+    std::string where = APersonId != 0 && !IsSqlServer() ? "+n.id_firma = :id_firma" : "n.id_firma = :id_firma";
+    std::vector<TParam> params{Int("id_firma", ACompanyId)};
+    if (APersonId != 0) {
+        where += " AND n.id_umowa_wykonawca = :id_osoby";
+        params.push_back(Int("id_osoby", APersonId));
+    }
+    if (from != 0) {
+        where += " AND n.data_do >= :od";
+        params.push_back(StoreQuery::Date("od", from - 1));
+    }
+    if (to != 0) {
+        where += " AND n.data_od < :do";
+        params.push_back(StoreQuery::Date("do", to + 1));
+    }
     std::vector<TAbsence> result;
-    result.reserve(all.size());
-    for (TAbsence& a : all) {
+    const auto query =
+        StoreQuery::Open(Connection(), std::string(AbsenceSelect) + where + " ORDER BY n.data_od, n.id", params);
+    for (; !query->Eof(); query->Next()) {
+        TAbsence a = ReadAbsence(*query);
         if (from != 0 && a.DateTo < from) continue;
         if (to != 0 && a.DateFrom > to) continue;
         result.push_back(std::move(a));

@@ -119,3 +119,58 @@ TEST_F(PayrollAbsenceRead, AStoredCodeOutsideItsListFailsTheRead) {
     EXPECT_EQ(ErrorOf<EPayrollError>([&] { Payroll->GetAbsences(1, 0, 0, 0); }),
               "Nieznany rodzaj urlopu z zasiłkiem macierzyńskim: 5.");
 }
+
+// Windows before, across, inside, after and touching either end of absences stored with a time of day or
+// as a bare date: the rows of the window are the whole list's rows that share a day with it, in its order.
+TEST_F(PayrollAbsenceRead, AWindowGivesTheRowsOfTheWholeListThatShareADayWithIt) {
+    const int32_t nowak = AddNamedPerson("Nowak", "Jan");
+    const int32_t kowal = AddNamedPerson("Kowal", "Ewa");
+    AddAbsence(nowak, D(2025, 3, 10), D(2025, 3, 14));
+    AddAbsence(kowal, D(2025, 3, 12), D(2025, 3, 12));
+    AddAbsence(nowak, D(2025, 3, 20), D(2025, 3, 31));
+    AddAbsence(kowal, D(2025, 2, 25), D(2025, 3, 10));
+    AddNamedPerson("Obca", "Ola", 2);
+    Exec(Format(
+        "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) VALUES (1, %d, "
+        "1, '2025-04-02 08:00:00', '2025-04-03 16:30:00', 0), (1, %d, 1, '2025-04-07', '2025-04-08', 0)",
+        kowal, nowak));
+
+    const auto inWindow = [&](int32_t APerson, TDate AFrom, TDate ATo) {
+        std::vector<int32_t> ids;
+        for (const TAbsence& a : Payroll->GetAbsences(1, APerson, 0, 0))
+            if ((AFrom == 0 || DateOf(a.DateTo) >= AFrom) && (ATo == 0 || DateOf(a.DateFrom) <= ATo))
+                ids.push_back(a.Id);
+        return ids;
+    };
+    struct TWindow {
+        const char* Name;
+        TDate From, To;
+    };
+    const TWindow windows[] = {
+        {"before all", D(2025, 1, 1), D(2025, 2, 24)},
+        {"touching the first start", D(2025, 2, 1), D(2025, 2, 25)},
+        {"across one", D(2025, 3, 9), D(2025, 3, 15)},
+        {"inside one", D(2025, 3, 11), D(2025, 3, 11)},
+        {"touching an end", D(2025, 3, 14), D(2025, 3, 19)},
+        {"touching a start", D(2025, 3, 15), D(2025, 3, 20)},
+        {"between two", D(2025, 3, 15), D(2025, 3, 19)},
+        {"on a day with a time", D(2025, 4, 3), D(2025, 4, 3)},
+        {"touching a start stored with a time", D(2025, 4, 1), D(2025, 4, 2)},
+        {"on a bare date's start", D(2025, 4, 7), D(2025, 4, 7)},
+        {"on a bare date's end", D(2025, 4, 8), D(2025, 4, 30)},
+        {"after all", D(2025, 4, 9), D(2025, 12, 31)},
+        {"from a day only", D(2025, 3, 14), 0},
+        {"to a day only", 0, D(2025, 3, 10)},
+        {"across all", D(2025, 1, 1), D(2025, 12, 31)},
+    };
+    for (const TWindow& w : windows)
+        for (int32_t person : {0, nowak, kowal}) {
+            const std::vector<int32_t> expected = inWindow(person, w.From, w.To);
+            EXPECT_EQ(Ids(person, w.From, w.To), expected) << w.Name << ", person " << person;
+            // A time of day on the bounds changes nothing.
+            EXPECT_EQ(Ids(person, w.From == 0 ? 0 : w.From + 0.6, w.To == 0 ? 0 : w.To + 0.3), expected)
+                << w.Name << " with times, person " << person;
+        }
+    EXPECT_EQ(inWindow(0, D(2025, 1, 1), D(2025, 2, 24)), std::vector<int32_t>{});
+    EXPECT_EQ(inWindow(0, D(2025, 4, 8), D(2025, 4, 8)).size(), 1u);
+}
