@@ -134,6 +134,10 @@ TEST_F(PayrollAbsenceRead, AWindowGivesTheRowsOfTheWholeListThatShareADayWithIt)
         "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) VALUES (1, %d, "
         "1, '2025-04-02 08:00:00', '2025-04-03 16:30:00', 0), (1, %d, 1, '2025-04-07', '2025-04-08', 0)",
         kowal, nowak));
+    // Another program may store a day as a Julian day number: 2460800.5 is 2025-05-05.
+    Exec(Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
+                "VALUES (1, %d, 1, 2460800.5, 2460800.5, 0)",
+                kowal));
 
     const auto inWindow = [&](int32_t APerson, TDate AFrom, TDate ATo) {
         std::vector<int32_t> ids;
@@ -158,7 +162,9 @@ TEST_F(PayrollAbsenceRead, AWindowGivesTheRowsOfTheWholeListThatShareADayWithIt)
         {"touching a start stored with a time", D(2025, 4, 1), D(2025, 4, 2)},
         {"on a bare date's start", D(2025, 4, 7), D(2025, 4, 7)},
         {"on a bare date's end", D(2025, 4, 8), D(2025, 4, 30)},
-        {"after all", D(2025, 4, 9), D(2025, 12, 31)},
+        {"between the last two", D(2025, 4, 9), D(2025, 5, 4)},
+        {"on a day stored as a number", D(2025, 5, 5), D(2025, 5, 5)},
+        {"after all", D(2025, 5, 6), D(2025, 12, 31)},
         {"from a day only", D(2025, 3, 14), 0},
         {"to a day only", 0, D(2025, 3, 10)},
         {"across all", D(2025, 1, 1), D(2025, 12, 31)},
