@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* Section = "Serwer";
 constexpr const char* SecuritySection = "Bezpieczenstwo";
+constexpr int MaxConnectionMemoryMiB = 1048576;  // 1 TiB
 
 TIniFile ReadIni(const std::string& AFileName) {
     return FileExists(AFileName) ? TIniFile::FromText(ReadFileBytes(AFileName)) : TIniFile();
@@ -64,6 +65,7 @@ TQuillmereConfig LoadConfig(const std::string& AFileName) {
     config.Product = ini.ReadString(Section, "Program", config.Product);
     config.PublicAddress = ini.ReadString(Section, "Adres", "");
     config.UrlPrefix = ini.ReadString(Section, "Prefiks", "");
+    config.ConnectionMemoryMiB = ini.ReadInteger(Section, "PamiecPolaczenMB", config.ConnectionMemoryMiB);
     return config;
 }
 
@@ -88,6 +90,8 @@ std::string ValidateConfig(const TQuillmereConfig& AConfig) {
         return "Odcisk certyfikatu - same znaki szesnastkowe (40 znaków, bez spacji).";
     if (!AConfig.CertificateHash.empty() && AConfig.CertificateHash.size() != 40)
         return "Odcisk certyfikatu ma 40 znaków szesnastkowych.";
+    if (AConfig.ConnectionMemoryMiB < 1 || AConfig.ConnectionMemoryMiB > MaxConnectionMemoryMiB)
+        return "Pamięć połączeń (PamiecPolaczenMB) musi być liczbą MiB 1-1048576.";
     return "";
 }
 

@@ -18,6 +18,8 @@ struct TQuillmereConfig {
     std::string Product = "BRANTOLL";
     std::string PublicAddress;  // empty: derived by PortalAddress
     std::string UrlPrefix;      // empty: derived by ListenPrefix
+    // "PamiecPolaczenMB": memory of the connections held open, in MiB; read, never written by SaveConfig.
+    int ConnectionMemoryMiB = 256;
 };
 
 TQuillmereConfig DefaultConfig();
