@@ -194,8 +194,10 @@ int main(int argc, char** argv) {
     const std::string store = mkdtemp(pattern);
     setenv("ZEQ_MACHINE_ROOT", store.c_str(), 1);
     const std::string cert = store + "/cert.pem", key = store + "/key.pem";
-    const std::string make = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
-                             "-subj /CN=localhost -keyout " + key + " -out " + cert + " 2>/dev/null";
+    const std::string make =
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+        "-subj /CN=localhost -keyout " +
+        key + " -out " + cert + " 2>/dev/null";
     if (std::system(make.c_str()) != 0) return 1;
     const int plainPort = FreePort(), tlsPort = FreePort();
     machinestore::AddSslBinding({"0.0.0.0:" + std::to_string(tlsPort),
@@ -229,31 +231,36 @@ int main(int argc, char** argv) {
         char byte;
         if (read(ready[0], &byte, 1) != 1) return 1;
         close(ready[0]);
-        // A first connection of each kind, so that what is made once per process is not counted per connection.
+        // A first connection of each kind, so that what is made once per process is not counted per
+        // connection.
         Burst(server, plainPort, 1, nullptr, true);
         Burst(server, tlsPort, 1, tls, true);
         const long start = ResidentKiB(server);
         c.Figures = Burst(server, c.Tls ? tlsPort : plainPort, count, c.Tls ? tls : nullptr, c.Speak);
         worstAfter = std::max(worstAfter, c.Figures.AfterCloseKiB);
-        std::printf("%-38s %5.1f KiB a connection (from %.1f MiB); %5.1f MiB over that after they closed%s%s\n",
-                    c.Name, c.Figures.PerConnectionKiB, start / 1024.0, c.Figures.AfterCloseKiB / 1024.0,
-                    c.Figures.Failed ? (" (" + std::to_string(c.Figures.Failed) + " failed)").c_str() : "",
-                    c.Figures.ClosedByServer
-                        ? (" (" + std::to_string(c.Figures.ClosedByServer) + " closed by the server)").c_str()
-                        : "");
+        std::printf(
+            "%-38s %5.1f KiB a connection (from %.1f MiB); %5.1f MiB over that after they closed%s%s\n",
+            c.Name, c.Figures.PerConnectionKiB, start / 1024.0, c.Figures.AfterCloseKiB / 1024.0,
+            c.Figures.Failed ? (" (" + std::to_string(c.Figures.Failed) + " failed)").c_str() : "",
+            c.Figures.ClosedByServer
+                ? (" (" + std::to_string(c.Figures.ClosedByServer) + " closed by the server)").c_str()
+                : "");
         close(input[1]);
         int status = 0;
         waitpid(server, &status, 0);
     }
     const TFigures& silentTls = cases[1].Figures;
     const TFigures& idleTls = cases[3].Figures;
-    std::printf("silent TLS / silent plain = %.2f\n", silentTls.PerConnectionKiB / cases[0].Figures.PerConnectionKiB);
+    std::printf("silent TLS / silent plain = %.2f\n",
+                silentTls.PerConnectionKiB / cases[0].Figures.PerConnectionKiB);
     std::printf("silent TLS: %.1f KiB a connection (goal: at most 25)\n", silentTls.PerConnectionKiB);
-    std::printf("%zu handshaken idle TLS connections: %.1f MiB, %zu closed by the server (goal: within the %zu MiB "
-                "budget, none closed)\n",
-                count, idleTls.PerConnectionKiB * double(count) / 1024.0, idleTls.ClosedByServer,
-                httpapi::TLimits{}.MaxConnectionBytes >> 20);
-    std::printf("after a burst closed: at most %.1f MiB over the start (goal: at most 64)\n", worstAfter / 1024.0);
+    std::printf(
+        "%zu handshaken idle TLS connections: %.1f MiB, %zu closed by the server (goal: within the %zu MiB "
+        "budget, none closed)\n",
+        count, idleTls.PerConnectionKiB * double(count) / 1024.0, idleTls.ClosedByServer,
+        httpapi::TLimits{}.MaxConnectionBytes >> 20);
+    std::printf("after a burst closed: at most %.1f MiB over the start (goal: at most 64)\n",
+                worstAfter / 1024.0);
 
     SSL_CTX_free(tls);
     std::filesystem::remove_all(store);

@@ -87,7 +87,8 @@ TEST(ServerConfig, ValidationRulesInOrder) {
     for (int mib : {0, -1, 1048577}) {
         TQuillmereConfig config;
         config.ConnectionMemoryMiB = mib;
-        EXPECT_EQ(ValidateConfig(config), "Pamięć połączeń (PamiecPolaczenMB) musi być liczbą MiB 1-1048576.") << mib;
+        EXPECT_EQ(ValidateConfig(config), "Pamięć połączeń (PamiecPolaczenMB) musi być liczbą MiB 1-1048576.")
+            << mib;
     }
     TQuillmereConfig smallest;
     smallest.ConnectionMemoryMiB = 1;

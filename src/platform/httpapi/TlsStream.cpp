@@ -18,7 +18,8 @@ BIO_METHOD* MemoryMethod(int (*read)(BIO*, char*, int), int (*write)(BIO*, const
         BIO_meth_set_read(made, read);
         BIO_meth_set_write(made, write);
         // OpenSSL flushes after each flight; nothing is held back here, so a flush always succeeds.
-        BIO_meth_set_ctrl(made, [](BIO*, int command, long, void*) -> long { return command == BIO_CTRL_FLUSH; });
+        BIO_meth_set_ctrl(made,
+                          [](BIO*, int command, long, void*) -> long { return command == BIO_CTRL_FLUSH; });
         BIO_meth_set_create(made, [](BIO* bio) {
             BIO_set_init(bio, 1);
             return 1;

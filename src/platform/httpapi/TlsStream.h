@@ -103,7 +103,9 @@ private:
     struct THandshakeStep {
         TStep Run(TTlsSession& session) { return session.Handshake(); }
         template <class Self>
-        void Complete(Self& self, boost::system::error_code error) { self.complete(error); }
+        void Complete(Self& self, boost::system::error_code error) {
+            self.complete(error);
+        }
     };
 
     template <class MutableBuffers>
@@ -117,7 +119,9 @@ private:
             return TStep::Done;  // nothing asked for
         }
         template <class Self>
-        void Complete(Self& self, boost::system::error_code error) { self.complete(error, Read); }
+        void Complete(Self& self, boost::system::error_code error) {
+            self.complete(error, Read);
+        }
     };
 
     // Takes every non-empty buffer in order, up to WriteChunk, so a write never reports nothing done
@@ -138,7 +142,9 @@ private:
             return TStep::Done;
         }
         template <class Self>
-        void Complete(Self& self, boost::system::error_code error) { self.complete(error, error ? 0 : Written); }
+        void Complete(Self& self, boost::system::error_code error) {
+            self.complete(error, error ? 0 : Written);
+        }
     };
 
     // Runs a step; sends what it put out; reads more when it needs input; until it is done.

@@ -55,7 +55,8 @@ protected:
                 response.Status = 200;
                 response.Reason = "OK";
                 response.Headers.emplace_back("Content-Type", "application/octet-stream");
-                if (request.CookedPath.rfind("/size/", 0) == 0) response.Body = BodyOf(std::stoul(request.CookedPath.substr(6)));
+                if (request.CookedPath.rfind("/size/", 0) == 0)
+                    response.Body = BodyOf(std::stoul(request.CookedPath.substr(6)));
                 FApi->SendResponse(FQueue, request.Id, response);
             }
         });
@@ -99,8 +100,10 @@ TEST_F(AnswerDelivery, EverySizeArrivesWholeOnAKeptConnection) {
                 const rawhttp::TAnswer answer = client->ReadAnswer(head);
                 ASSERT_TRUE(answer.Ok) << NameOf(transport) << " " << verb << " " << size;
                 EXPECT_EQ(answer.Status, 200);
-                EXPECT_EQ(HeaderOf(answer, "Content-Length"), std::to_string(size)) << NameOf(transport) << " " << verb;
-                EXPECT_TRUE(answer.Body == (head ? "" : expected)) << NameOf(transport) << " " << verb << " " << size;
+                EXPECT_EQ(HeaderOf(answer, "Content-Length"), std::to_string(size))
+                    << NameOf(transport) << " " << verb;
+                EXPECT_TRUE(answer.Body == (head ? "" : expected))
+                    << NameOf(transport) << " " << verb << " " << size;
             }
         }
         // Nothing beyond the answers came: the next request's answer is its own.
@@ -122,7 +125,8 @@ TEST_F(AnswerDelivery, EverySizeArrivesWholeBeforeTheConnectionCloses) {
                 ASSERT_TRUE(answer.Ok) << NameOf(transport) << " " << verb << " " << size;
                 EXPECT_EQ(HeaderOf(answer, "Connection"), "close");
                 EXPECT_EQ(HeaderOf(answer, "Content-Length"), std::to_string(size));
-                EXPECT_TRUE(answer.Body == (head ? "" : BodyOf(size))) << NameOf(transport) << " " << verb << " " << size;
+                EXPECT_TRUE(answer.Body == (head ? "" : BodyOf(size)))
+                    << NameOf(transport) << " " << verb << " " << size;
                 EXPECT_TRUE(client->ClosedByServer()) << NameOf(transport) << " " << verb << " " << size;
             }
 }

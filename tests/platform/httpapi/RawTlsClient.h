@@ -78,9 +78,10 @@ public:
         FMade = std::system(command.c_str()) == 0;
         FPort = FreePort();
         if (FMade)
-            machinestore::AddSslBinding({"0.0.0.0:" + std::to_string(FPort),
-                                         machinestore::AddCertificate(ReadFileBytes(FCaFile) + ReadFileBytes(key)),
-                                         "{00000000-0000-0000-0000-000000000000}", "MY"});
+            machinestore::AddSslBinding(
+                {"0.0.0.0:" + std::to_string(FPort),
+                 machinestore::AddCertificate(ReadFileBytes(FCaFile) + ReadFileBytes(key)),
+                 "{00000000-0000-0000-0000-000000000000}", "MY"});
     }
     ~TTlsPort() {
         unsetenv("ZEQ_MACHINE_ROOT");
