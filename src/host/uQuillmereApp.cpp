@@ -21,6 +21,7 @@
 #include "payroll/model/uIndicatorRepository.h"
 #include "payroll/model/uIndicatorService.h"
 #include "payroll/repository/uPayrollRepository.h"
+#include "platform/httpapi/HttpApi.h"
 #include "platform/mail/CdoMail.h"
 #include "portal/uMervishPortalApi.h"
 #include "portal/uMervishPortalPasswordWork.h"
@@ -151,6 +152,9 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
     FApi = std::make_unique<TMervishPortalApi>(FServices.get());
     StorePortalAddress();
 
+    httpapi::TLimits limits = httpapi::Limits();
+    limits.MaxConnectionBytes = size_t(FConfig.ConnectionMemoryMiB) << 20;
+    httpapi::SetLimits(limits);
     FServer = std::make_unique<THuxHttpSysServer>(
         std::vector<std::string>{ListenPrefix(FConfig)},
         THuxHttpLaterHandler([this](const THuxHttpRequest& ARequest, THuxHttpReply AReply) {

@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* Section = "Serwer";
 constexpr const char* SecuritySection = "Bezpieczenstwo";
+constexpr int MaxConnectionMemoryMiB = 1048576;  // 1 TiB
 
 TIniFile ReadIni(const std::string& AFileName) {
     return FileExists(AFileName) ? TIniFile::FromText(ReadFileBytes(AFileName)) : TIniFile();
@@ -65,6 +66,7 @@ TQuillmereConfig LoadConfig(const std::string& AFileName) {
     config.PublicAddress = ini.ReadString(Section, "Adres", "");
     config.UrlPrefix = ini.ReadString(Section, "Prefiks", "");
     config.SignInsPerAddress = ini.ReadInteger(Section, "LogowaniaZAdresu", config.SignInsPerAddress);
+    config.ConnectionMemoryMiB = ini.ReadInteger(Section, "PamiecPolaczenMB", config.ConnectionMemoryMiB);
     return config;
 }
 
@@ -91,6 +93,8 @@ std::string ValidateConfig(const TQuillmereConfig& AConfig) {
         return "Odcisk certyfikatu ma 40 znaków szesnastkowych.";
     if (AConfig.SignInsPerAddress < 1 || AConfig.SignInsPerAddress > 1000)
         return "Liczba logowań naraz z jednego adresu (LogowaniaZAdresu) musi być liczbą 1-1000.";
+    if (AConfig.ConnectionMemoryMiB < 1 || AConfig.ConnectionMemoryMiB > MaxConnectionMemoryMiB)
+        return "Pamięć połączeń (PamiecPolaczenMB) musi być liczbą MiB 1-1048576.";
     return "";
 }
 

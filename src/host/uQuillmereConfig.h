@@ -20,6 +20,8 @@ struct TQuillmereConfig {
     std::string UrlPrefix;      // empty: derived by ListenPrefix
     // Password checks of sign-ins from one client address waiting or running at once ("LogowaniaZAdresu").
     int SignInsPerAddress = 4;
+    // "PamiecPolaczenMB": memory of the connections held open, in MiB; read, never written by SaveConfig.
+    int ConnectionMemoryMiB = 256;
 };
 
 TQuillmereConfig DefaultConfig();

@@ -1,13 +1,16 @@
-// The real server's HTTP transport as a client sees it: its built-in web files, and
-// a descriptor limit that many idle clients would otherwise use up.
+// The real server's HTTP transport as a client sees it: its built-in web files, the same answers over
+// HTTPS as over HTTP, and a descriptor limit that many idle clients would otherwise use up.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 
 #include <memory>
 
-#include "e2e/E2eKit.h"
+#include "core/DateTime.h"
+#include "core/Json.h"
+#include "e2e/E2ePortalApi.h"
 #include "platform/httpapi/RawHttpClient.h"
+#include "platform/netsh/TestCertificate.h"
 
 namespace {
 
@@ -105,6 +108,107 @@ TEST_F(ConsoleTransport, IdleConnectionsBeyondTheDescriptorLimitDoNotLockOthersO
     idle.clear();
     server->CloseInput();
     EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+}
+
+// The staffed demo data with a certificate for localhost bound to the port; the employee's own list of
+// requests is made longer than 64 KiB.
+class ConsoleTransportOverTls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(SharedStaffedDemoDatabase(), Database);
+        WriteConnectionsFile(Connections, Database);
+        const std::string thumbprint = StoreTestCertificate(Env.Work(""), "localhost");
+        ASSERT_FALSE(thumbprint.empty());
+        const TRunResult bind = RunProgram(
+            {NetshExe(), "http", "add", "sslcert", "ipport=0.0.0.0:" + std::to_string(Port),
+             "certhash=" + thumbprint, "appid={6C1B3F0E-5A2D-4C8B-9E7F-1D2A3B4C5D6E}", "certstorename=MY"});
+        ASSERT_EQ(bind.ExitCode, 0) << bind.Output;
+    }
+
+    std::unique_ptr<TProgram> Start(const std::string& scheme) {
+        auto server = std::make_unique<TProgram>(
+            std::vector<std::string>{ServerExe(), "/konsola", "/" + scheme, "/port=" + std::to_string(Port),
+                                     "/polaczenia=" + Connections});
+        EXPECT_TRUE(server->WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server->Output();
+        return server;
+    }
+    std::string Url(const std::string& scheme, const std::string& path) const {
+        return scheme + "://localhost:" + std::to_string(Port) + path;
+    }
+    std::string CaFile(const std::string& scheme) { return scheme == "https" ? Env.Work("cert.pem") : ""; }
+    // The employee's session in the demo company.
+    std::string SignIn(const std::string& scheme) {
+        const TCall call = HttpCall("POST", Url(scheme, "/api/v1/logowanie"),
+                                    JsonText(TJson{{"login", "pracownik"}, {"haslo", DemoEmployeePassword}}),
+                                    {}, CaFile(scheme));
+        EXPECT_EQ(call.Status, 200) << call.Body;
+        const std::string token = call.Data().value("token", "");
+        if (!call.Data().contains("ja")) {
+            const std::string company =
+                TSqliteFile(Database).Column("SELECT id FROM firma WHERE nip = '1234563218'")[0];
+            const TCall chosen = HttpCall("POST", Url(scheme, "/api/v1/firma"), "{\"id\":" + company + "}",
+                                          {"Authorization: Bearer " + token}, CaFile(scheme));
+            EXPECT_EQ(chosen.Status, 200) << chosen.Body;
+        }
+        return token;
+    }
+    // The web files and the employee's list, as the scheme's run of the server answers them.
+    std::vector<THttpAnswer> Answers(const std::string& scheme) {
+        auto server = Start(scheme);
+        const std::string token = SignIn(scheme);
+        std::vector<THttpAnswer> answers;
+        for (const char* path : {"/", "/app.js", "/app.css"})
+            answers.push_back(HttpGet(Url(scheme, path), CaFile(scheme)));
+        answers.push_back(
+            HttpGet(Url(scheme, "/api/v1/wnioski/moje"), CaFile(scheme), {"Authorization: Bearer " + token}));
+        server->CloseInput();
+        EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+        return answers;
+    }
+
+    THermeticEnvironment Env;
+    std::string Database = Env.Work("portal.db");
+    std::string Connections = Env.Work("polaczenia.txt");
+    int Port = FreePort();
+};
+
+TEST_F(ConsoleTransportOverTls, WebFilesAndALongApiAnswerArriveOverHttpsAsOverHttp) {
+    {  // one leave filed with a long note, copied into many rows of the employee
+        TDate monday = IncDay(Today(), 14);  // a working week ahead within one year
+        while (DayOfTheWeek(monday) != 1 || YearOf(monday) != YearOf(IncDay(monday, 4)))
+            monday = IncDay(monday, 1);
+        auto server = Start("http");
+        const std::string token = SignIn("http");
+        const TCall filed = HttpCall("POST", Url("http", "/api/v1/wnioski"),
+                                     JsonText(TJson{{"rodzaj", 11},
+                                                    {"od", IsoDateText(monday)},
+                                                    {"do", IsoDateText(IncDay(monday, 4))},
+                                                    {"uwagi", std::string(500, 'u')}}),
+                                     {"Authorization: Bearer " + token});
+        ASSERT_EQ(filed.Status, 200) << filed.Body;
+        server->CloseInput();
+        ASSERT_EQ(server->WaitExit(), 0) << server->Output();
+        TSqliteFile db(Database);
+        for (int copy = 1; copy <= 150; ++copy)
+            db.Exec("CREATE TEMP TABLE kopia AS SELECT * FROM mervish_wniosek WHERE id = " +
+                    std::to_string(int(filed.Data()["id"])) +
+                    "; UPDATE kopia SET id = NULL, numer_w_roku = numer_w_roku + " + std::to_string(copy) +
+                    ", numer = numer || '-" + std::to_string(copy) +
+                    "'; INSERT INTO mervish_wniosek SELECT * FROM kopia; DROP TABLE kopia");
+    }
+    const std::vector<THttpAnswer> secure = Answers("https");
+    const std::vector<THttpAnswer> plain = Answers("http");
+    ASSERT_EQ(secure.size(), plain.size());
+    for (size_t i = 0; i < secure.size(); ++i) {
+        EXPECT_EQ(secure[i].Code, CURLE_OK) << i;
+        EXPECT_EQ(secure[i].Status, 200) << i;
+        EXPECT_EQ(plain[i].Status, 200) << i;
+        EXPECT_TRUE(secure[i].Body == plain[i].Body)
+            << i << ": " << secure[i].Body.size() << " bytes over HTTPS, " << plain[i].Body.size()
+            << " over HTTP";
+    }
+    EXPECT_EQ(secure[1].Body, ReadText(std::string(QUILL_TEST_DATA) + "/../web/app.js"));
+    EXPECT_GT(secure[3].Body.size(), 65536u);
 }
 
 }  // namespace

@@ -385,9 +385,13 @@ struct THttpAnswer {
 };
 
 // A GET; for HTTPS the server's certificate is trusted through ACaFile.
-inline THttpAnswer HttpGet(const std::string& url, const std::string& caFile = "") {
+inline THttpAnswer HttpGet(const std::string& url, const std::string& caFile = "",
+                           const std::vector<std::string>& headerLines = {}) {
     THttpAnswer answer;
     CURL* curl = curl_easy_init();
+    curl_slist* headers = nullptr;
+    for (const std::string& line : headerLines) headers = curl_slist_append(headers, line.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     auto onBody = +[](char* data, size_t size, size_t count, void* out) {
         static_cast<std::string*>(out)->append(data, size * count);
         return size * count;
@@ -400,6 +404,7 @@ inline THttpAnswer HttpGet(const std::string& url, const std::string& caFile = "
     if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
     answer.Code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.Status);
+    curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return answer;
 }

@@ -35,6 +35,7 @@ TEST(ServerConfig, DefaultsWithoutAnIniFile) {
     EXPECT_EQ(c.Port, 8444);
     EXPECT_TRUE(c.Https);
     EXPECT_EQ(c.Product, "BRANTOLL");
+    EXPECT_EQ(c.ConnectionMemoryMiB, 256);
     EXPECT_TRUE(c.CertificateHash.empty() && c.ConnectionFile.empty() && c.PublicAddress.empty() &&
                 c.UrlPrefix.empty());
 }
@@ -46,6 +47,8 @@ TEST(ServerConfig, ReadsTheServerSection) {
     EXPECT_EQ(Loaded("[Serwer]\nPort=0x20FC\n").Port, 8444);
     EXPECT_EQ(Loaded("[Serwer]\nPort=abc\n").Port, 8444);
     EXPECT_EQ(Loaded("\xEF\xBB\xBF[SERWER]\nPORT=8081\n").Port, 8081);
+    EXPECT_EQ(Loaded("[Serwer]\nPamiecPolaczenMB=64\n").ConnectionMemoryMiB, 64);
+    EXPECT_EQ(Loaded("[Serwer]\nPamiecPolaczenMB=duzo\n").ConnectionMemoryMiB, 256);
     const TQuillmereConfig c = Loaded(
         "[Serwer]\nProgram=zeq_mervish\nCertyfikat=abcdef0123abcdef0123abcdef0123abcdef0123\n"
         "PlikPolaczen=/srv/p.dat\nAdres=https://portal.firma.pl\nPrefiks=https://+:443/portal/\n");
@@ -81,6 +84,15 @@ TEST(ServerConfig, ValidationRulesInOrder) {
         config.CertificateHash = c.Hash;
         EXPECT_EQ(ValidateConfig(config), c.Message) << c.Port << " " << c.Product << " " << c.Hash;
     }
+    for (int mib : {0, -1, 1048577}) {
+        TQuillmereConfig config;
+        config.ConnectionMemoryMiB = mib;
+        EXPECT_EQ(ValidateConfig(config), "Pamięć połączeń (PamiecPolaczenMB) musi być liczbą MiB 1-1048576.")
+            << mib;
+    }
+    TQuillmereConfig smallest;
+    smallest.ConnectionMemoryMiB = 1;
+    EXPECT_EQ(ValidateConfig(smallest), "");
 }
 
 // Sign-ins of one client address waiting for their password checks at once.

@@ -33,7 +33,8 @@ function freePort() {
 
 // The server over a copy of the demo database. `sql` runs statements on the SQLite file (fixtures);
 // `ini` holds further lines of the section "Serwer" of Quillmere.ini, with {port} for the port; `staff`
-// adds the demo's employee and supervisor, with the demo user's password.
+// adds the demo's employee and supervisor, with the demo user's password; `https` serves over TLS with a
+// certificate made now, in a machine store of the run's own, bound to the port by the netsh helper.
 async function startServer(options = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-web-'));
   const database = path.join(root, 'portal.db');
@@ -54,8 +55,11 @@ async function startServer(options = {}) {
     execFileSync('/usr/bin/sqlite3', ['-cmd', '.timeout 60000', database, statements], { encoding: 'utf8' });
   if (options.fixture) sql(options.fixture);
 
+  if (options.https) bindCertificate(root, port, env);
+
   const child = spawn(path.join(BUILD, 'src/host/Quillmere'),
-    ['/konsola', '/http', '/port=' + port, '/polaczenia=' + connections], { env, stdio: ['pipe', 'pipe', 'pipe'] });
+    ['/konsola', options.https ? '/https' : '/http', '/port=' + port, '/polaczenia=' + connections],
+    { env, stdio: ['pipe', 'pipe', 'pipe'] });
   let output = '';
   const ended = new Promise((resolve) => child.once('exit', resolve));
   await new Promise((resolve, reject) => {
@@ -76,7 +80,7 @@ async function startServer(options = {}) {
   });
   return {
     port,
-    url: `http://127.0.0.1:${port}/` + (options.path || ''),
+    url: `${options.https ? 'https' : 'http'}://127.0.0.1:${port}/` + (options.path || ''),
     sql,
     output: () => output,
     async stop() {
@@ -87,6 +91,23 @@ async function startServer(options = {}) {
       fs.rmSync(root, { recursive: true, force: true });
     }
   };
+}
+
+// A self-signed certificate for 127.0.0.1 in the machine store of `env`, bound to the port.
+function bindCertificate(root, port, env) {
+  const key = path.join(root, 'key.pem');
+  const cert = path.join(root, 'cert.pem');
+  execFileSync('/usr/bin/openssl', ['req', '-x509', '-newkey', 'ec', '-pkeyopt', 'ec_paramgen_curve:prime256v1', '-nodes',
+    '-days', '2', '-subj', '/CN=127.0.0.1', '-addext', 'subjectAltName=IP:127.0.0.1', '-keyout', key, '-out', cert],
+  { stdio: 'ignore' });
+  const thumbprint = execFileSync('/usr/bin/openssl', ['x509', '-in', cert, '-noout', '-fingerprint', '-sha1'],
+    { encoding: 'utf8' }).replace(/.*=/, '').replace(/[:\s]/g, '');
+  const certs = path.join(env.ZEQ_MACHINE_ROOT, 'certs');
+  fs.mkdirSync(certs, { recursive: true });
+  fs.writeFileSync(path.join(certs, thumbprint + '.pem'), fs.readFileSync(cert, 'utf8') + fs.readFileSync(key, 'utf8'),
+    { mode: 0o600 });
+  execFileSync(path.join(BUILD, 'src/host/netsh'), ['http', 'add', 'sslcert', `ipport=0.0.0.0:${port}`,
+    `certhash=${thumbprint}`, 'appid={6C1B3F0E-5A2D-4C8B-9E7F-1D2A3B4C5D6E}', 'certstorename=MY'], { env, stdio: 'ignore' });
 }
 
 // SQL that adds an account with the demo user's password (and rights: an administrator of every company).

@@ -5,10 +5,8 @@
 // Respond and Shutdown are called from other threads, and they post onto it. Included by Listener.cpp.
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <array>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include "platform/httpapi/CookedUrl.h"
 #include "platform/httpapi/Listener.h"
 #include "platform/httpapi/RequestParser.h"
+#include "platform/httpapi/TlsStream.h"
 
 namespace httpapi {
 
@@ -77,7 +76,7 @@ public:
     bool Closed() const override { return FClosed.load(); }
 
 private:
-    static constexpr bool IsTls = !std::is_same_v<Stream, beast::tcp_stream>;
+    static constexpr bool IsTls = std::is_same_v<Stream, TTlsStream>;
     // Room beyond the header limit for what arrived with the header. Body bytes leave the buffer as
     // they are parsed, so only a chunk-size line or trailer that never ends can fill it: 400.
     static constexpr size_t BufferSlack = 65536;
@@ -90,15 +89,30 @@ private:
     void Begin() {
         FRegistration = FListener->Register(this->weak_from_this());
         if constexpr (IsTls) {
-            Deadline(FLimits.HeaderWaitSeconds);
-            FStream.async_handshake(boost::asio::ssl::stream_base::server,
-                                    [self = this->shared_from_this()](beast::error_code error) {
-                                        if (error) return self->Abort();
-                                        self->ReadHeader();
-                                    });
+            AwaitFirstBytes();
         } else {
             ReadHeader();
         }
+    }
+
+    // The TLS session is made when the client's first bytes arrive, with them: until then the
+    // connection holds what a plain one does.
+    void AwaitFirstBytes() {
+        FState = TState::Reading;
+        Deadline(FLimits.HeaderWaitSeconds);  // the first bytes and the handshake together
+        Lowest().async_read_some(
+            FBuffer.prepare(beast::read_size(FBuffer, 65536)),
+            [self = this->shared_from_this()](beast::error_code error, size_t read) {
+                self->FBuffer.commit(read);
+                if (error || !self->FListener->Grow(self->FRegistration, TlsConnectionBytes))
+                    return self->Abort();
+                self->FStream.Start(self->FBuffer.data());
+                self->FBuffer.clear();
+                self->FStream.async_handshake([self](beast::error_code error) {
+                    if (error) return self->Abort();
+                    self->ReadHeader();
+                });
+            });
     }
 
     void Deadline(int seconds) { Lowest().expires_after(std::chrono::seconds(seconds)); }

@@ -5,6 +5,12 @@
 #include <algorithm>
 
 namespace httpapi {
+namespace {
+
+// Memory given back by connections before the process returns its free memory to the system.
+constexpr size_t ReturnStep = 16 << 20;
+
+}  // namespace
 
 size_t ConnectionCapFor(uint64_t limit) {
     const uint64_t reserve = std::max<uint64_t>(64, limit / 8);
@@ -23,20 +29,40 @@ uint64_t RaiseOpenFileLimit() {
     return limit.rlim_cur;
 }
 
-uint64_t TConnectionTable::Add(TOwner owner, std::weak_ptr<IConnection> connection) {
+uint64_t TConnectionTable::Add(TOwner owner, std::weak_ptr<IConnection> connection, size_t bytes) {
     std::lock_guard lock(FMutex);
     const uint64_t id = FNextId++;
     FIdle.push_back(id);
-    FEntries.emplace(id, TEntry{owner, std::move(connection), std::prev(FIdle.end()), true});
+    FEntries.emplace(id, TEntry{owner, std::move(connection), std::prev(FIdle.end()), true, bytes});
+    FBytes += bytes;
+    FHighest = std::max(FHighest, FBytes);
     return id;
 }
 
-void TConnectionTable::Remove(uint64_t id) {
+bool TConnectionTable::Remove(uint64_t id) {
+    std::lock_guard lock(FMutex);
+    auto it = FEntries.find(id);
+    if (it == FEntries.end()) return false;
+    (it->second.Idle ? FIdle : FBusy).erase(it->second.Node);
+    FBytes -= it->second.Bytes;
+    FEntries.erase(it);
+    if (FHighest - FBytes < ReturnStep) return false;
+    FHighest = FBytes;
+    return true;
+}
+
+void TConnectionTable::Charge(uint64_t id, size_t bytes) {
     std::lock_guard lock(FMutex);
     auto it = FEntries.find(id);
     if (it == FEntries.end()) return;
-    (it->second.Idle ? FIdle : FBusy).erase(it->second.Node);
-    FEntries.erase(it);
+    FBytes = FBytes - it->second.Bytes + bytes;
+    it->second.Bytes = bytes;
+    FHighest = std::max(FHighest, FBytes);
+}
+
+size_t TConnectionTable::Bytes() {
+    std::lock_guard lock(FMutex);
+    return FBytes;
 }
 
 void TConnectionTable::Busy(uint64_t id) {
@@ -60,10 +86,12 @@ size_t TConnectionTable::Count() {
     return FEntries.size();
 }
 
-std::shared_ptr<IConnection> TConnectionTable::TakeOldestIdle() {
+std::shared_ptr<IConnection> TConnectionTable::TakeOldestIdle(uint64_t except) {
     std::lock_guard lock(FMutex);
-    while (!FIdle.empty()) {
-        TEntry& entry = FEntries.at(FIdle.front());
+    for (auto node = FIdle.begin(); node != FIdle.end();) {
+        const uint64_t id = *node++;
+        if (id == except) continue;
+        TEntry& entry = FEntries.at(id);
         FBusy.splice(FBusy.end(), FIdle, entry.Node);  // back to the idle ones when it next waits
         entry.Idle = false;
         if (auto connection = entry.Connection.lock()) return connection;

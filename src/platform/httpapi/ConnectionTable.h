@@ -1,6 +1,7 @@
 #pragma once
-// The engine's live connections on all its ports: how many there are, and which have no request in
-// progress, longest idle first, so that a connection accepted at the cap can take the place of one.
+// The engine's live connections on all its ports: how many there are, what memory they hold, and which
+// have no request in progress, longest idle first, so that a connection accepted at the cap or at the
+// memory budget can take the place of one.
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -21,6 +22,12 @@ public:
     virtual void Evict() = 0;
 };
 
+// What a connection is taken to hold between requests, against the connection budget (bench/http
+// measures the real figures): the connection with its socket's share of the reactor and an idle read
+// buffer, and with TLS the session's state besides. Request bytes count against the request budget.
+constexpr size_t PlainConnectionBytes = 8192;
+constexpr size_t TlsConnectionBytes = PlainConnectionBytes + 32768;
+
 // The most connections kept with an open-file limit of `limit` descriptors: the rest is left to the
 // database, the log, web files and the listening sockets.
 size_t ConnectionCapFor(uint64_t limit);
@@ -31,16 +38,21 @@ class TConnectionTable {
 public:
     using TOwner = const void*;  // the listener that accepted the connection
 
-    // Adds an idle connection; its id.
-    uint64_t Add(TOwner owner, std::weak_ptr<IConnection> connection);
-    void Remove(uint64_t id);
+    // Adds an idle connection holding `bytes`; its id.
+    uint64_t Add(TOwner owner, std::weak_ptr<IConnection> connection, size_t bytes = PlainConnectionBytes);
+    // True when the connections have given back enough since the last such answer that the process's
+    // free memory is worth returning to the system.
+    bool Remove(uint64_t id);
+    // What the connection holds now.
+    void Charge(uint64_t id, size_t bytes);
+    size_t Bytes();
     // A request began on the connection: it cannot be evicted until Idle.
     void Busy(uint64_t id);
     // The connection waits for a request (or only drains before closing): the newest idle one.
     void Idle(uint64_t id);
     size_t Count();
-    // Takes the connection idle longest out of the idle ones; null when none is idle.
-    std::shared_ptr<IConnection> TakeOldestIdle();
+    // Takes the connection idle longest out of the idle ones, `except` never; null when none is idle.
+    std::shared_ptr<IConnection> TakeOldestIdle(uint64_t except = 0);
     // The live connections of one owner.
     std::vector<std::shared_ptr<IConnection>> Of(TOwner owner);
 
@@ -50,6 +62,7 @@ private:
         std::weak_ptr<IConnection> Connection;
         std::list<uint64_t>::iterator Node;  // in FIdle or FBusy; nodes move between them, never reallocated
         bool Idle = true;
+        size_t Bytes = 0;
     };
 
     std::mutex FMutex;
@@ -57,6 +70,8 @@ private:
     std::list<uint64_t> FIdle;  // oldest first
     std::list<uint64_t> FBusy;
     uint64_t FNextId = 1;
+    size_t FBytes = 0;
+    size_t FHighest = 0;  // the most FBytes since memory was last given back
 };
 
 }  // namespace httpapi

@@ -107,6 +107,9 @@ struct TLimits {
     // Request bytes held at once (headers and bodies, being read or waiting in queues); a request that
     // would pass it is answered 503 and its connection closed.
     size_t MaxBufferedBytes = 268435456;
+    // Memory of the connections held open between requests (TLS sessions included); at it the
+    // connection idle longest is closed for a new one, as at the cap.
+    size_t MaxConnectionBytes = 268435456;
 };
 void SetLimits(const TLimits& limits);
 TLimits Limits();

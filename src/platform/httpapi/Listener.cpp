@@ -3,6 +3,8 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/strand.hpp>
 
+#include <malloc.h>
+
 #include <algorithm>
 
 #include "core/Exception.h"
@@ -172,15 +174,17 @@ void TListener::OnAccept(boost::system::error_code error, tcp::socket socket) {
     }
     FAcceptFailing = false;
     boost::system::error_code ignored;
-    if (FConnections.Count() >= FLimits.MaxConnections && !MakeRoom()) {
+    const bool full = FConnections.Count() >= FLimits.MaxConnections ||
+                      FConnections.Bytes() + PlainConnectionBytes > FLimits.MaxConnectionBytes;
+    if (full && !MakeRoom()) {
         socket.close(ignored);  // every connection has a request in progress
         return Accept();
     }
     socket.set_option(tcp::no_delay(true), ignored);
     TAddress remote = AddressOf(socket.remote_endpoint(ignored));
     if (FTls) {
-        using TTlsStream = beast::ssl_stream<beast::tcp_stream>;
-        std::make_shared<TConnection<TTlsStream>>(shared_from_this(), remote, std::move(socket), *FTls)
+        std::make_shared<TConnection<TTlsStream>>(shared_from_this(), remote, std::move(socket),
+                                                  FTls->native_handle())
             ->Start();
     } else {
         std::make_shared<TConnection<beast::tcp_stream>>(shared_from_this(), remote, std::move(socket))
@@ -217,8 +221,8 @@ std::shared_ptr<TRequestQueue> TListener::Route(const std::string& host, const s
 }
 
 // The connection evicted closes on its own strand; until it has, the count stays one over the cap.
-bool TListener::MakeRoom() {
-    std::shared_ptr<IConnection> oldest = FConnections.TakeOldestIdle();
+bool TListener::MakeRoom(uint64_t except) {
+    std::shared_ptr<IConnection> oldest = FConnections.TakeOldestIdle(except);
     if (!oldest) return false;
     oldest->Evict();
     return true;
@@ -233,7 +237,14 @@ uint64_t TListener::Register(std::weak_ptr<IConnection> connection) {
 }
 
 void TListener::Unregister(uint64_t id) {
-    FConnections.Remove(id);
+    // Connections come and go in bursts, and what they held is spread over every thread's arena; without
+    // this the process would keep the memory of its busiest moment for good.
+    if (FConnections.Remove(id)) malloc_trim(0);
+}
+
+bool TListener::Grow(uint64_t id, size_t bytes) {
+    FConnections.Charge(id, bytes);
+    return FConnections.Bytes() <= FLimits.MaxConnectionBytes || MakeRoom(id);
 }
 
 void TListener::Close() {

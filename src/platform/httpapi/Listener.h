@@ -45,6 +45,9 @@ public:
 
     uint64_t Register(std::weak_ptr<IConnection> connection);
     void Unregister(uint64_t id);
+    // The connection now holds `bytes`. Past the connection budget the connection idle longest makes
+    // room; false when none can, and the growing one is to close.
+    bool Grow(uint64_t id, size_t bytes);
     // Stops accepting and shuts every connection down.
     void Close();
 
@@ -57,8 +60,8 @@ private:
 
     void Accept();
     void OnAccept(boost::system::error_code error, boost::asio::ip::tcp::socket socket);
-    // At the cap: false when no connection is idle to make room for the new one.
-    bool MakeRoom();
+    // At the cap or the budget: false when no connection but `except` is idle to make room for the new one.
+    bool MakeRoom(uint64_t except = 0);
 
     boost::asio::io_context& FIo;
     boost::asio::ip::tcp::acceptor FAcceptor;

@@ -36,6 +36,8 @@ uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& co
     // TLS 1.2: forward secrecy and authenticated encryption only (no static RSA, no CBC); 1.3's own
     // suites are all of that kind and stay as OpenSSL sets them.
     SSL_CTX_set_cipher_list(tls->native_handle(), Tls12Ciphers);
+    // A connection between records holds no read or write buffer of OpenSSL's.
+    SSL_CTX_set_mode(tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
     tls->use_certificate_chain(boost::asio::buffer(text), error);
     if (!error) tls->use_private_key(boost::asio::buffer(text), boost::asio::ssl::context::pem, error);
     if (error || SSL_CTX_check_private_key(tls->native_handle()) != 1) return ErrorInvalidParameter;

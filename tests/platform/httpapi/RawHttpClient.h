@@ -45,7 +45,7 @@ public:
             FConnected = connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         }
     }
-    ~TRawConnection() {
+    virtual ~TRawConnection() {
         if (FFd >= 0) close(FFd);
     }
     TRawConnection(const TRawConnection&) = delete;
@@ -57,7 +57,7 @@ public:
     bool Send(const std::string& bytes) {
         size_t sent = 0;
         while (sent < bytes.size()) {
-            ssize_t n = ::send(FFd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            ssize_t n = Transmit(bytes.data() + sent, bytes.size() - sent);
             if (n <= 0) return false;
             sent += size_t(n);
         }
@@ -99,7 +99,7 @@ public:
         FPending.clear();
         char buffer[4096];
         for (;;) {
-            ssize_t n = recv(FFd, buffer, sizeof buffer, 0);
+            ssize_t n = Receive(buffer, sizeof buffer);
             if (n == 0) return true;
             if (n < 0) return errno == ECONNRESET;
         }
@@ -116,10 +116,16 @@ public:
         return all;
     }
 
+protected:
+    // The bytes on the wire: a TLS client puts its records there instead.
+    virtual ssize_t Transmit(const char* data, size_t size) { return ::send(FFd, data, size, MSG_NOSIGNAL); }
+    // As recv: 0 when the server closed, -1 with errno set otherwise.
+    virtual ssize_t Receive(char* data, size_t size) { return recv(FFd, data, size, 0); }
+
 private:
     bool Fill() {
         char buffer[65536];
-        ssize_t n = recv(FFd, buffer, sizeof buffer, 0);
+        ssize_t n = Receive(buffer, sizeof buffer);
         if (n <= 0) return false;
         FPending.append(buffer, size_t(n));
         return true;

@@ -55,6 +55,26 @@ TEST(ConnectionTable, TheConnectionIdleLongestIsTakenAndOnlyIdleOnes) {
     EXPECT_EQ(table.TakeOldestIdle(), nullptr);
 }
 
+// What connections hold is counted; a connection never makes room for itself; and once they have given
+// back 16 MiB since the most they held, the table says the memory is worth returning to the system.
+TEST(ConnectionTable, CountsWhatConnectionsHoldAndSaysWhenMuchWasGivenBack) {
+    TConnectionTable table;
+    auto a = std::make_shared<TFakeConnection>(), b = std::make_shared<TFakeConnection>();
+    const uint64_t ia = table.Add(nullptr, a), ib = table.Add(nullptr, b, 10 << 20);
+    EXPECT_EQ(table.Bytes(), PlainConnectionBytes + (10 << 20));
+    table.Charge(ia, 7 << 20);
+    EXPECT_EQ(table.Bytes(), size_t(17 << 20));
+    EXPECT_EQ(table.TakeOldestIdle(ia), b);
+    EXPECT_EQ(table.TakeOldestIdle(ia), nullptr);
+    EXPECT_FALSE(table.Remove(ib));  // 10 MiB given back
+    const uint64_t ic = table.Add(nullptr, std::make_shared<TFakeConnection>(), 5 << 20);
+    EXPECT_FALSE(table.Remove(ic));  // still 10 MiB below the most held
+    EXPECT_TRUE(table.Remove(ia));   // 17 MiB
+    EXPECT_EQ(table.Bytes(), 0u);
+    const uint64_t id = table.Add(nullptr, std::make_shared<TFakeConnection>(), 1 << 20);
+    EXPECT_FALSE(table.Remove(id));  // counted from the return on
+}
+
 TEST(ConnectionTable, TheCapLeavesRoomForTheProcesssOtherFiles) {
     struct Case {
         uint64_t Limit;

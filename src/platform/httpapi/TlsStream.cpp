@@ -1,0 +1,124 @@
+#include "platform/httpapi/TlsStream.h"
+
+#include <openssl/err.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace httpapi {
+namespace {
+
+// More than one record at a time, so that a large upload needs few reads.
+constexpr size_t MostTakenAtOnce = 65536;
+
+// Both directions of a session through its own buffers.
+BIO_METHOD* MemoryMethod(int (*read)(BIO*, char*, int), int (*write)(BIO*, const char*, int)) {
+    static BIO_METHOD* const method = [&] {
+        BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "quillmere-tls");
+        BIO_meth_set_read(made, read);
+        BIO_meth_set_write(made, write);
+        // OpenSSL flushes after each flight; nothing is held back here, so a flush always succeeds.
+        BIO_meth_set_ctrl(made,
+                          [](BIO*, int command, long, void*) -> long { return command == BIO_CTRL_FLUSH; });
+        BIO_meth_set_create(made, [](BIO* bio) {
+            BIO_set_init(bio, 1);
+            return 1;
+        });
+        return made;
+    }();
+    return method;
+}
+
+}  // namespace
+
+TTlsSession::TTlsSession(SSL_CTX* context) {
+    FSsl = SSL_new(context);
+    if (!FSsl) {
+        FError = boost::asio::error::no_memory;
+        return;
+    }
+    BIO* bio = BIO_new(MemoryMethod(&TTlsSession::BioRead, &TTlsSession::BioWrite));
+    BIO_set_data(bio, this);
+    SSL_set_bio(FSsl, bio, bio);
+    SSL_set_accept_state(FSsl);
+}
+
+TTlsSession::~TTlsSession() {
+    if (FSsl) SSL_free(FSsl);
+}
+
+void TTlsSession::Feed(const char* data, size_t size) {
+    if (FInTaken == FIn.size()) {
+        FIn.clear();
+        FInTaken = 0;
+    }
+    FIn.append(data, size);
+}
+
+void TTlsSession::TakeWaiting(boost::asio::ip::tcp::socket& socket) {
+    boost::system::error_code error;
+    const size_t waiting = std::min(socket.available(error), MostTakenAtOnce);
+    if (error || waiting == 0) return;
+    const size_t start = FIn.size();
+    FIn.resize(start + waiting);
+    FIn.resize(start + socket.read_some(boost::asio::buffer(&FIn[start], waiting), error));
+}
+
+int TTlsSession::BioRead(BIO* bio, char* out, int size) {
+    auto* self = static_cast<TTlsSession*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    const size_t left = self->FIn.size() - self->FInTaken;
+    if (left == 0) {
+        // Nothing held between reads: the idle connection keeps no input buffer.
+        std::string().swap(self->FIn);
+        self->FInTaken = 0;
+        BIO_set_retry_read(bio);
+        return -1;
+    }
+    const size_t taken = std::min(left, size_t(size));
+    std::memcpy(out, self->FIn.data() + self->FInTaken, taken);
+    self->FInTaken += taken;
+    return int(taken);
+}
+
+int TTlsSession::BioWrite(BIO* bio, const char* in, int size) {
+    auto* self = static_cast<TTlsSession*>(BIO_get_data(bio));
+    BIO_clear_retry_flags(bio);
+    self->FOut.append(in, size_t(size));
+    return size;
+}
+
+void TTlsSession::Sent() {
+    std::string().swap(FOut);
+}
+
+TTlsSession::TStep TTlsSession::StepOf(int result) {
+    if (result == 1) return TStep::Done;
+    const int code = SSL_get_error(FSsl, result);
+    if (code == SSL_ERROR_WANT_READ) return TStep::NeedInput;
+    if (code == SSL_ERROR_ZERO_RETURN) return TStep::Closed;
+    const unsigned long reason = ERR_get_error();
+    ERR_clear_error();
+    FError = reason ? boost::system::error_code(int(reason), boost::asio::error::get_ssl_category())
+                    : boost::system::error_code(boost::asio::ssl::error::stream_truncated);
+    return TStep::Failed;
+}
+
+TTlsSession::TStep TTlsSession::Handshake() {
+    if (!FSsl) return TStep::Failed;
+    return StepOf(SSL_do_handshake(FSsl));
+}
+
+TTlsSession::TStep TTlsSession::Read(void* data, size_t size, size_t& read) {
+    read = 0;
+    if (!FSsl) return TStep::Failed;
+    return StepOf(SSL_read_ex(FSsl, data, size, &read));
+}
+
+TTlsSession::TStep TTlsSession::Write(const void* data, size_t size) {
+    if (!FSsl) return TStep::Failed;
+    size_t written = 0;
+    return StepOf(SSL_write_ex(FSsl, data, size, &written));
+}
+
+}  // namespace httpapi

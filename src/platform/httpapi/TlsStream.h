@@ -1,0 +1,193 @@
+#pragma once
+// The server side of TLS over a Beast TCP stream. OpenSSL works on memory of its own (the bytes received
+// and not yet taken, the bytes still to be sent) that is given back as soon as it holds nothing, and every
+// read and write goes through the TCP stream, so under its time-outs. The session is made only when the
+// client's first bytes are there: a connection that never speaks holds no TLS state at all.
+#include <openssl/ssl.h>
+
+#include <boost/asio/compose.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffer_traits.hpp>
+#include <boost/beast/core/buffers_range.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace httpapi {
+
+// OpenSSL's side of one connection, with a memory BIO of ours in between.
+class TTlsSession {
+public:
+    enum class TStep { Done, NeedInput, Closed, Failed };
+
+    explicit TTlsSession(SSL_CTX* context);
+    ~TTlsSession();
+    TTlsSession(const TTlsSession&) = delete;
+    TTlsSession& operator=(const TTlsSession&) = delete;
+
+    // Bytes that came from the client.
+    void Feed(const char* data, size_t size);
+    TStep Handshake();
+    // Done with `read` > 0, or what stops it.
+    TStep Read(void* data, size_t size, size_t& read);
+    // Every byte is taken (the records go to Output()): Done, or Failed.
+    TStep Write(const void* data, size_t size);
+    // The records still to be sent; the caller sends them and calls Sent().
+    const std::string& Output() const { return FOut; }
+    void Sent();
+    // A fixed place for the next bytes to land in while the session waits for the client.
+    std::array<char, 1024>& Landing() { return FLanding; }
+    // The error of the last Failed step.
+    boost::system::error_code Error() const { return FError; }
+    // Takes what the socket holds already, without waiting.
+    void TakeWaiting(boost::asio::ip::tcp::socket& socket);
+
+private:
+    static int BioRead(BIO* bio, char* out, int size);
+    static int BioWrite(BIO* bio, const char* in, int size);
+    TStep StepOf(int result);
+
+    SSL* FSsl = nullptr;
+    std::string FIn;
+    size_t FInTaken = 0;
+    std::string FOut;
+    std::array<char, 1024> FLanding;
+    boost::system::error_code FError;
+};
+
+class TTlsStream {
+public:
+    using executor_type = boost::beast::tcp_stream::executor_type;
+    using next_layer_type = boost::beast::tcp_stream;
+
+    TTlsStream(boost::asio::ip::tcp::socket socket, SSL_CTX* context)
+        : FNext(std::move(socket)), FContext(context) {}
+
+    executor_type get_executor() { return FNext.get_executor(); }
+    next_layer_type& next_layer() { return FNext; }
+    const next_layer_type& next_layer() const { return FNext; }
+
+    bool Started() const { return FSession != nullptr; }
+    // Makes the session with the client's first bytes.
+    void Start(boost::asio::const_buffer firstBytes) {
+        FSession = std::make_unique<TTlsSession>(FContext);
+        FSession->Feed(static_cast<const char*>(firstBytes.data()), firstBytes.size());
+    }
+
+    template <class Handler>
+    auto async_handshake(Handler&& handler) {
+        return boost::asio::async_compose<Handler, void(boost::system::error_code)>(
+            TStepOp<THandshakeStep>{*this, THandshakeStep{}}, handler, FNext);
+    }
+
+    template <class MutableBuffers, class Handler>
+    auto async_read_some(const MutableBuffers& buffers, Handler&& handler) {
+        return boost::asio::async_compose<Handler, void(boost::system::error_code, size_t)>(
+            TStepOp<TReadStep<MutableBuffers>>{*this, TReadStep<MutableBuffers>{buffers}}, handler, FNext);
+    }
+
+    template <class ConstBuffers, class Handler>
+    auto async_write_some(const ConstBuffers& buffers, Handler&& handler) {
+        return boost::asio::async_compose<Handler, void(boost::system::error_code, size_t)>(
+            TStepOp<TWriteStep<ConstBuffers>>{*this, TWriteStep<ConstBuffers>{buffers}}, handler, FNext);
+    }
+
+private:
+    using TStep = TTlsSession::TStep;
+    // One write takes at most this much of the caller's bytes, so that what waits to be sent stays small.
+    static constexpr size_t WriteChunk = 65536;
+
+    struct THandshakeStep {
+        TStep Run(TTlsSession& session) { return session.Handshake(); }
+        template <class Self>
+        void Complete(Self& self, boost::system::error_code error) {
+            self.complete(error);
+        }
+    };
+
+    template <class MutableBuffers>
+    struct TReadStep {
+        MutableBuffers Buffers;
+        size_t Read = 0;
+        TStep Run(TTlsSession& session) {
+            if (Read > 0) return TStep::Done;  // records it put out have been sent since
+            for (auto buffer : boost::beast::buffers_range_ref(Buffers))
+                if (buffer.size() > 0) return session.Read(buffer.data(), buffer.size(), Read);
+            return TStep::Done;  // nothing asked for
+        }
+        template <class Self>
+        void Complete(Self& self, boost::system::error_code error) {
+            self.complete(error, Read);
+        }
+    };
+
+    // Takes every non-empty buffer in order, up to WriteChunk, so a write never reports nothing done
+    // while bytes are left: an empty buffer ahead of a large one is skipped, not taken for the end.
+    template <class ConstBuffers>
+    struct TWriteStep {
+        ConstBuffers Buffers;
+        size_t Written = 0;
+        TStep Run(TTlsSession& session) {
+            if (Written > 0) return TStep::Done;  // the records of this write have been sent
+            for (auto buffer : boost::beast::buffers_range_ref(Buffers)) {
+                const size_t size = std::min(buffer.size(), WriteChunk - Written);
+                if (size == 0) continue;
+                if (session.Write(buffer.data(), size) != TStep::Done) return TStep::Failed;
+                Written += size;
+                if (Written == WriteChunk) break;
+            }
+            return TStep::Done;
+        }
+        template <class Self>
+        void Complete(Self& self, boost::system::error_code error) {
+            self.complete(error, error ? 0 : Written);
+        }
+    };
+
+    // Runs a step; sends what it put out; reads more when it needs input; until it is done.
+    template <class Step>
+    struct TStepOp {
+        TTlsStream& Stream;
+        Step Work;
+        enum { Starting, Sending, Receiving } State = Starting;
+
+        template <class Self>
+        void operator()(Self& self, boost::system::error_code error = {}, size_t bytes = 0) {
+            TTlsSession* session = Stream.FSession.get();
+            if (!session) return Work.Complete(self, boost::asio::error::not_connected);
+            if (error) return Work.Complete(self, error);
+            if (State == Sending) session->Sent();
+            if (State == Receiving) {
+                session->Feed(session->Landing().data(), bytes);
+                session->TakeWaiting(Stream.FNext.socket());
+            }
+            const TStep step = Work.Run(*session);
+            if (!session->Output().empty()) {  // records to send first, whatever comes next
+                State = Sending;
+                return boost::asio::async_write(Stream.FNext, boost::asio::buffer(session->Output()),
+                                                std::move(self));
+            }
+            switch (step) {
+                case TStep::Done:
+                    return Work.Complete(self, {});
+                case TStep::NeedInput:
+                    State = Receiving;
+                    return Stream.FNext.async_read_some(boost::asio::buffer(session->Landing()),
+                                                        std::move(self));
+                case TStep::Closed:
+                    return Work.Complete(self, boost::asio::error::eof);
+                case TStep::Failed:
+                    return Work.Complete(self, session->Error());
+            }
+        }
+    };
+
+    boost::beast::tcp_stream FNext;
+    SSL_CTX* FContext;
+    std::unique_ptr<TTlsSession> FSession;
+};
+
+}  // namespace httpapi
