@@ -213,6 +213,7 @@ void TPayrollBonusRepository::SaveJubileeAward(TJubileeAward& AAward, const std:
     if (!check.Valid) throw EPayrollError(check.Message);
     RequirePersonInCompany(award.CompanyId, award.PersonId);
     std::vector<int32_t> persons = {award.PersonId};
+    int32_t rowPerson = award.PersonId;
     if (award.Id != 0) {
         const std::vector<TJubileeAward> stored = QueryJubileeAwards("a.id = :id", {{"id", award.Id}});
         // Another company's row is not this record's to change, whatever id it was given.
@@ -224,8 +225,11 @@ void TPayrollBonusRepository::SaveJubileeAward(TJubileeAward& AAward, const std:
         RequireNotOnApprovedList(pckJubilee, award.Id, kAwardWhat);
         // The row keeps its person: that is whose items carry it.
         if (stored.front().PersonId != award.PersonId) persons.push_back(stored.front().PersonId);
+        rowPerson = stored.front().PersonId;
     }
-    for (const TJubileeAward& other : GetJubileeAwards(award.CompanyId, award.PersonId))
+    // Over the row's person in every company, as the table's unique key (person, years) counts them.
+    for (const TJubileeAward& other :
+         QueryJubileeAwards("a.id_umowa_wykonawca = :id_osoby", {{"id_osoby", rowPerson}}))
         if (other.Id != award.Id && other.Years == award.Years)
             throw EPayrollError(Format("Nagroda za %d lat pracy dla tego pracownika już jest (lista za %s).",
                                        award.Years, MonthYearText(other.PayYear, other.PayMonth)));

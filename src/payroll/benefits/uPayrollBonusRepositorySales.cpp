@@ -172,15 +172,22 @@ TBonusSalesImport TPayrollBonusRepository::ImportSales(int32_t ACompanyId, const
     if (result.Sales.empty() && result.Errors.empty())
         result.Errors.push_back("Plik nie zawiera wierszy sprzedaży (pracownik; okres; kwota).");
     const std::vector<TBonusSales> registered = GetSales(ACompanyId, 0, 0, 0);
-    for (const TBonusSales& row : result.Sales) {
-        const bool known = std::any_of(registered.begin(), registered.end(), [&](const TBonusSales& s) {
+    for (size_t i = 0; i < result.Sales.size(); ++i) {
+        const TBonusSales& row = result.Sales[i];
+        const auto same = [&](const TBonusSales& s) {
             return s.PersonId == row.PersonId && s.DateFrom == row.DateFrom && s.DateTo == row.DateTo &&
                    s.Amount == row.Amount;
-        });
-        if (known)
+        };
+        if (std::any_of(registered.begin(), registered.end(), same))
             result.Errors.push_back(Format(
                 "%s, %s, %s - taki wpis już jest w rejestrze sprzedaży (plik zaimportowany wcześniej?).",
                 row.PersonName, row.PeriodText(), MoneyText(row.Amount)));
+        // A line repeated within the file would be counted twice by the bonus as well.
+        const auto earlier = std::find_if(result.Sales.begin(), result.Sales.begin() + i, same);
+        if (earlier != result.Sales.begin() + i)
+            result.Errors.push_back(Format("Wiersz %d: %s, %s, %s - taki wpis już jest w pliku, w wierszu %d.",
+                                           result.Lines[i], row.PersonName, row.PeriodText(), MoneyText(row.Amount),
+                                           result.Lines[earlier - result.Sales.begin()]));
         try {
             RequireSalesNotBilled(row.PersonId, row.DateFrom, row.DateTo);
         } catch (const EPayrollError& e) {

@@ -49,6 +49,7 @@ struct TBonusSales {
 // The outcome of reading a sales file: the good lines in file order and one text per refused line.
 struct TBonusSalesImport {
     std::vector<TBonusSales> Sales;
+    std::vector<int32_t> Lines;  // the file line (from 1) of each entry of Sales
     std::vector<std::string> Errors;
 
     bool HasErrors() const { return !Errors.empty(); }

@@ -183,9 +183,10 @@ TBonusSalesImport ParseBonusSales(std::string_view text, int32_t companyId,
         const std::string error =
             ReadSalesLine(SplitSalesLine(lines[i], separator), persons, first, isHeader, entry);
         if (isHeader) continue;
-        if (error.empty())
+        if (error.empty()) {
             result.Sales.push_back(entry.Normalized());
-        else
+            result.Lines.push_back(int32_t(i + 1));
+        } else
             result.Errors.push_back(Format("Wiersz %d: %s.", int(i + 1), WithoutTrailingStops(error)));
     }
     return result;

@@ -276,6 +276,10 @@ protected:
     const TContractBillsChangingFunc& BillsChangingHook() const { return FBillsChanging; }
 
 private:
+    // Moves the bill from AFrom to ATo; false, with nothing changed, when another writer already moved it;
+    // ECivilContractError when it is gone.
+    bool ChangeBillStatus(int32_t AId, TContractBillStatus AFrom, TContractBillStatus ATo, std::string_view AUser);
+
     TUniConnection* FConnection;
     bool FIsSqlServer;
     std::unique_ptr<TCompanyRepository> FCompanies;

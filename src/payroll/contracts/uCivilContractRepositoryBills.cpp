@@ -197,6 +197,7 @@ void TCivilContractRepository::SaveBill(TContractBill& ABill, std::string_view A
     B.PeriodFrom = DateOf(B.PeriodFrom);
     B.PeriodTo = DateOf(B.PeriodTo);
     B.Gross = RoundMoneyToGrosz(B.Gross);
+    B.Hours = RoundMoneyToGrosz(B.Hours);  // checked as the column keeps them
     TCivilContract contract;
     if (!FindContract(B.ContractId, contract))
         throw ECivilContractError("Nie znaleziono umowy rachunku - zapisz najpierw umowę.");
@@ -308,18 +309,7 @@ void TCivilContractRepository::ApproveBill(int32_t AId, std::string_view AUser) 
     TContractPerson person;
     FindPerson(bill.PersonId, person);
     RunInTransaction([&] {
-        const int64_t rows = StoreQuery::Exec(
-            Connection(),
-            "UPDATE umowa_rachunek SET stan = 2, zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja "
-            "= wersja + 1 WHERE id = :id AND stan = 1",
-            {TextOrNull("zmienil", Trim(AUser)), Date("data_modyfikacji", Clock()()), Int("id", AId)});
-        if (rows == 0) {
-            // Someone else got there first: a bill deleted meanwhile is an error, one approved meanwhile
-            // stays as that writer left it, and neither is posted twice.
-            TContractBill now;
-            if (!FindBill(AId, now)) throw ECivilContractError("Nie znaleziono rachunku.");
-            return;
-        }
+        if (!ChangeBillStatus(AId, cbsDraft, cbsApproved, AUser)) return;
         bill.Status = cbsApproved;
         if (FPosting) FPosting->PostApproved(bill, contract, person);
     });
@@ -332,12 +322,24 @@ void TCivilContractRepository::UnapproveBill(int32_t AId, std::string_view AUser
     const TLedgerMonthLock lock = BillLedgerLock(bill, cbaUnapprove);
     if (lock.IsLocked()) throw ECivilContractError(lock.UnapproveMessage("rachunku " + bill.Number));
     RunInTransaction([&] {
-        StoreQuery::Exec(Connection(),
-                         "UPDATE umowa_rachunek SET stan = 1, zmienil = :zmienil, data_modyfikacji = "
-                         ":data_modyfikacji, wersja = wersja + 1 WHERE id = :id AND stan = 2",
-                         {TextOrNull("zmienil", Trim(AUser)), Date("data_modyfikacji", Clock()()), Int("id", AId)});
+        if (!ChangeBillStatus(AId, cbsApproved, cbsDraft, AUser)) return;
         if (FPosting) FPosting->WithdrawPosting(bill);
     });
+}
+
+bool TCivilContractRepository::ChangeBillStatus(int32_t AId, TContractBillStatus AFrom, TContractBillStatus ATo,
+                                                std::string_view AUser) {
+    if (StoreQuery::Exec(Connection(),
+                         "UPDATE umowa_rachunek SET stan = " + std::to_string(ContractBillStatusCode(ATo)) +
+                             ", zmienil = :zmienil, data_modyfikacji = :data_modyfikacji, wersja = wersja + 1 "
+                             "WHERE id = :id AND stan = " + std::to_string(ContractBillStatusCode(AFrom)),
+                         {TextOrNull("zmienil", Trim(AUser)), Date("data_modyfikacji", Clock()()), Int("id", AId)}) > 0)
+        return true;
+    // Someone else got there first: a bill deleted meanwhile is an error, one already where this change
+    // would put it stays as that writer left it, and neither is posted or withdrawn twice.
+    TContractBill now;
+    if (!FindBill(AId, now)) throw ECivilContractError("Nie znaleziono rachunku.");
+    return false;
 }
 
 std::vector<std::string> TCivilContractRepository::BillWarnings(const TContractBill& ABill) {

@@ -169,6 +169,9 @@ std::string TCivilContractRepository::NextContractNumber(int32_t ACompanyId, TCo
 
 void TCivilContractRepository::SaveContract(TCivilContract& AContract, std::string_view AUser) {
     TCivilContract C = AContract.Normalized();
+    // Checked as the columns keep them: a pay that rounds to 0.00 would be stored as none.
+    C.Amount = RoundMoneyToGrosz(C.Amount);
+    C.HourlyRate = RoundMoneyToGrosz(C.HourlyRate);
     CompanyOf(C.CompanyId);
     const TContractValidationResult validation = ValidateCivilContract(C);
     if (!validation.Valid) throw ECivilContractError(validation.Message);

@@ -80,6 +80,9 @@ bool TPayrollRepository::ContractHasItems(int32_t AContractId) {
 
 void TPayrollRepository::SaveContract(TEmploymentContract& AContract, const std::string& AUser) {
     TEmploymentContract c = AContract.Normalized();
+    // Checked as the columns keep them: a pay that rounds to 0.00 would be stored as none.
+    c.MonthlySalary = RoundMoneyToGrosz(c.MonthlySalary);
+    c.HourlyRate = RoundMoneyToGrosz(c.HourlyRate);
     const TPayrollValidationResult valid = ValidateEmploymentContract(c);
     if (!valid.Valid) throw EPayrollError(valid.Message);
     TContractPerson person;
@@ -177,6 +180,8 @@ void TPayrollRepository::SaveChange(TEmploymentChange& AChange, const std::strin
         z.HourlyRate = Money();
     else
         z.MonthlySalary = Money();
+    z.MonthlySalary = RoundMoneyToGrosz(z.MonthlySalary);  // checked as the columns keep them
+    z.HourlyRate = RoundMoneyToGrosz(z.HourlyRate);
     const TPayrollValidationResult valid = ValidateEmploymentChange(z, contract);
     if (!valid.Valid) throw EPayrollError(valid.Message);
     const std::vector<TEmploymentChange> changes = GetChanges(z.ContractId);

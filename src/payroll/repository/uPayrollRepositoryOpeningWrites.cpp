@@ -66,7 +66,9 @@ void TPayrollRepository::SaveOpening(TPayrollOpening& AOpening, const std::strin
     int32_t fromYear = o.Year;
     if (o.Id != 0) {
         TPayrollOpening stored;
-        if (!FindOpeningById(o.Id, stored)) throw EPayrollError(OpeningMissing);
+        // The company of a stored opening never changes: another company's opening is not this caller's.
+        if (!FindOpeningById(o.Id, stored) || stored.CompanyId != o.CompanyId)
+            throw EPayrollError(OpeningMissing);
         // What the former person's year had from this opening goes with it.
         if (stored.PersonId != o.PersonId) persons.push_back(stored.PersonId);
         fromYear = std::min(fromYear, stored.Year);

@@ -9,6 +9,8 @@ constexpr int64_t MSecsPerDayInt = 86400000;
 constexpr double JulianDayOfBase = 2415018.5;  // 30.12.1899 00:00
 // 9999-12-31 23:59:59.999
 constexpr int64_t LastStorableMSecs = 2958466 * MSecsPerDayInt - 1;
+// 0001-01-01 00:00
+constexpr int64_t FirstStorableMSecs = -693593 * MSecsPerDayInt;
 
 // "00".."99": two digits per table look-up.
 constexpr char Pairs[] =
@@ -133,6 +135,12 @@ bool TryParseStorageDateTime(std::string_view text, TDateTime& value) {
     return true;
 }
 
-TDateTime JulianDayToDateTime(double julianDay) {
-    return julianDay - JulianDayOfBase;
+bool TryJulianDayToDateTime(double julianDay, TDateTime& value) {
+    const double days = julianDay - JulianDayOfBase;
+    // Compared as days first: a value far outside (or not a number) has no millisecond count.
+    if (!(days >= -693594.0 && days <= 2958467.0)) return false;
+    const int64_t msecs = std::llround(days * double(MSecsPerDayInt));
+    if (msecs < FirstStorableMSecs || msecs > LastStorableMSecs) return false;
+    value = days;
+    return true;
 }

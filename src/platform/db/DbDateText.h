@@ -23,5 +23,7 @@ size_t WriteStorageDateTimeText(TDateTime value, char* buffer, TStorageDayMemo& 
 // are rounded to milliseconds. False for anything else, also when the rounding passes
 // 9999-12-31 23:59:59.999.
 bool TryParseStorageDateTime(std::string_view text, TDateTime& value);
-// A Julian day number (SQLite's julianday) as a TDateTime.
-TDateTime JulianDayToDateTime(double julianDay);
+// A Julian day number (SQLite's julianday) as a TDateTime. False, as for a text, when it is not a number
+// or lies outside 0001-01-01 00:00 .. 9999-12-31 23:59:59.999 once rounded to milliseconds: another
+// program may write such a cell, and the calendar would turn it into a wrong date.
+bool TryJulianDayToDateTime(double julianDay, TDateTime& value);

@@ -138,9 +138,12 @@ TDateTime CellAsDateTime(const TDbCell& c) {
         case TDbCell::Kind::DateTime:
             return c.Real;
         case TDbCell::Kind::Integer:
-            return JulianDayToDateTime(static_cast<double>(c.Int));
-        case TDbCell::Kind::Float:
-            return JulianDayToDateTime(c.Real);
+        case TDbCell::Kind::Float: {
+            TDateTime value = 0;
+            const double julianDay = c.CellKind == TDbCell::Kind::Integer ? static_cast<double>(c.Int) : c.Real;
+            if (!TryJulianDayToDateTime(julianDay, value)) NotA(CellAsString(c), "date and time");
+            return value;
+        }
         case TDbCell::Kind::Money:
             NotA(CellAsString(c), "date and time");
         default: {

@@ -300,4 +300,20 @@ TEST_F(BonusSalesStore, ImportWritesEveryLineOrNone) {
     EXPECT_EQ(r.Sales.size(), 1u);
 }
 
+TEST_F(BonusSalesStore, ImportRefusesALineRepeatedWithinTheFile) {
+    // The repeat is spelt differently and follows a blank line, which still counts in the numbering.
+    const std::string file = "Pracownik;Okres;Kwota\nKowalski Jan;2024-03;100\nNowak Jan;2024-03;10\n\n"
+                             "jan  KOWALSKI;03.2024;100,00 zł\n";
+    TBonusSalesImport r = Bonus->ImportSales(1, file, "anna");
+    EXPECT_EQ(r.Errors, (std::vector<std::string>{"Wiersz 5: Kowalski Jan, marzec 2024, 100,00 zł - taki wpis już jest "
+                                                  "w pliku, w wierszu 2."}));
+    EXPECT_EQ(r.Sales.size(), 3u);
+    EXPECT_EQ(Scalar("SELECT count(*) FROM premia_sprzedaz"), 0);
+
+    // Another amount for the same person and month is another entry.
+    r = Bonus->ImportSales(1, "Kowalski Jan;2024-03;100\nKowalski Jan;2024-03;100,01", "anna");
+    ASSERT_FALSE(r.HasErrors()) << r.Errors[0];
+    EXPECT_EQ(AllRows(), Format("%d 2024-03-01 100; %d 2024-03-01 100.01", Kowalski, Kowalski));
+}
+
 }  // namespace

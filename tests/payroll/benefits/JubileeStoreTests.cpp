@@ -239,6 +239,36 @@ TEST_F(JubileeStore, OneAwardPerPersonAndYearsAndUpdatesUnderTheStoredVersionOfT
     EXPECT_EQ(AwardRow(first.Id), Format("%d 20 2024/6 %d 3000 2", Nowak, june));
 }
 
+TEST_F(JubileeStore, YearsThePersonsRowAlreadyHasAreRefusedBeforeTheUniqueKey) {
+    const int32_t kowalska = Person(1, "Kowalska", "92030312345");
+    TJubileeAward twenty = SavedAward(Award(Nowak, 20));
+    SavedAward(Award(Nowak, 25, 6));
+    // Written by another program under another company's id: still his, and the key counts it.
+    Exec(Format("INSERT INTO nagroda_jubileuszowa (id_firma, id_umowa_wykonawca, lata, data_nabycia, procent, "
+                "podstawa, kwota, rok_wyplaty, miesiac_wyplaty, wersja) VALUES (2, %d, 30, '2024-01-01 00:00:00', 50, "
+                "5000, 2500, 2024, 7, 0)",
+                Nowak));
+    TJubileeAward underOtherCompany = Award(Nowak, 30);
+    TJubileeAward movedToHer = twenty;  // an update keeps the row's person
+    movedToHer.PersonId = kowalska;
+    movedToHer.Years = 25;
+    const struct {
+        TJubileeAward* award;
+        const char* message;
+    } cases[] = {
+        {&underOtherCompany, "Nagroda za 30 lat pracy dla tego pracownika już jest (lista za lipiec 2024)."},
+        {&movedToHer, "Nagroda za 25 lat pracy dla tego pracownika już jest (lista za czerwiec 2024)."},
+    };
+    const auto rows = [&] {
+        return Text("SELECT group_concat(id || ' ' || id_umowa_wykonawca || ' ' || lata || ' ' || wersja, '; ') FROM "
+                    "nagroda_jubileuszowa");
+    };
+    const std::string before = rows();
+    for (const auto& c : cases)
+        EXPECT_EQ(ErrorOf<EPayrollError>([&] { Bonus->SaveJubileeAward(*c.award, "anna"); }), c.message);
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_F(JubileeStore, AwardOnAnApprovedListCanBeNeitherChangedNorDeleted) {
     TJubileeAward a = SavedAward(Award(Nowak, 20));
     const int32_t contract = Contract(Nowak, "2024-01-01");

@@ -131,6 +131,51 @@ TEST_F(BillStore, RefusalsOfSave) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM umowa_rachunek"), 1);
 }
 
+TEST_F(BillStore, PayAndHoursBelowHalfAGroszAreCheckedAsTheColumnsKeepThem) {
+    TCivilContract hourly = NewContract(Person, "UZ/2/2025");
+    hourly.PayKind = cpkHourly;
+    hourly.HourlyRate = M("50");
+    Store->SaveContract(hourly, "anna");
+    const auto rows = [&] {
+        return Text("SELECT (SELECT group_concat(kwota || ' ' || stawka_godzinowa) FROM umowa) || ' / ' || "
+                    "(SELECT COUNT(*) FROM umowa_rachunek)");
+    };
+    const std::string before = rows();
+    const struct {
+        const char* name;
+        std::function<void()> save;
+        const char* message;
+    } cases[] = {
+        {"contract amount",
+         [&] {
+             TCivilContract c = NewContract(Person, "UZ/3/2025");
+             c.Amount = M("0.004");
+             Store->SaveContract(c, "anna");
+         },
+         "Podaj wynagrodzenie określone w umowie."},
+        {"hourly rate",
+         [&] {
+             TCivilContract c = hourly;
+             c.HourlyRate = M("0.0049");
+             Store->SaveContract(c, "anna");
+         },
+         "Podaj stawkę za godzinę."},
+        {"hours of an hourly bill",
+         [&] {
+             TContractBill b;
+             b.ContractId = hourly.Id;
+             b.Number = "R/1/2025";
+             b.PaymentDate = Day(2025, 3, 10);
+             b.Gross = M("100");
+             b.Hours = M("0.004");
+             Store->SaveBill(b, "anna");
+         },
+         "Umowa ze stawką godzinową - podaj liczbę godzin."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf<ECivilContractError>(c.save), c.message) << c.name;
+    EXPECT_EQ(rows(), before);
+}
+
 TEST_F(BillStore, ApprovalAndItsWithdrawalPostOnlyRealChanges) {
     auto posting = std::make_shared<TPostingLog>();
     Store->SetPosting(posting);
@@ -178,6 +223,32 @@ TEST_F(BillStore, ApprovalRacingAnotherWriter) {
     });
     EXPECT_EQ(ErrorOf<ECivilContractError>([&] { Store->ApproveBill(bill.Id, "anna"); }), "Nie znaleziono rachunku.");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM umowa_rachunek"), 1) << "the failed approval rolled back";
+    EXPECT_TRUE(posting->Calls.empty());
+}
+
+TEST_F(BillStore, WithdrawalRacingAnotherWriterWithdrawsNoPosting) {
+    auto posting = std::make_shared<TPostingLog>();
+    Store->SetPosting(posting);
+    const TContractBill bill = Bill(Agreement.Id, "R/1/2025", Day(2025, 3, 10));
+    const std::string id = std::to_string(bill.Id);
+    Store->ApproveBill(bill.Id, "anna");
+    posting->Calls.clear();
+    // The clock is read between the bill's read and its update: there the other writer steps in.
+    Store->SetClock([&] {
+        Exec("UPDATE umowa_rachunek SET stan = 1, zmienil = 'ewa' WHERE id = " + id);
+        return Time;
+    });
+    Store->UnapproveBill(bill.Id, "anna");
+    EXPECT_EQ(Column(bill.Id, "zmienil"), "ewa") << "withdrawn meanwhile: left as that writer left it";
+    EXPECT_EQ(Column(bill.Id, "wersja"), "1");
+
+    Exec("UPDATE umowa_rachunek SET stan = 2 WHERE id = " + id);
+    Store->SetClock([&] {
+        Exec("DELETE FROM umowa_rachunek WHERE id = " + id);
+        return Time;
+    });
+    EXPECT_EQ(ErrorOf<ECivilContractError>([&] { Store->UnapproveBill(bill.Id, "anna"); }), "Nie znaleziono rachunku.");
+    EXPECT_EQ(Column(bill.Id, "stan"), "2") << "the failed withdrawal rolled back";
     EXPECT_TRUE(posting->Calls.empty());
 }
 

@@ -57,6 +57,8 @@ struct TCardInput {
 const TWorkTimeCardDay& Day(const TWorkTimeCard& card, int dayOfMonth) {
     return card.Days.at(dayOfMonth - 1);
 }
+// A day of a temporary card would outlive it.
+const TWorkTimeCardDay& Day(TWorkTimeCard&& card, int dayOfMonth) = delete;
 
 TEST(WorkTimeCard, NightOvertimeOfAScheduledDayAndTheMonthTotals) {
     TCardInput input;
@@ -255,7 +257,8 @@ TEST(WorkTimeCard, DaySymbolsOfWorkedMinutesAndOfDaysWithoutWork) {
         if (c.record.Date != 0) input.Records = {c.record};
         const TDate date = c.record.Date != 0 ? c.record.Date : c.schedule.front().Date;
         SCOPED_TRACE(DateText(date));
-        const TWorkTimeCardDay& day = Day(input.Build(2024, 3), DayOf(date));
+        const TWorkTimeCard card = input.Build(2024, 3);
+        const TWorkTimeCardDay& day = Day(card, DayOf(date));
         EXPECT_EQ(day.Symbol, c.symbol);
         EXPECT_GE(day.WorkedMinutes, 0);
     }
@@ -359,7 +362,8 @@ TEST(WorkTimeCard, EmploymentLimitsDefaultDayLengthAndSettingsOutsideTheirRange)
     EXPECT_EQ(Day(normalised, 13).Overtime100Minutes, 120);
 
     odd.Settings.NightStartMinute = 1380;
-    EXPECT_EQ(Day(odd.Build(2024, 3), 13).NightMinutes, 60);
+    const TWorkTimeCard lateNight = odd.Build(2024, 3);
+    EXPECT_EQ(Day(lateNight, 13).NightMinutes, 60);
 }
 
 TEST(WorkTimeCard, BreastfeedingBreaksRecordedOrDue) {

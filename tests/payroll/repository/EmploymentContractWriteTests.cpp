@@ -172,6 +172,15 @@ TEST_F(ContractWrites, RefusalsWriteNothing) {
          "Umowa jest na listach płac - pracownika i sposobu wynagradzania nie można zmienić (zmianę warunków "
          "wpisz "
          "jako zmianę od dnia)."},
+        // Pay below half a grosz is checked as the column would keep it: 0.00.
+        {"monthly pay below half a grosz", [&](auto& c) { c.MonthlySalary = Amount("0.004"); },
+         "Podaj wynagrodzenie miesięczne."},
+        {"hourly rate below half a grosz",
+         [&](auto& c) {
+             c.PayKind = epkHourly;
+             c.HourlyRate = Amount("0.0049");
+         },
+         "Podaj stawkę za godzinę."},
     };
     for (const Case& test : cases) {
         TEmploymentContract c = stored;
@@ -253,6 +262,8 @@ TEST_F(ContractWrites, ChangeRefusalsWriteNothing) {
               "Nie znaleziono umowy o pracę - zapisz najpierw umowę.");
     TEmploymentChange onStart = Change(c.Id, D(2025, 1, 1), "7500");
     EXPECT_NE(Refusal([&] { Reads->SaveChange(onStart, "jan"); }), "");
+    TEmploymentChange belowAGrosz = Change(c.Id, D(2025, 6, 1), "0.004");
+    EXPECT_EQ(Refusal([&] { Reads->SaveChange(belowAGrosz, "jan"); }), "Podaj wynagrodzenie miesięczne.");
     // An id of another contract's change would rewrite that contract's terms.
     TEmploymentChange foreign = otherChange;
     foreign.ContractId = c.Id;

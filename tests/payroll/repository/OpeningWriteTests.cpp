@@ -35,6 +35,9 @@ TEST_F(OpeningWrites, EveryRefusalComesBeforeAnythingIsWritten) {
     const int kowalski = AddNamedPerson("Kowalski", "Jan");
     const int stranger = Person(2, "Obcy");
     const TPayrollOpening stored = Saved(Opening(kowalski, 2024));
+    TPayrollOpening strangers = Opening(stranger, 2024);
+    strangers.CompanyId = 2;
+    strangers = Saved(strangers);
     const std::string before = Rows();
 
     TPayrollOpening other = Opening(stranger, 2024);
@@ -45,6 +48,8 @@ TEST_F(OpeningWrites, EveryRefusalComesBeforeAnythingIsWritten) {
     TPayrollOpening second = Opening(kowalski, 2024);
     TPayrollOpening gone = Opening(kowalski, 2025);
     gone.Id = stored.Id + 100;
+    TPayrollOpening foreign = Opening(kowalski, 2025);
+    foreign.Id = strangers.Id;  // would move the other company's opening into this one
     const struct {
         TPayrollOpening* opening;
         const char* message;
@@ -57,6 +62,7 @@ TEST_F(OpeningWrites, EveryRefusalComesBeforeAnythingIsWritten) {
         {&second,
          "Dane z poprzedniego programu pracownika Kowalski Jan na 2024 r. są już zapisane - popraw je."},
         {&gone, "Nie znaleziono danych z poprzedniego programu - mogły zostać usunięte."},
+        {&foreign, "Nie znaleziono danych z poprzedniego programu - mogły zostać usunięte."},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Refusal([&] { Reads->SaveOpening(*c.opening, "anna"); }), c.message) << c.message;

@@ -86,6 +86,9 @@ TEST_F(SqliteConnection, ReadsOtherDateForms) {
         {"SELECT '2024-03-01T12:30'", EncodeDateTime(2024, 3, 1, 12, 30, 0, 0)},
         {"SELECT '2024-03-01 12:30:15.2506'", EncodeDateTime(2024, 3, 1, 12, 30, 15, 251)},
         {"SELECT julianday('2024-03-01 06:00:00')", EncodeDateTime(2024, 3, 1, 6, 0, 0, 0)},
+        {"SELECT 2460371", EncodeDateTime(2024, 3, 1, 12, 0, 0, 0)},  // a whole Julian day number
+        {"SELECT julianday('0001-01-01')", EncodeDate(1, 1, 1)},
+        {"SELECT julianday('9999-12-31 23:59:59.999')", EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)},
         {"SELECT NULL", 0},
     };
     for (const TCase& c : cases) {
@@ -95,11 +98,19 @@ TEST_F(SqliteConnection, ReadsOtherDateForms) {
         q.Open();
         EXPECT_EQ(DateTimeToMSecs(q.Fields(0).AsDateTime()), DateTimeToMSecs(c.Expected));
     }
-    for (const char* sql : {"SELECT '2024-13-01'", "SELECT '9999-12-31 23:59:59.9995'"}) {
+    // Numbers outside the years the text holds are refused as such a text is, never read as a wrong date.
+    for (const char* sql : {"SELECT '2024-13-01'", "SELECT '9999-12-31 23:59:59.9995'", "SELECT 0",
+                            "SELECT 45352" /* a day count from 1899, not a Julian day */, "SELECT 1721425.4",
+                            "SELECT 5373484.5", "SELECT -1e300", "SELECT 9e999"}) {
         TUniQuery bad(&Db);
         bad.SetSQL(sql);
         bad.Open();
-        EXPECT_THROW(bad.Fields(0).AsDateTime(), EConvertError) << sql;
+        try {
+            bad.Fields(0).AsDateTime();
+            ADD_FAILURE() << sql << " was read";
+        } catch (const EConvertError& e) {
+            EXPECT_TRUE(std::string(e.what()).ends_with("' is not a valid date and time")) << sql << ": " << e.what();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -235,11 +236,12 @@ private:
     std::string FAnswer;
 };
 
-// Runs the uploads until each is answered or stalled; false when that takes too long. A few dozen send
-// at a time, in order, so that the kernel holds little of what is sent.
+// Runs the uploads until each is answered or stalled, however long that takes (a sanitizer's build moves
+// the bytes many times slower; a server that never settles them is caught by the test run's time-out);
+// false when polling fails. A few dozen send at a time, in order, so that the kernel holds little of
+// what is sent.
 bool Settle(std::vector<std::unique_ptr<TStalledUpload>>& uploads) {
     const std::string filler(65536, 'b');
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
     for (;;) {
         std::vector<pollfd> fds;
         size_t sending = 0;
@@ -248,8 +250,7 @@ bool Settle(std::vector<std::unique_ptr<TStalledUpload>>& uploads) {
             sending += !upload->Settled();
         }
         if (sending == 0) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (poll(fds.data(), fds.size(), 1000) < 0) return false;
+        if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return false;
         for (size_t i = 0; i < fds.size(); ++i)
             if (fds[i].revents) uploads[i]->OnEvents(fds[i].revents, filler);
     }
@@ -275,11 +276,10 @@ TEST_F(ResourceLimitTest, UploadsStalledShortOfTheirEndStayWithinTheBudgetAndThe
     EXPECT_LE(BufferedRequestBytes().Peak, limits.MaxBufferedBytes);
     EXPECT_EQ(Get(), 200);  // the stalled ones leave room for small requests
 
-    uploads.clear();  // the stalled ones give their bytes back when their clients go
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (BufferedRequestBytes().Now > 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    EXPECT_EQ(BufferedRequestBytes().Now, 0u);
+    // The stalled ones give their bytes back when their clients go, as soon as the I/O threads see them
+    // go: bytes never given back keep this waiting until the test run's time-out.
+    uploads.clear();
+    while (BufferedRequestBytes().Now > 0) std::this_thread::sleep_for(10ms);
 }
 
 size_t PeakResidentBytes() {
