@@ -127,6 +127,7 @@ TJson HandleLogin(TServices& S, TContext& C) {
 
     TUser user;
     TMervishPortalPasswordResults& passwords = C.Passwords(login);
+    passwords.EvenOutWith(S);
     const TLoginResult result = S.Users().Authenticate(login, password, user, passwords);
     switch (result) {
         case lrUnknownUser:

@@ -6,10 +6,17 @@
 #include "portal/uMervishPortalServices.h"
 
 bool TMervishPortalPasswordResults::Verify(std::string_view APassword, std::string_view AStoredHash) {
-    return Get('v', APassword, AStoredHash,
-               [password = std::string(APassword), hash = std::string(AStoredHash)] {
-                   return std::string(VerifyPassword(password, hash) ? "1" : "0");
-               }) == "1";
+    // On a pool, a wrong password against a cheap stored hash gets its evening-out dummy check in the same
+    // piece of work: a second wait for a loaded pool would tell which logins exist.
+    TMervishPortalServices* evenOut = !FInline && PasswordHashNeedsUpgrade(AStoredHash) ? FEvenOut : nullptr;
+    const bool right = Get('v', APassword, AStoredHash,
+                           [password = std::string(APassword), hash = std::string(AStoredHash), evenOut] {
+                               const bool ok = VerifyPassword(password, hash);
+                               if (!ok && evenOut) evenOut->VerifyDummy(password);
+                               return std::string(ok ? "1" : "0");
+                           }) == "1";
+    if (!right && evenOut) FDone.try_emplace(Key('d', APassword, ""));  // VerifyDummy's answer, made above
+    return right;
 }
 
 std::string TMervishPortalPasswordResults::Hash(std::string_view APassword) {
@@ -31,12 +38,17 @@ void TMervishPortalPasswordResults::SetLogin(std::string_view ALogin) {
     FLoginKey = ::LoginKey(ALogin);
 }
 
-std::string TMervishPortalPasswordResults::Get(char AKind, std::string_view APassword, std::string_view AHash,
-                                               std::function<std::string()> AWork) {
-    if (FInline) return AWork();
+std::string TMervishPortalPasswordResults::Key(char AKind, std::string_view APassword, std::string_view AHash) {
     // The hash's length first: no hash and password can run together into another pair's key.
     std::string key = std::string(1, AKind) + std::to_string(AHash.size()) + ':';
     key.append(AHash).append(APassword);
+    return key;
+}
+
+std::string TMervishPortalPasswordResults::Get(char AKind, std::string_view APassword, std::string_view AHash,
+                                               std::function<std::string()> AWork) {
+    if (FInline) return AWork();
+    std::string key = Key(AKind, APassword, AHash);
     const auto done = FDone.find(key);
     if (done == FDone.end()) throw TMervishPortalPasswordPending{std::move(key), std::move(AWork)};
     if (done->second.Error) std::rethrow_exception(done->second.Error);

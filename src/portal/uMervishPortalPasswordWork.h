@@ -46,13 +46,18 @@ public:
     // The login (folded as the lock-out folds it) whose checks these are: one at a time per login.
     const std::string& LoginKey() const { return FLoginKey; }
     void SetLogin(std::string_view ALogin);
+    // A sign-in's failed check of a cheap stored hash is evened out with a check against these services'
+    // dummy hash (see VerifyDummy).
+    void EvenOutWith(TMervishPortalServices& AServices) { FEvenOut = &AServices; }
 
 private:
+    static std::string Key(char AKind, std::string_view APassword, std::string_view AHash);
     std::string Get(char AKind, std::string_view APassword, std::string_view AHash,
                     std::function<std::string()> AWork);
 
     bool FInline;
     std::string FLoginKey;
+    TMervishPortalServices* FEvenOut = nullptr;
     std::map<std::string, TMervishPortalPasswordOutcome> FDone;
 };
 

@@ -239,6 +239,40 @@ TEST_F(PortalChecksOffReceiveThread, UnknownLoginAndWrongPasswordAnswerAlike) {
     EXPECT_EQ(CountText(Log(), "adres 127.0.0.1, próba 1)."), 2u);
 }
 
+// A wrong password costs one wait for the pool whatever the login's stored hash: a cheap one (legacy MD5,
+// fewer iterations) gets its evening-out dummy check in the same piece of work, so a loaded pool does not
+// tell which logins exist.
+TEST_F(PortalChecksOffReceiveThread, AWrongPasswordWaitsForThePoolOnceWhateverTheStoredHash) {
+    const TUser legacy = AddUser("stary", "haslo-1", {Demo});
+    Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + LegacyPasswordHash("haslo-1") + "' WHERE id = " +
+            std::to_string(legacy.Id));
+    const TUser cheap = AddUser("tani", "haslo-2", {Demo});
+    Db.Text("UPDATE uzytkownik SET skrot_hasla = '" +
+            HashPasswordWith("haslo-2", TBytes(16, 7), MinPasswordIterations) + "' WHERE id = " +
+            std::to_string(cheap.Id));
+    AddUser("ala", "haslo-ali", {Demo});
+    StartServer();
+    std::atomic<int> pieces = 0;
+    Pool->SetBeforeWork([&pieces] { ++pieces; });
+    const struct {
+        const char* Login;
+        int Dummies;
+    } cases[] = {{"nikt", 1}, {"ala", 0}, {"stary", 1}, {"tani", 1}};
+    for (const auto& c : cases) {
+        pieces = 0;
+        const int dummiesBefore = Services->DummyVerifications();
+        const TCurlAnswer a = SignIn(c.Login, "zle");
+        EXPECT_EQ(a.Status, 401) << c.Login;
+        EXPECT_EQ(pieces, 1) << c.Login;
+        EXPECT_EQ(Services->DummyVerifications() - dummiesBefore, c.Dummies) << c.Login;
+        EXPECT_EQ(Portal.LoginAttempts(c.Login).FailedAttempts, 1) << c.Login;
+    }
+    EXPECT_EQ(CountText(Log(), "adres 127.0.0.1, próba 1)."), 4u);
+    // The right password of a cheap hash still signs in and upgrades it.
+    EXPECT_EQ(SignIn("stary", "haslo-1").Status, 200);
+    EXPECT_FALSE(PasswordHashNeedsUpgrade(Db.Text("SELECT skrot_hasla FROM uzytkownik WHERE login = 'stary'")));
+}
+
 TEST_F(PortalChecksOffReceiveThread, UpgradeAndPasswordChangeStoreWhatTheyStored) {
     const TUser legacy = AddUser("stary", "haslo-1", {Demo});
     Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + LegacyPasswordHash("haslo-1") + "' WHERE id = " +
