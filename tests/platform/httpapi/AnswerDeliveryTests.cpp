@@ -1,6 +1,7 @@
 // Answers of every size arrive whole, byte for byte, over plain HTTP and over TLS 1.2 and 1.3, on
-// connections kept alive and on ones closed after the answer; and a TLS connection makes its session only
-// when the client speaks.
+// connections kept alive and on ones closed after the answer; a TLS connection makes its session only
+// when the client speaks; and TLS holds as clients put it on the wire: records split at every byte, the
+// client's last flight and its requests in one send, keys updated, a renegotiation asked for, a stall.
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -14,6 +15,7 @@
 namespace {
 
 using namespace httpapi;
+using rawhttp::TPumpedTls;
 using rawhttp::TRawConnection;
 using rawhttp::TTlsConnection;
 
@@ -74,6 +76,9 @@ protected:
             FTls.Port(), transport == TTransport::Tls12 ? TLS1_2_VERSION : TLS1_3_VERSION, FTls.CaFile());
         EXPECT_TRUE(tls->Ready()) << NameOf(transport);
         return tls;
+    }
+    std::unique_ptr<TPumpedTls> Pumped(int version, bool byteAtATime, int timeoutSeconds = 30) {
+        return std::make_unique<TPumpedTls>(FTls.Port(), version, FTls.CaFile(), byteAtATime, timeoutSeconds);
     }
 
     rawhttp::TTlsPort FTls;
@@ -165,6 +170,110 @@ TEST_F(ConnectionBudget, SilentTlsConnectionsHoldNoSessionAndTheIdleLongestMakes
     EXPECT_EQ(plain.ReadAnswer().Body, BodyOf(1));
     EXPECT_TRUE(second.ClosedByServer());
     EXPECT_TRUE(StillOpen(*speaking));
+}
+
+std::string Get(size_t size) {
+    return "GET /size/" + std::to_string(size) + " HTTP/1.1\r\nHost: h\r\n\r\n";
+}
+
+const char* NameOf(int version) {
+    return version == TLS1_2_VERSION ? "TLS 1.2" : "TLS 1.3";
+}
+
+// Every record of the handshake and of the requests arrives a byte at a time; answers of a record and
+// of many come whole, twice on the one connection.
+TEST_F(AnswerDelivery, HandshakeAndRequestsSentAByteAtATime) {
+    for (int version : {TLS1_2_VERSION, TLS1_3_VERSION}) {
+        auto client = Pumped(version, true);
+        ASSERT_TRUE(client->Handshake()) << NameOf(version);
+        for (size_t size : {size_t(5), size_t(70000)}) {
+            ASSERT_TRUE(client->Send(Get(size)));
+            const rawhttp::TAnswer answer = client->ReadAnswer();
+            ASSERT_TRUE(answer.Ok) << NameOf(version) << " " << size;
+            EXPECT_TRUE(answer.Body == BodyOf(size)) << NameOf(version) << " " << size;
+        }
+    }
+}
+
+// A TLS 1.3 client may send its Finished and its first requests together: none of them is lost or
+// taken twice.
+TEST_F(AnswerDelivery, RequestsSentWithTheClientsFinishedAreAllAnswered) {
+    for (bool byteAtATime : {false, true}) {
+        auto client = Pumped(TLS1_3_VERSION, byteAtATime);
+        ASSERT_TRUE(client->Handshake(true));
+        ASSERT_TRUE(client->Queue(Get(7) + Get(20000)));
+        ASSERT_TRUE(client->Queue(Get(9)));
+        client->Flush();
+        for (size_t size : {size_t(7), size_t(20000), size_t(9)}) {
+            const rawhttp::TAnswer answer = client->ReadAnswer();
+            ASSERT_TRUE(answer.Ok) << size << (byteAtATime ? " a byte at a time" : "");
+            EXPECT_TRUE(answer.Body == BodyOf(size)) << size;
+        }
+    }
+}
+
+// TLS 1.3 key updates from the client, with and without asking the server to update its own: the
+// connection goes on answering (a server that did not answer a requested update, or answered it twice,
+// would leave the client reading with the wrong keys).
+TEST_F(AnswerDelivery, KeyUpdatesFromTheClientKeepTheConnectionAnswering) {
+    auto client = Pumped(TLS1_3_VERSION, false);
+    ASSERT_TRUE(client->Handshake());
+    ASSERT_TRUE(client->Send(Get(3)));
+    ASSERT_TRUE(client->ReadAnswer().Ok);
+    for (int type : {SSL_KEY_UPDATE_REQUESTED, SSL_KEY_UPDATE_NOT_REQUESTED, SSL_KEY_UPDATE_REQUESTED}) {
+        ASSERT_EQ(SSL_key_update(client->Ssl(), type), 1);
+        ASSERT_TRUE(client->Send(Get(30000)));
+        const rawhttp::TAnswer answer = client->ReadAnswer();
+        ASSERT_TRUE(answer.Ok) << type;
+        EXPECT_TRUE(answer.Body == BodyOf(30000)) << type;
+    }
+    EXPECT_EQ(client->KeyUpdatesReceived(), 2);
+}
+
+// A TLS 1.2 client asking to shake hands again is refused, and the server neither stalls nor spins: the
+// connection ends or goes on, and the server answers the next client.
+TEST_F(AnswerDelivery, RenegotiationAskedByTheClientIsRefused) {
+    {
+        auto client = Pumped(TLS1_2_VERSION, false, 10);
+        ASSERT_TRUE(client->Handshake());
+        ASSERT_TRUE(client->Send(Get(3)));
+        ASSERT_TRUE(client->ReadAnswer().Ok);
+        ASSERT_EQ(SSL_renegotiate(client->Ssl()), 1);
+        EXPECT_FALSE(client->Handshake());  // the server will not
+    }
+    auto next = Pumped(TLS1_2_VERSION, false);
+    ASSERT_TRUE(next->Handshake());
+    ASSERT_TRUE(next->Send(Get(4)));
+    EXPECT_EQ(next->ReadAnswer().Body, BodyOf(4));
+}
+
+// A client that starts its hello and then stalls, or stops in the middle of a record after the
+// handshake, is closed by the server within the wait for a header.
+class TlsStalls : public AnswerDelivery {
+protected:
+    void SetUp() override {
+        TLimits limits;
+        limits.HeaderWaitSeconds = 1;
+        Open(limits);
+    }
+};
+
+TEST_F(TlsStalls, AStalledHelloOrRecordIsClosed) {
+    {
+        rawhttp::TRawConnection raw(FTls.Port());
+        ASSERT_TRUE(raw.Send(std::string("\x16\x03\x01\x02\x00\x01", 6)));  // a hello's first bytes
+        EXPECT_TRUE(raw.ClosedByServer());
+    }
+    auto client = Pumped(TLS1_3_VERSION, false);
+    ASSERT_TRUE(client->Handshake());
+    ASSERT_TRUE(client->Queue(Get(1)));
+    // Only part of the record: the server waits for the rest, then gives up.
+    char record[512];
+    BIO* out = SSL_get_wbio(client->Ssl());
+    const int n = BIO_read(out, record, sizeof record);
+    ASSERT_GT(n, 10);
+    ::send(client->Fd(), record, size_t(n - 5), MSG_NOSIGNAL);
+    EXPECT_TRUE(client->ClosedByServer());
 }
 
 }  // namespace
