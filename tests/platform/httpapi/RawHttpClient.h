@@ -27,23 +27,30 @@ struct TAnswer {
 class TRawConnection {
 public:
     // Connects to 127.0.0.1 (or ::1 when `ipv6`); reads give up after `timeoutSeconds`.
-    explicit TRawConnection(int port, bool ipv6 = false, int timeoutSeconds = 30) {
-        FFd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    explicit TRawConnection(int port, bool ipv6 = false, int timeoutSeconds = 30)
+        : TRawConnection(Connect(port, ipv6, timeoutSeconds)) {}
+    // Takes a socket from Connect.
+    explicit TRawConnection(std::pair<int, bool> socketAndConnected)
+        : FFd(socketAndConnected.first), FConnected(socketAndConnected.second) {}
+
+    // A socket connected to loopback, and whether connect succeeded; plain calls, no object, so a test may
+    // connect while the process has no descriptor to spare (a sanitizer's checks of an object need one).
+    static std::pair<int, bool> Connect(int port, bool ipv6 = false, int timeoutSeconds = 30) {
+        const int fd = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
         timeval tv{timeoutSeconds, 0};
-        setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         if (ipv6) {
             sockaddr_in6 a{};
             a.sin6_family = AF_INET6;
             a.sin6_port = htons(uint16_t(port));
             a.sin6_addr = in6addr_loopback;
-            FConnected = connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        } else {
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            a.sin_port = htons(uint16_t(port));
-            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            FConnected = connect(FFd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            return {fd, connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0};
         }
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return {fd, connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0};
     }
     virtual ~TRawConnection() {
         if (FFd >= 0) close(FFd);

@@ -326,13 +326,14 @@ TEST_F(ResourceLimitTest, AcceptFailuresAreLoggedOncePerRun) {
         ASSERT_FALSE(fillers.empty());
         close(fillers.back());
         fillers.pop_back();
-        waiting.push_back(std::make_unique<TRawConnection>(FPort));
+        const std::pair<int, bool> client = TRawConnection::Connect(FPort);
         const auto deadline = std::chrono::steady_clock::now() + 60s;  // a bound only
         while (Log().size() < size_t(run) + 1 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(5ms);
         std::this_thread::sleep_for(350ms);  // the first try failed; further ones fail meanwhile
         for (int fd : fillers) close(fd);
         ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        waiting.push_back(std::make_unique<TRawConnection>(client));
         waiting.back()->Send("GET /late HTTP/1.1\r\nHost: h\r\n\r\n");
         EXPECT_EQ(waiting.back()->ReadAnswer().Status, 200);  // taken once a descriptor is free
     }
