@@ -18,6 +18,21 @@
 
 namespace httpapi {
 
+// The largest ClientHello taken. Browsers' hellos, post-quantum hybrid key shares, GREASE, padding and
+// a resumption ticket included, stay within a few KiB; OpenSSL itself would make room for up to 128 KiB
+// as soon as a hello's header announced it. This is one whole record's worth.
+constexpr size_t LargestClientHello = 16384;
+
+// What a client's first bytes on a TLS port are, read before any TLS state is made for them.
+enum class TFirstBytes {
+    NeedMore,       // the hello's header is not all there yet
+    PlainHttp,      // a request's method: someone typed http://
+    HelloTooLarge,  // a hello announced longer than LargestClientHello
+    Tls,            // anything else: the TLS library has its say
+};
+// `announced`: with Tls, the length the hello's header gives (0 when the bytes are not a hello).
+TFirstBytes ReadFirstTlsBytes(boost::asio::const_buffer bytes, size_t& announced);
+
 // OpenSSL's side of one connection, with a memory BIO of ours in between.
 class TTlsSession {
 public:
