@@ -77,6 +77,8 @@ public:
 
     bool Closed() const override { return FClosed.load(); }
 
+    size_t HeldBytes() const override { return FHeldWhileIdle.load(std::memory_order_relaxed); }
+
 private:
     static constexpr bool IsTls = std::is_same_v<Stream, TTlsStream>;
     // Room beyond the header limit for what arrived with the header. Body bytes leave the buffer as
@@ -161,6 +163,7 @@ private:
         FListener->Connections().Idle(FRegistration);
         if (FBuffer.size() == 0 && FBuffer.capacity() > IdleBufferBytes) FBuffer.shrink_to_fit();
         FParser.emplace(FLimits.MaxHeaderBytes, FLimits.MaxEntityBody);
+        FHeldWhileIdle.store(BufferBytes(), std::memory_order_relaxed);
         Deadline(FLimits.HeaderWaitSeconds);
         if (FBuffer.size() > 0) return ParseHeader();  // pipelined
         ReadHeaderBytes();
@@ -268,6 +271,15 @@ private:
         Write(LayerAnswer(status, reason, close), {}, close);
     }
 
+    // The storage of the connection's own buffers, TLS session included.
+    size_t BufferBytes() const {
+        size_t bytes = FBuffer.capacity() + (FParser ? FParser->HeldBytes() : 0) + FHeadOut.capacity() +
+                       FBodyOut.capacity() + FDrain.capacity() + FRequest.Request.EntityBody.capacity() +
+                       FRequest.Body.capacity();
+        if constexpr (IsTls) bytes += FStream.HeldBytes();
+        return bytes;
+    }
+
     // What this connection's request holds now, against the budget.
     bool Charge() { return FCharge.Set(FBuffer.capacity() + FParser->HeldBytes(), FLimits); }
 
@@ -290,8 +302,9 @@ private:
                                                          boost::asio::buffer(FBodyOut)};
         boost::asio::async_write(FStream, buffers,
                                  [self = this->shared_from_this(), close](beast::error_code error, size_t) {
-                                     self->FHeadOut.clear();
-                                     self->FBodyOut = std::string();
+                                     // Given back, not emptied: an idle connection keeps no answer's storage.
+                                     std::string().swap(self->FHeadOut);
+                                     std::string().swap(self->FBodyOut);
                                      if (error) return self->Abort();
                                      if (close) return self->GracefulClose();
                                      self->ReadHeader();
@@ -344,6 +357,7 @@ private:
     bool FShutdown = false;
     bool FInRequest = false;  // from a whole header until the answer is written
     std::atomic<bool> FClosed{false};
+    std::atomic<size_t> FHeldWhileIdle{0};
 };
 
 }  // namespace httpapi

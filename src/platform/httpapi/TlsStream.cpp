@@ -95,9 +95,6 @@ int TTlsSession::BioRead(BIO* bio, char* out, int size) {
     BIO_clear_retry_flags(bio);
     const size_t left = self->FIn.size() - self->FInTaken;
     if (left == 0) {
-        // Nothing held between reads: the idle connection keeps no input buffer.
-        std::string().swap(self->FIn);
-        self->FInTaken = 0;
         BIO_set_retry_read(bio);
         return -1;
     }
@@ -119,6 +116,10 @@ void TTlsSession::Sent() {
 }
 
 TTlsSession::TStep TTlsSession::StepOf(int result) {
+    if (FInTaken == FIn.size()) {  // nothing held between steps: an idle connection keeps no input buffer
+        std::string().swap(FIn);
+        FInTaken = 0;
+    }
     if (result == 1) return TStep::Done;
     const int code = SSL_get_error(FSsl, result);
     if (code == SSL_ERROR_WANT_READ) return TStep::NeedInput;

@@ -59,6 +59,8 @@ public:
     boost::system::error_code Error() const { return FError; }
     // Takes what the socket holds already, without waiting.
     void TakeWaiting(boost::asio::ip::tcp::socket& socket);
+    // The storage of the bytes received and of those to be sent.
+    size_t HeldBytes() const { return FIn.capacity() + FOut.capacity(); }
 
 private:
     static int BioRead(BIO* bio, char* out, int size);
@@ -86,6 +88,7 @@ public:
     const next_layer_type& next_layer() const { return FNext; }
 
     bool Started() const { return FSession != nullptr; }
+    size_t HeldBytes() const { return FSession ? FSession->HeldBytes() : 0; }
     // Makes the session with the client's first bytes.
     void Start(boost::asio::const_buffer firstBytes) {
         FSession = std::make_unique<TTlsSession>(FContext);
