@@ -44,6 +44,7 @@ bool TConnectionTable::Remove(uint64_t id) {
     auto it = FEntries.find(id);
     if (it == FEntries.end()) return false;
     (it->second.Idle ? FIdle : FBusy).erase(it->second.Node);
+    Stays(it->second);
     FBytes -= it->second.Bytes;
     FEntries.erase(it);
     if (FHighest - FBytes < ReturnStep) return false;
@@ -55,6 +56,7 @@ void TConnectionTable::Charge(uint64_t id, size_t bytes) {
     std::lock_guard lock(FMutex);
     auto it = FEntries.find(id);
     if (it == FEntries.end()) return;
+    if (it->second.Leaving) FLeavingBytes = FLeavingBytes - it->second.Bytes + bytes;
     FBytes = FBytes - it->second.Bytes + bytes;
     it->second.Bytes = bytes;
     FHighest = std::max(FHighest, FBytes);
@@ -68,7 +70,9 @@ size_t TConnectionTable::Bytes() {
 void TConnectionTable::Busy(uint64_t id) {
     std::lock_guard lock(FMutex);
     auto it = FEntries.find(id);
-    if (it == FEntries.end() || !it->second.Idle) return;
+    if (it == FEntries.end()) return;
+    Stays(it->second);
+    if (!it->second.Idle) return;
     FBusy.splice(FBusy.end(), FIdle, it->second.Node);
     it->second.Idle = false;
 }
@@ -77,6 +81,7 @@ void TConnectionTable::Idle(uint64_t id) {
     std::lock_guard lock(FMutex);
     auto it = FEntries.find(id);
     if (it == FEntries.end()) return;
+    Stays(it->second);
     FIdle.splice(FIdle.end(), it->second.Idle ? FIdle : FBusy, it->second.Node);
     it->second.Idle = true;
 }
@@ -87,16 +92,44 @@ size_t TConnectionTable::Count() {
 }
 
 std::shared_ptr<IConnection> TConnectionTable::TakeOldestIdle(uint64_t except) {
+    std::vector<std::shared_ptr<IConnection>> taken;
+    return TakeRoom(0, SIZE_MAX, 1, except, taken) ? taken.front() : nullptr;
+}
+
+bool TConnectionTable::TakeRoom(size_t more, size_t budget, size_t least, uint64_t except,
+                                std::vector<std::shared_ptr<IConnection>>& taken) {
     std::lock_guard lock(FMutex);
-    for (auto node = FIdle.begin(); node != FIdle.end();) {
-        const uint64_t id = *node++;
+    size_t staying = FBytes - FLeavingBytes;
+    const auto fits = [&] { return staying <= budget && more <= budget - staying; };
+    std::vector<uint64_t> ids;
+    for (uint64_t id : FIdle) {
+        if (ids.size() >= least && fits()) break;
         if (id == except) continue;
+        const TEntry& entry = FEntries.at(id);
+        auto connection = entry.Connection.lock();
+        if (!connection) continue;  // on its way out of the table
+        ids.push_back(id);
+        taken.push_back(std::move(connection));
+        staying -= entry.Bytes;
+    }
+    if (ids.size() < least || !fits()) {
+        taken.clear();
+        return false;
+    }
+    for (uint64_t id : ids) {
         TEntry& entry = FEntries.at(id);
         FBusy.splice(FBusy.end(), FIdle, entry.Node);  // back to the idle ones when it next waits
         entry.Idle = false;
-        if (auto connection = entry.Connection.lock()) return connection;
+        entry.Leaving = true;
+        FLeavingBytes += entry.Bytes;
     }
-    return nullptr;
+    return true;
+}
+
+void TConnectionTable::Stays(TEntry& entry) {
+    if (!entry.Leaving) return;
+    entry.Leaving = false;
+    FLeavingBytes -= entry.Bytes;
 }
 
 std::vector<std::shared_ptr<IConnection>> TConnectionTable::Of(TOwner owner) {

@@ -56,6 +56,12 @@ public:
     size_t Count();
     // Takes the connection idle longest out of the idle ones, `except` never; null when none is idle.
     std::shared_ptr<IConnection> TakeOldestIdle(uint64_t except = 0);
+    // Takes idle connections, idle longest first and `except` never, until `more` bytes fit in `budget`
+    // beside what the rest hold, and at least `least` of them; false, taking none, when the idle ones
+    // cannot make that room. What the taken ones hold counts no more while they close (until they
+    // begin a request or wait for one again, when they were too busy to close).
+    bool TakeRoom(size_t more, size_t budget, size_t least, uint64_t except,
+                  std::vector<std::shared_ptr<IConnection>>& taken);
     // The live connections of one owner.
     std::vector<std::shared_ptr<IConnection>> Of(TOwner owner);
 
@@ -66,7 +72,11 @@ private:
         std::list<uint64_t>::iterator Node;  // in FIdle or FBusy; nodes move between them, never reallocated
         bool Idle = true;
         size_t Bytes = 0;
+        bool Leaving = false;  // taken to make room
     };
+
+    // The entry counts against the budget again.
+    void Stays(TEntry& entry);
 
     std::mutex FMutex;
     std::unordered_map<uint64_t, TEntry> FEntries;
@@ -74,7 +84,8 @@ private:
     std::list<uint64_t> FBusy;
     uint64_t FNextId = 1;
     size_t FBytes = 0;
-    size_t FHighest = 0;  // the most FBytes since memory was last given back
+    size_t FLeavingBytes = 0;  // of FBytes, held by connections taken to make room
+    size_t FHighest = 0;       // the most FBytes since memory was last given back
 };
 
 }  // namespace httpapi

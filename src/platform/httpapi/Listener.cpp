@@ -188,10 +188,9 @@ void TListener::OnAccept(boost::system::error_code error, tcp::socket socket) {
     }
     FAcceptFailing = false;
     boost::system::error_code ignored;
-    const bool full = FConnections.Count() >= FLimits.MaxConnections ||
-                      FConnections.Bytes() + PlainConnectionBytes > FLimits.MaxConnectionBytes;
-    if (full && !MakeRoom()) {
-        socket.close(ignored);  // every connection has a request in progress
+    const bool atCap = FConnections.Count() >= FLimits.MaxConnections;
+    if (!MakeRoom(PlainConnectionBytes, atCap ? 1 : 0)) {
+        socket.close(ignored);  // the connections with a request in progress fill it
         return Accept();
     }
     socket.set_option(tcp::no_delay(true), ignored);
@@ -234,11 +233,11 @@ std::shared_ptr<TRequestQueue> TListener::Route(const std::string& host, const s
     return nullptr;
 }
 
-// The connection evicted closes on its own strand; until it has, the count stays one over the cap.
-bool TListener::MakeRoom(uint64_t except) {
-    std::shared_ptr<IConnection> oldest = FConnections.TakeOldestIdle(except);
-    if (!oldest) return false;
-    oldest->Evict();
+// The connections evicted close on their own strands; until they have, the count stays over the cap.
+bool TListener::MakeRoom(size_t more, size_t least, uint64_t except) {
+    std::vector<std::shared_ptr<IConnection>> taken;
+    if (!FConnections.TakeRoom(more, FLimits.MaxConnectionBytes, least, except, taken)) return false;
+    for (auto& connection : taken) connection->Evict();
     return true;
 }
 
@@ -258,7 +257,7 @@ void TListener::Unregister(uint64_t id) {
 
 bool TListener::Grow(uint64_t id, size_t bytes) {
     FConnections.Charge(id, bytes);
-    return FConnections.Bytes() <= FLimits.MaxConnectionBytes || MakeRoom(id);
+    return MakeRoom(0, 0, id);
 }
 
 void TListener::Close() {

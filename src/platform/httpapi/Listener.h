@@ -45,8 +45,8 @@ public:
 
     uint64_t Register(std::weak_ptr<IConnection> connection);
     void Unregister(uint64_t id);
-    // The connection now holds `bytes`. Past the connection budget the connection idle longest makes
-    // room; false when none can, and the growing one is to close.
+    // The connection now holds `bytes`. Past the connection budget the connections idle longest make
+    // room; false when they cannot, and the growing one is to close.
     bool Grow(uint64_t id, size_t bytes);
     // Stops accepting and shuts every connection down.
     void Close();
@@ -60,8 +60,9 @@ private:
 
     void Accept();
     void OnAccept(boost::system::error_code error, boost::asio::ip::tcp::socket socket);
-    // At the cap or the budget: false when no connection but `except` is idle to make room for the new one.
-    bool MakeRoom(uint64_t except = 0);
+    // Closes idle connections, idle longest first and never `except`, until `more` bytes fit in the
+    // budget, and at least `least` of them; false, closing none, when the idle ones cannot make the room.
+    bool MakeRoom(size_t more, size_t least, uint64_t except = 0);
 
     boost::asio::io_context& FIo;
     boost::asio::ip::tcp::acceptor FAcceptor;

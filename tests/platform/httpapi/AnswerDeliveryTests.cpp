@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/httpapi/ConnectionTable.h"
 #include "platform/httpapi/HttpApi.h"
@@ -197,6 +198,31 @@ TEST_F(ConnectionBudget, SilentTlsConnectionsHoldNoSessionAndTheIdleLongestMakes
     EXPECT_EQ(plain.ReadAnswer().Body, BodyOf(1));
     EXPECT_TRUE(second.ClosedByServer());
     EXPECT_TRUE(StillOpen(*speaking));
+}
+
+// Six silent connections fill a budget that leaves a new TLS session room beside one of them only: the
+// new session closes as many of those idle longest as it takes, in one go, and no more.
+class ConnectionBudgetForOneSession : public AnswerDelivery {
+protected:
+    void SetUp() override {
+        TLimits limits;
+        limits.IoThreads = 1;
+        limits.MaxConnectionBytes = TlsConnectionBytes + PlainConnectionBytes + 4096;  // a hello's room
+        Open(limits);
+    }
+};
+
+TEST_F(ConnectionBudgetForOneSession, ANewSessionClosesAsManyIdleConnectionsAsItNeeds) {
+    std::vector<std::unique_ptr<TRawConnection>> silent;
+    for (int i = 0; i < 6; ++i) {
+        silent.push_back(std::make_unique<TRawConnection>(FTls.Port(), false, 5));
+        EXPECT_TRUE(StillOpen(*silent.back()));  // joined the table before the next
+    }
+    auto speaking = Connect(TTransport::Tls13);
+    ASSERT_TRUE(speaking->Send("GET /size/5 HTTP/1.1\r\nHost: h\r\n\r\n"));
+    EXPECT_EQ(speaking->ReadAnswer().Body, BodyOf(5));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(silent[i]->ClosedByServer()) << i;
+    EXPECT_TRUE(StillOpen(*silent[5]));
 }
 
 // A hello whose header announces more than any browser sends is refused at once, whether its header

@@ -77,6 +77,41 @@ TEST(ConnectionTable, CountsWhatConnectionsHoldAndSaysWhenMuchWasGivenBack) {
     EXPECT_FALSE(table.Remove(id));  // counted from the return on
 }
 
+// Room is made by as many idle connections as it takes, idle longest first; those taken count no more
+// while they close, so the same bytes never take others; when all the idle ones together could not
+// make the room, none is taken; at the cap one is taken whatever the bytes.
+TEST(ConnectionTable, MakesRoomWithAsManyIdleConnectionsAsItTakes) {
+    TConnectionTable table;
+    std::vector<std::shared_ptr<IConnection>> c;
+    for (int i = 0; i < 4; ++i) {
+        c.push_back(std::make_shared<TFakeConnection>());
+        table.Add(nullptr, c.back(), 10);
+    }
+    table.Busy(4);  // a request in progress: never taken
+    using TTaken = std::vector<std::shared_ptr<IConnection>>;
+    TTaken taken;
+    ASSERT_TRUE(table.TakeRoom(15, 40, 0, 0, taken));
+    EXPECT_EQ(taken, (TTaken{c[0], c[1]}));
+
+    taken.clear();
+    EXPECT_TRUE(table.TakeRoom(15, 40, 0, 0, taken));  // the two closing make the room already
+    EXPECT_TRUE(taken.empty());
+
+    const auto e = std::make_shared<TFakeConnection>();
+    table.Add(nullptr, e, 15);
+    EXPECT_FALSE(table.TakeRoom(31, 40, 0, 0, taken));  // c[2] and e would leave 10 + 31
+    EXPECT_TRUE(taken.empty());
+    EXPECT_TRUE(table.TakeRoom(30, 40, 0, 0, taken));
+    EXPECT_EQ(taken, (TTaken{c[2], e}));
+
+    taken.clear();
+    table.Busy(1);  // a taken one too busy to close: it counts again
+    table.Idle(1);
+    EXPECT_FALSE(table.TakeRoom(21, 40, 0, 1, taken));
+    EXPECT_TRUE(table.TakeRoom(0, 40, 1, 0, taken));
+    EXPECT_EQ(taken, TTaken{c[0]});
+}
+
 TEST(ConnectionTable, TheCapLeavesRoomForTheProcesssOtherFiles) {
     struct Case {
         uint64_t Limit;
@@ -147,7 +182,8 @@ bool StillOpen(TRawConnection& connection) {
 TEST_F(ResourceLimitTest, AtTheCapTheConnectionIdleLongestMakesRoom) {
     TLimits limits;
     limits.MaxConnections = 3;
-    limits.IoThreads = 1;  // connections join the table in the order they were accepted, however busy the machine
+    limits.IoThreads =
+        1;  // connections join the table in the order they were accepted, however busy the machine
     Open(limits);
     auto connect = [this] { return std::make_unique<TRawConnection>(FPort); };
     auto crawling = connect(), kept = connect(), normal = connect();
