@@ -129,9 +129,10 @@ private:
                                  });
     }
 
-    // The hello is charged as announced until the handshake is done.
+    // Until the handshake is done the hello is charged twice as announced: OpenSSL holds the message it
+    // assembles and, beside it, the record the message arrives in.
     void Handshake(size_t announced) {
-        if (!FListener->Grow(FRegistration, TlsConnectionBytes + announced)) return Abort();
+        if (!FListener->Grow(FRegistration, TlsConnectionBytes + 2 * announced)) return Abort();
         FStream.Start(FBuffer.data());
         FBuffer.clear();
         FStream.async_handshake([self = this->shared_from_this()](beast::error_code error) {
