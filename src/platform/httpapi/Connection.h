@@ -33,6 +33,8 @@ bool FillRequestHeader(const TRequestParser& parser, TReceivedRequest& request);
 // Whether the parser's error means the client just went away or was too slow (close quietly) rather
 // than sent something malformed (answer 400).
 bool IsQuietError(const beast::error_code& error);
+// The whole answer to a plain HTTP request on a TLS port: 400 with a short text that names https://.
+std::string PlainHttpOnTlsPortAnswer();
 
 template <class Stream>
 class TConnection final : public IConnection,
@@ -75,6 +77,8 @@ public:
 
     bool Closed() const override { return FClosed.load(); }
 
+    size_t HeldBytes() const override { return FHeldWhileIdle.load(std::memory_order_relaxed); }
+
 private:
     static constexpr bool IsTls = std::is_same_v<Stream, TTlsStream>;
     // Room beyond the header limit for what arrived with the header. Body bytes leave the buffer as
@@ -96,23 +100,58 @@ private:
     }
 
     // The TLS session is made when the client's first bytes arrive, with them: until then the
-    // connection holds what a plain one does.
+    // connection holds what a plain one does. The hello's own header is read first, so that a hello
+    // too large for any browser is refused before the TLS library makes room for it.
     void AwaitFirstBytes() {
         FState = TState::Reading;
         Deadline(FLimits.HeaderWaitSeconds);  // the first bytes and the handshake together
-        Lowest().async_read_some(
-            FBuffer.prepare(beast::read_size(FBuffer, 65536)),
-            [self = this->shared_from_this()](beast::error_code error, size_t read) {
-                self->FBuffer.commit(read);
-                if (error || !self->FListener->Grow(self->FRegistration, TlsConnectionBytes))
-                    return self->Abort();
-                self->FStream.Start(self->FBuffer.data());
-                self->FBuffer.clear();
-                self->FStream.async_handshake([self](beast::error_code error) {
-                    if (error) return self->Abort();
-                    self->ReadHeader();
-                });
-            });
+        ReadFirstBytes();
+    }
+
+    void ReadFirstBytes() {
+        const size_t size = beast::read_size(FBuffer, 65536);
+        if (size == 0) return Abort();
+        Lowest().async_read_some(FBuffer.prepare(size),
+                                 [self = this->shared_from_this()](beast::error_code error, size_t read) {
+                                     self->FBuffer.commit(read);
+                                     if (error) return self->Abort();
+                                     size_t announced = 0;
+                                     switch (ReadFirstTlsBytes(self->FBuffer.data(), announced)) {
+                                         case TFirstBytes::NeedMore:
+                                             return self->ReadFirstBytes();
+                                         case TFirstBytes::PlainHttp:
+                                             return self->AnswerPlainHttpOnTlsPort();
+                                         case TFirstBytes::HelloTooLarge:
+                                             return self->Abort();
+                                         case TFirstBytes::Tls:
+                                             return self->Handshake(announced);
+                                     }
+                                 });
+    }
+
+    // The hello is charged as announced until the handshake is done.
+    void Handshake(size_t announced) {
+        if (!FListener->Grow(FRegistration, TlsConnectionBytes + announced)) return Abort();
+        FStream.Start(FBuffer.data());
+        FBuffer.clear();
+        FStream.async_handshake([self = this->shared_from_this()](beast::error_code error) {
+            if (error) return self->Abort();
+            self->FListener->Connections().Charge(self->FRegistration, TlsConnectionBytes);
+            self->ReadHeader();
+        });
+    }
+
+    // Someone typed http:// for this port: a word they can read beats a connection closed without one.
+    void AnswerPlainHttpOnTlsPort() {
+        FState = TState::Writing;
+        FBuffer.clear();
+        FHeadOut = PlainHttpOnTlsPortAnswer();
+        Deadline(FLimits.SendSeconds);
+        boost::asio::async_write(Lowest(), boost::asio::buffer(FHeadOut),
+                                 [self = this->shared_from_this()](beast::error_code error, size_t) {
+                                     if (error) return self->Abort();
+                                     self->GracefulClose();
+                                 });
     }
 
     void Deadline(int seconds) { Lowest().expires_after(std::chrono::seconds(seconds)); }
@@ -124,6 +163,7 @@ private:
         FListener->Connections().Idle(FRegistration);
         if (FBuffer.size() == 0 && FBuffer.capacity() > IdleBufferBytes) FBuffer.shrink_to_fit();
         FParser.emplace(FLimits.MaxHeaderBytes, FLimits.MaxEntityBody);
+        FHeldWhileIdle.store(BufferBytes(), std::memory_order_relaxed);
         Deadline(FLimits.HeaderWaitSeconds);
         if (FBuffer.size() > 0) return ParseHeader();  // pipelined
         ReadHeaderBytes();
@@ -231,6 +271,15 @@ private:
         Write(LayerAnswer(status, reason, close), {}, close);
     }
 
+    // The storage of the connection's own buffers, TLS session included.
+    size_t BufferBytes() const {
+        size_t bytes = FBuffer.capacity() + (FParser ? FParser->HeldBytes() : 0) + FHeadOut.capacity() +
+                       FBodyOut.capacity() + FDrain.capacity() + FRequest.Request.EntityBody.capacity() +
+                       FRequest.Body.capacity();
+        if constexpr (IsTls) bytes += FStream.HeldBytes();
+        return bytes;
+    }
+
     // What this connection's request holds now, against the budget.
     bool Charge() { return FCharge.Set(FBuffer.capacity() + FParser->HeldBytes(), FLimits); }
 
@@ -253,8 +302,9 @@ private:
                                                          boost::asio::buffer(FBodyOut)};
         boost::asio::async_write(FStream, buffers,
                                  [self = this->shared_from_this(), close](beast::error_code error, size_t) {
-                                     self->FHeadOut.clear();
-                                     self->FBodyOut = std::string();
+                                     // Given back, not emptied: an idle connection keeps no answer's storage.
+                                     std::string().swap(self->FHeadOut);
+                                     std::string().swap(self->FBodyOut);
                                      if (error) return self->Abort();
                                      if (close) return self->GracefulClose();
                                      self->ReadHeader();
@@ -307,6 +357,7 @@ private:
     bool FShutdown = false;
     bool FInRequest = false;  // from a whole header until the answer is written
     std::atomic<bool> FClosed{false};
+    std::atomic<size_t> FHeldWhileIdle{0};
 };
 
 }  // namespace httpapi

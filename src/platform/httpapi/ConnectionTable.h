@@ -20,6 +20,9 @@ public:
     virtual void Shutdown() = 0;
     // From any thread: closes the connection when it still has no request in progress.
     virtual void Evict() = 0;
+    // From any thread: the bytes of the connection's own buffers when it last began to wait for a
+    // request.
+    virtual size_t HeldBytes() const = 0;
 };
 
 // What a connection is taken to hold between requests, against the connection budget (bench/http

@@ -115,6 +115,20 @@ bool IsQuietError(const beast::error_code& error) {
            error.category() != bhttp::make_error_code(bhttp::error::bad_method).category();
 }
 
+std::string PlainHttpOnTlsPortAnswer() {
+    TResponse response;
+    response.Status = 400;
+    response.Reason = "Bad Request";
+    response.Headers.emplace_back("Content-Type", "text/plain; charset=utf-8");
+    response.Body =
+        "Ten port przyjmuje tylko HTTPS - użyj adresu https://.\r\n"
+        "This port accepts HTTPS only - use an https:// address.\r\n";
+    TAnswerContext context;
+    context.KeepAlive = false;
+    bool close = true;
+    return ResponseHead(response, context, close) + response.Body;
+}
+
 TListener::TListener(asio::io_context& io, std::shared_ptr<asio::ssl::context> tls, TLimits limits,
                      TConnectionTable& connections)
     : FIo(io),

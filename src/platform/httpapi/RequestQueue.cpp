@@ -7,6 +7,8 @@
 namespace httpapi {
 
 void ResetQueuedRequest(TQueuedRequest& request) {
+    // Moved out first: assigning over the strings would keep their storage.
+    TQueuedRequest gone = std::move(request);
     request = TQueuedRequest{};
 }
 

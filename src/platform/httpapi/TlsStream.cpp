@@ -31,6 +31,32 @@ BIO_METHOD* MemoryMethod(int (*read)(BIO*, char*, int), int (*write)(BIO*, const
 
 }  // namespace
 
+TFirstBytes ReadFirstTlsBytes(boost::asio::const_buffer bytes, size_t& announced) {
+    constexpr unsigned char HandshakeRecord = 0x16, ClientHello = 0x01;
+    constexpr size_t RecordHeader = 5, HelloHeader = 4;
+    announced = 0;
+    const auto* data = static_cast<const unsigned char*>(bytes.data());
+    const size_t size = bytes.size();
+    if (size == 0) return TFirstBytes::NeedMore;
+    if (data[0] >= 'A' && data[0] <= 'Z') return TFirstBytes::PlainHttp;
+    // The hello's header may be split over records: its bytes are gathered from their bodies.
+    unsigned char header[HelloHeader];
+    size_t gathered = 0;
+    for (size_t at = 0; gathered < HelloHeader;) {
+        if (at + RecordHeader > size) return TFirstBytes::NeedMore;
+        if (data[at] != HandshakeRecord) return TFirstBytes::Tls;
+        const size_t length = size_t(data[at + 3]) << 8 | data[at + 4];
+        const size_t here = std::min(length, size - at - RecordHeader);
+        for (size_t i = 0; i < here && gathered < HelloHeader; ++i)
+            header[gathered++] = data[at + RecordHeader + i];
+        if (here < length && gathered < HelloHeader) return TFirstBytes::NeedMore;
+        at += RecordHeader + length;
+    }
+    if (header[0] != ClientHello) return TFirstBytes::Tls;
+    announced = size_t(header[1]) << 16 | size_t(header[2]) << 8 | header[3];
+    return announced > LargestClientHello ? TFirstBytes::HelloTooLarge : TFirstBytes::Tls;
+}
+
 TTlsSession::TTlsSession(SSL_CTX* context) {
     FSsl = SSL_new(context);
     if (!FSsl) {
@@ -69,9 +95,6 @@ int TTlsSession::BioRead(BIO* bio, char* out, int size) {
     BIO_clear_retry_flags(bio);
     const size_t left = self->FIn.size() - self->FInTaken;
     if (left == 0) {
-        // Nothing held between reads: the idle connection keeps no input buffer.
-        std::string().swap(self->FIn);
-        self->FInTaken = 0;
         BIO_set_retry_read(bio);
         return -1;
     }
@@ -93,6 +116,10 @@ void TTlsSession::Sent() {
 }
 
 TTlsSession::TStep TTlsSession::StepOf(int result) {
+    if (FInTaken == FIn.size()) {  // nothing held between steps: an idle connection keeps no input buffer
+        std::string().swap(FIn);
+        FInTaken = 0;
+    }
     if (result == 1) return TStep::Done;
     const int code = SSL_get_error(FSsl, result);
     if (code == SSL_ERROR_WANT_READ) return TStep::NeedInput;

@@ -18,6 +18,21 @@
 
 namespace httpapi {
 
+// The largest ClientHello taken. Browsers' hellos, post-quantum hybrid key shares, GREASE, padding and
+// a resumption ticket included, stay within a few KiB; OpenSSL itself would make room for up to 128 KiB
+// as soon as a hello's header announced it. This is one whole record's worth.
+constexpr size_t LargestClientHello = 16384;
+
+// What a client's first bytes on a TLS port are, read before any TLS state is made for them.
+enum class TFirstBytes {
+    NeedMore,       // the hello's header is not all there yet
+    PlainHttp,      // a request's method: someone typed http://
+    HelloTooLarge,  // a hello announced longer than LargestClientHello
+    Tls,            // anything else: the TLS library has its say
+};
+// `announced`: with Tls, the length the hello's header gives (0 when the bytes are not a hello).
+TFirstBytes ReadFirstTlsBytes(boost::asio::const_buffer bytes, size_t& announced);
+
 // OpenSSL's side of one connection, with a memory BIO of ours in between.
 class TTlsSession {
 public:
@@ -44,6 +59,8 @@ public:
     boost::system::error_code Error() const { return FError; }
     // Takes what the socket holds already, without waiting.
     void TakeWaiting(boost::asio::ip::tcp::socket& socket);
+    // The storage of the bytes received and of those to be sent.
+    size_t HeldBytes() const { return FIn.capacity() + FOut.capacity(); }
 
 private:
     static int BioRead(BIO* bio, char* out, int size);
@@ -71,6 +88,7 @@ public:
     const next_layer_type& next_layer() const { return FNext; }
 
     bool Started() const { return FSession != nullptr; }
+    size_t HeldBytes() const { return FSession ? FSession->HeldBytes() : 0; }
     // Makes the session with the client's first bytes.
     void Start(boost::asio::const_buffer firstBytes) {
         FSession = std::make_unique<TTlsSession>(FContext);

@@ -11,6 +11,7 @@
 #include "platform/httpapi/ConnectionTable.h"
 #include "platform/httpapi/HttpApi.h"
 #include "platform/httpapi/RawTlsClient.h"
+#include "platform/httpapi/TlsStream.h"
 
 namespace {
 
@@ -136,6 +137,32 @@ TEST_F(AnswerDelivery, EverySizeArrivesWholeBeforeTheConnectionCloses) {
             }
 }
 
+// Someone who types http:// for the TLS port reads why nothing else comes, whatever the request; the
+// connection then ends, and TLS clients are served on as before.
+TEST_F(AnswerDelivery, PlainHttpOnTheTlsPortIsToldToUseHttps) {
+    const std::string requests[] = {
+        "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n",
+        "GET /size/9 HTTP/1.0\r\n\r\n",
+        "POST /size/1 HTTP/1.1\r\nHost: h\r\nContent-Length: 100000\r\n\r\n" + std::string(100000, 'x'),
+    };
+    for (const std::string& request : requests) {
+        TRawConnection client(FTls.Port());
+        ASSERT_TRUE(client.Send(request));
+        const rawhttp::TAnswer answer = client.ReadAnswer();
+        ASSERT_TRUE(answer.Ok) << request.substr(0, 20);
+        EXPECT_EQ(answer.Status, 400);
+        EXPECT_EQ(HeaderOf(answer, "Content-Type"), "text/plain; charset=utf-8");
+        EXPECT_EQ(HeaderOf(answer, "Connection"), "close");
+        EXPECT_EQ(answer.Body,
+                  "Ten port przyjmuje tylko HTTPS - użyj adresu https://.\r\n"
+                  "This port accepts HTTPS only - use an https:// address.\r\n");
+        EXPECT_TRUE(client.ClosedByServer()) << request.substr(0, 20);
+    }
+    auto tls = Connect(TTransport::Tls13);
+    ASSERT_TRUE(tls->Send("GET /size/2 HTTP/1.1\r\nHost: h\r\n\r\n"));
+    EXPECT_EQ(tls->ReadAnswer().Body, BodyOf(2));
+}
+
 bool StillOpen(TRawConnection& connection) {
     pollfd fd{connection.Fd(), POLLIN | POLLRDHUP, 0};
     return poll(&fd, 1, 200) == 0;
@@ -170,6 +197,37 @@ TEST_F(ConnectionBudget, SilentTlsConnectionsHoldNoSessionAndTheIdleLongestMakes
     EXPECT_EQ(plain.ReadAnswer().Body, BodyOf(1));
     EXPECT_TRUE(second.ClosedByServer());
     EXPECT_TRUE(StillOpen(*speaking));
+}
+
+// A hello whose header announces more than any browser sends is refused at once, whether its header
+// comes in one record or split over two; one announced at the bound waits for the rest as any does.
+TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
+    const auto record = [](const std::string& body) {
+        return std::string("\x16\x03\x01", 3) + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
+    };
+    const auto hello = [](size_t announced) {
+        return std::string(1, '\x01') + char(announced >> 16) + char((announced >> 8) & 0xFF) +
+               char(announced & 0xFF);
+    };
+    const std::string splitHeader = hello(LargestClientHello + 1);
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        bool Refused;
+    } cases[] = {
+        {"the largest hello OpenSSL takes", record(hello(131392) + std::string(100, 'h')), true},
+        {"one byte past the bound", record(hello(LargestClientHello + 1)), true},
+        {"header split over records", record(splitHeader.substr(0, 2)) + record(splitHeader.substr(2)), true},
+        {"at the bound", record(hello(LargestClientHello)), false},
+    };
+    for (const Case& c : cases) {
+        TRawConnection client(FTls.Port(), false, 5);
+        ASSERT_TRUE(client.Send(c.Bytes)) << c.Name;
+        if (c.Refused)
+            EXPECT_TRUE(client.ClosedByServer()) << c.Name;
+        else
+            EXPECT_TRUE(StillOpen(client)) << c.Name;
+    }
 }
 
 std::string Get(size_t size) {

@@ -29,6 +29,7 @@ class TFakeConnection : public IConnection {
 public:
     void Shutdown() override {}
     void Evict() override {}
+    size_t HeldBytes() const override { return 0; }
 };
 
 TEST(ConnectionTable, TheConnectionIdleLongestIsTakenAndOnlyIdleOnes) {

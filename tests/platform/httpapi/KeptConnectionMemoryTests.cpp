@@ -1,0 +1,124 @@
+// What a connection kept alive holds while it waits for its next request: none of the storage of the
+// answer it sent or of the request it read, over plain HTTP and over TLS.
+#include <gtest/gtest.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/httpapi/Listener.h"
+#include "platform/httpapi/RawTlsClient.h"
+#include "platform/httpapi/RequestQueue.h"
+#include "platform/httpapi/TlsContext.h"
+
+namespace {
+
+using namespace httpapi;
+using namespace std::chrono_literals;
+using rawhttp::TRawConnection;
+using rawhttp::TTlsConnection;
+
+constexpr size_t MiB = 1 << 20;
+
+// A plain and a TLS listener of the test's own on one table, so that its connections can be asked what
+// they hold; "/size/N" is answered with N bytes.
+class KeptConnection : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FTls.Made());
+        std::shared_ptr<boost::asio::ssl::context> context;
+        ASSERT_EQ(MakeTlsContext(FTls.Port(), context), NoError);
+        TLimits limits;
+        limits.MaxConnections = 64;  // the engine's part otherwise
+        FPlain = std::make_shared<TListener>(FIo, nullptr, limits, FTable);
+        FSecure = std::make_shared<TListener>(FIo, context, limits, FTable);
+        ASSERT_EQ(FPlain->Open(0), NoError);
+        ASSERT_EQ(FSecure->Open(uint16_t(FTls.Port())), NoError);
+        for (const char* text : {"http://+:0/", "https://+:0/"}) {
+            TUrlPrefix prefix;
+            ASSERT_TRUE(ParseUrlPrefix(text, prefix));
+            (prefix.Https ? FSecure : FPlain)->AddRoute(prefix, FQueue);
+        }
+        FIoThread = std::thread([this] { FIo.run(); });
+        FServer = std::thread([this] {
+            TReceivedRequest request;
+            while (FQueue->Receive(request) == NoError) {
+                TResponse response;
+                response.Status = 200;
+                response.Reason = "OK";
+                if (request.CookedPath.rfind("/size/", 0) == 0)
+                    response.Body.assign(std::stoul(request.CookedPath.substr(6)), 'b');
+                FQueue->Send(request.Id, response);
+            }
+        });
+    }
+    void TearDown() override {
+        FQueue->Close();
+        if (FServer.joinable()) FServer.join();
+        FPlain->Close();
+        FSecure->Close();
+        WaitUntilNoConnection();
+        FWork.reset();
+        FIo.stop();
+        if (FIoThread.joinable()) FIoThread.join();
+    }
+
+    void WaitUntilNoConnection() {
+        for (auto until = std::chrono::steady_clock::now() + 5s;
+             FTable.Count() > 0 && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(5ms);
+    }
+
+    // What the one connection on the listener held when it last began to wait for a request.
+    size_t HeldByTheConnection(TListener& listener) {
+        const auto live = FTable.Of(&listener);
+        EXPECT_EQ(live.size(), 1u);
+        return live.empty() ? 0 : live.front()->HeldBytes();
+    }
+
+    rawhttp::TTlsPort FTls;
+    TConnectionTable FTable;  // outlives the I/O, whose connections leave it as they end
+    boost::asio::io_context FIo;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> FWork{FIo.get_executor()};
+    std::shared_ptr<TRequestQueue> FQueue = std::make_shared<TRequestQueue>(16);
+    std::shared_ptr<TListener> FPlain, FSecure;
+    std::thread FIoThread, FServer;
+};
+
+// A large answer, and a large request, and then a small exchange on the same connection: when that
+// small request was read, the connection had gone back to waiting holding little, not the megabyte.
+TEST_F(KeptConnection, HoldsNoneOfALargeAnswerOrRequestWhileItWaits) {
+    const std::string bigAnswer = "GET /size/" + std::to_string(MiB) + " HTTP/1.1\r\nHost: h\r\n\r\n";
+    const std::string bigRequest =
+        "POST /size/1 HTTP/1.1\r\nHost: h\r\nContent-Length: " + std::to_string(MiB) + "\r\n\r\n" +
+        std::string(MiB, 'q');
+    for (int version : {0, TLS1_2_VERSION, TLS1_3_VERSION}) {
+        for (const std::string& large : {bigAnswer, bigRequest}) {
+            std::unique_ptr<TRawConnection> client;
+            if (version == 0) {
+                client = std::make_unique<TRawConnection>(FPlain->Port());
+            } else {
+                auto tls = std::make_unique<TTlsConnection>(FTls.Port(), version, FTls.CaFile());
+                ASSERT_TRUE(tls->Ready());
+                client = std::move(tls);
+            }
+            const std::string what = std::string(version == 0                ? "plain"
+                                                 : version == TLS1_2_VERSION ? "TLS 1.2"
+                                                                             : "TLS 1.3") +
+                                     " after " + large.substr(0, 4);
+            ASSERT_TRUE(client->Send(large));
+            ASSERT_TRUE(client->ReadAnswer().Ok) << what;
+            // Answered only after the connection waited again, with what it held then published.
+            ASSERT_TRUE(client->Send("GET /size/3 HTTP/1.1\r\nHost: h\r\n\r\n"));
+            ASSERT_TRUE(client->ReadAnswer().Ok) << what;
+            EXPECT_LT(HeldByTheConnection(version ? *FSecure : *FPlain), 16384u) << what;
+            client.reset();
+            WaitUntilNoConnection();
+        }
+    }
+}
+
+}  // namespace
