@@ -62,7 +62,7 @@ protected:
     int Port = FreePort();
 };
 
-TEST_F(HttpsSetUpRun, ACertificateBoundByTheHelperServesThePageAndScriptWholeAndItsAbsenceNamesThePort) {
+TEST_F(HttpsSetUpRun, UnboundItsStartNamesThePortBoundItServesPageAndScriptWholeAndSendsPlainHttpToHttps) {
     const std::string thumbprint = StoreCompanyCertificate();
 
     const TRunResult unbound = RunProgram(Console(), "\n");
@@ -89,6 +89,12 @@ TEST_F(HttpsSetUpRun, ACertificateBoundByTheHelperServesThePageAndScriptWholeAnd
         EXPECT_EQ(answer.Status, 200);
         EXPECT_TRUE(answer.Body == ReadText(web + file)) << answer.Body.size() << " bytes";
     }
+    // Someone who typed http:// is told what to use.
+    const THttpAnswer plain = HttpGet("http://localhost:" + std::to_string(Port) + "/");
+    EXPECT_EQ(plain.Status, 400);
+    EXPECT_EQ(plain.Body,
+              "Ten port przyjmuje tylko HTTPS - użyj adresu https://.\r\n"
+              "This port accepts HTTPS only - use an https:// address.\r\n");
     server.Write("\n");
     EXPECT_EQ(server.WaitExit(), 0) << server.Output();
 }
