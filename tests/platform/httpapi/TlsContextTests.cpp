@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/FileUtils.h"
 #include "platform/httpapi/HttpApi.h"
 #include "platform/httpapi/MachineStore.h"
 #include "platform/httpapi/TlsContext.h"
+#include "platform/netsh/TestCertificate.h"
 
 namespace {
 
@@ -19,13 +19,8 @@ protected:
         char pattern[] = "/tmp/quill-tls-XXXXXX";
         FRoot = mkdtemp(pattern);
         setenv("ZEQ_MACHINE_ROOT", FRoot.c_str(), 1);
-        const std::string cert = FRoot + "/c.pem", key = FRoot + "/k.pem";
-        const std::string command =
-            "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
-            "-days 1 -subj /CN=localhost -keyout " +
-            key + " -out " + cert + " 2>/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        const std::string thumbprint = machinestore::AddCertificate(ReadFileBytes(cert) + ReadFileBytes(key));
+        const std::string thumbprint = StoreTestCertificate(FRoot, "localhost");
+        ASSERT_FALSE(thumbprint.empty());
         ASSERT_TRUE(machinestore::FindCertificate(thumbprint, FFile));
         machinestore::AddSslBinding(
             {"0.0.0.0:8444", thumbprint, "{00000000-0000-0000-0000-000000000000}", "MY"});
