@@ -294,8 +294,7 @@ bool TLeaveRequestNotifier::FindRecipient(int32_t AUserId, TUser& AUser) {
     if (AUserId <= 0 || !FUsers->FindById(AUserId, AUser) || !AUser.IsActive) return false;
     if (!Trim(AUser.Email).empty()) return true;
     // Once for each mail the user misses, or an administrator has no clue why he never hears of a request.
-    LogWarningFmt("Wnioski urlopowe - nie wysłano e-maila użytkownikowi %s: jego konto nie ma adresu e-mail.",
-                  AUser.DisplayName());
+    LogWarningFmt("Wnioski urlopowe - nie wysłano e-maila: konto %s nie ma adresu e-mail.", AUser.DisplayName());
     return false;
 }
 

@@ -154,6 +154,13 @@ TEST_F(DemoDatabase, TheEmployeeAndTheSupervisorAreAddedOnceAndKeepTheirData) {
     EXPECT_NE(again.Output.find("pracownik pracownik bez zmian, kierownik kierownik bez zmian"), std::string::npos)
         << again.Output;
     EXPECT_EQ(snapshot(), before);
+
+    const TRunResult changed =
+        FillDemoDatabase(file, "pierwsze-haslo", "nowe-haslo-pracownika", "nowe-haslo-kierownika");
+    ASSERT_EQ(changed.ExitCode, 0) << changed.Output;
+    EXPECT_NE(changed.Output.find("pracownik pracownik z nowym hasłem, kierownik kierownik z nowym hasłem"),
+              std::string::npos)
+        << changed.Output;
 }
 
 // A demo made before the accounts had addresses: the missing ones are filled in on the next run, an
@@ -181,6 +188,13 @@ TEST_F(DemoDatabase, AnOlderDemoGetsTheMissingAddressesAndKeepsAnAddressPutIn) {
 
     const TRunResult again = FillWithEmployee(file, "haslo-pracownika");
     ASSERT_EQ(again.ExitCode, 0) << again.Output;
+    // The tool says what it put back.
+    EXPECT_NE(again.Output.find("użytkownik demo z adresem e-mail demo@firma.test,"), std::string::npos)
+        << again.Output;
+    EXPECT_NE(again.Output.find("pracownik pracownik bez zmian, kierownik kierownik z adresem e-mail "
+                                "anna.nowak@firma.test."),
+              std::string::npos)
+        << again.Output;
     EXPECT_EQ(db.Column("SELECT login || ' ' || email FROM uzytkownik ORDER BY login"),
               (std::vector<std::string>{"demo demo@firma.test", "kierownik anna.nowak@firma.test",
                                         "pracownik jan@poczta.test"}));

@@ -257,8 +257,8 @@ TEST_F(LeaveNotifier, ARecipientWithoutAddressIsNamedInTheLogOncePerMailAndTheOt
     const TLeaveRequest request = Leave();
     const size_t before = Log().size();
     const auto logged = [&](const std::string& AUser) {
-        const std::string line = "[OSTRZEŻENIE] Wnioski urlopowe - nie wysłano e-maila użytkownikowi " + AUser +
-                                 ": jego konto nie ma adresu e-mail.\r\n";
+        const std::string line =
+            "[OSTRZEŻENIE] Wnioski urlopowe - nie wysłano e-maila: konto " + AUser + " nie ma adresu e-mail.\r\n";
         const std::string log = Log().substr(before);
         int count = 0;
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;

@@ -49,10 +49,11 @@ constexpr const char* DemoSupervisorEmail = "anna.nowak@firma.test";
 
 // A demo made before the accounts had addresses gets them; an address already there, perhaps a real
 // mailbox put in to try the mail, stays. Saves the whole loaded user: call it before a password change.
-void EnsureEmail(TUserRepository& AUsers, TUser& AUser, const char* AAddress) {
+void EnsureEmail(TUserRepository& AUsers, TUser& AUser, const char* AAddress, TDemoAccountChange& AChange) {
     if (!Trim(AUser.Email).empty()) return;
     AUser.Email = AAddress;
     AUsers.Save(AUser);
+    AChange.EmailAdded = AAddress;
 }
 
 // True when the stored user's password had to change.
@@ -68,8 +69,8 @@ int32_t EnsureUser(TUniConnection* AConnection, const std::string& APassword, TD
     users.CreateSchema();
     TUser user;
     if (users.FindByLogin(DemoLogin, user)) {
-        EnsureEmail(users, user, DemoEmail);
-        AResult.PasswordChanged = RefreshPassword(users, user, APassword);
+        EnsureEmail(users, user, DemoEmail, AResult.User);
+        AResult.User.PasswordChanged = RefreshPassword(users, user, APassword);
         return user.Id;
     }
     user.Clear();
@@ -79,7 +80,7 @@ int32_t EnsureUser(TUniConnection* AConnection, const std::string& APassword, TD
     user.IsAdmin = true;
     user.SetPassword(APassword);
     users.Save(user);
-    AResult.UserAdded = true;
+    AResult.User.Added = true;
     return user.Id;
 }
 
@@ -125,11 +126,11 @@ TDate EnsureContract(TPayrollRepository& APayroll, int32_t ACompanyId, int32_t A
 }
 
 int32_t EnsureSupervisor(TUserRepository& AUsers, int32_t ACompanyId, const std::string& APassword,
-                         bool& AAdded) {
+                         TDemoAccountChange& AChange) {
     TUser user;
     if (AUsers.FindByLogin(DemoSupervisorLogin, user)) {
-        EnsureEmail(AUsers, user, DemoSupervisorEmail);
-        RefreshPassword(AUsers, user, APassword);
+        EnsureEmail(AUsers, user, DemoSupervisorEmail, AChange);
+        AChange.PasswordChanged = RefreshPassword(AUsers, user, APassword);
         return user.Id;
     }
     user.Clear();
@@ -140,7 +141,7 @@ int32_t EnsureSupervisor(TUserRepository& AUsers, int32_t ACompanyId, const std:
     user.Permissions = {{std::string(LeaveApprovalFunction), {upView, upEdit}}};
     user.SetPassword(APassword);
     AUsers.Save(user);
-    AAdded = true;
+    AChange.Added = true;
     return user.Id;
 }
 
@@ -165,21 +166,31 @@ void EnsureEmployee(TUniConnection* AConnection, int32_t ACompanyId, int32_t AAc
         account.Login = DemoEmployeeLogin;
         account.Password = APasswords.Employee;
         employee = approvers.CreateEmployeeAccount(account, AActorId).Id;
-        AResult.EmployeeAdded = true;
+        AResult.Employee.Added = true;
     }
     TUser user;
     if (!users.FindById(employee, user)) throw Exception("Nie odczytano konta pracownika demonstracyjnego.");
-    EnsureEmail(users, user, DemoEmployeeEmail);
+    EnsureEmail(users, user, DemoEmployeeEmail, AResult.Employee);
     // The printed password works as it is: the demo asks for no change at the first sign-in.
-    if (user.MustChangePassword || !user.CheckPassword(APasswords.Employee))
+    if (user.MustChangePassword || !user.CheckPassword(APasswords.Employee)) {
         users.ChangePassword(employee, APasswords.Employee);
+        AResult.Employee.PasswordChanged = !AResult.Employee.Added;
+    }
 
-    const int32_t supervisor = EnsureSupervisor(users, ACompanyId, APasswords.Supervisor, AResult.SupervisorAdded);
+    const int32_t supervisor = EnsureSupervisor(users, ACompanyId, APasswords.Supervisor, AResult.Supervisor);
     if (approvers.ApproverOf(ACompanyId, person, hired) != supervisor)
         approvers.SetApprover(ACompanyId, person, supervisor, hired, AActorId);
 }
 
 }  // namespace
+
+std::string DemoAccountChangeText(const TDemoAccountChange& AChange) {
+    if (AChange.Added) return "dodany";
+    std::string text;
+    if (!AChange.EmailAdded.empty()) text = "z adresem e-mail " + AChange.EmailAdded;
+    if (AChange.PasswordChanged) text += text.empty() ? "z nowym hasłem" : " i nowym hasłem";
+    return text.empty() ? "bez zmian" : text;
+}
 
 TDemoDatabaseResult FillDemoDatabase(const std::string& ADatabaseFile, const TDemoPasswords& APasswords) {
     RegisterAllModules();

@@ -6,14 +6,24 @@
 // is there, only refreshes a password that differs and gives an address to an account that has none.
 #include <string>
 
+// What a run did to one account.
+struct TDemoAccountChange {
+    bool Added = false;
+    bool PasswordChanged = false;
+    std::string EmailAdded;  // the address given to an account that had none
+};
+
 struct TDemoDatabaseResult {
     bool CompanyAdded = false;
-    bool UserAdded = false;
-    bool PasswordChanged = false;
+    TDemoAccountChange User;
     int IndicatorsAdded = 0;
-    bool EmployeeAdded = false;
-    bool SupervisorAdded = false;
+    TDemoAccountChange Employee;
+    TDemoAccountChange Supervisor;
 };
+
+// "dodany", "bez zmian", or what changed: "z adresem e-mail <address>", "z nowym hasłem", or
+// "z adresem e-mail <address> i nowym hasłem".
+std::string DemoAccountChangeText(const TDemoAccountChange& AChange);
 
 // The passwords of the three accounts; without the employee's and supervisor's only the demo user is made.
 struct TDemoPasswords {

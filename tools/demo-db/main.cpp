@@ -33,14 +33,11 @@ int main(int argc, char** argv) {
     try {
         const TDemoDatabaseResult r = FillDemoDatabase(file, passwords);
         std::cout << "Baza demonstracyjna " << file << ": firma " << (r.CompanyAdded ? "dodana" : "bez zmian")
-                  << ", użytkownik " << DemoLogin << " "
-                  << (r.UserAdded         ? "dodany"
-                      : r.PasswordChanged ? "z nowym hasłem"
-                                          : "bez zmian")
+                  << ", użytkownik " << DemoLogin << " " << DemoAccountChangeText(r.User)
                   << ", wskaźniki dodane: " << r.IndicatorsAdded;
         if (!passwords.Employee.empty() && !passwords.Supervisor.empty())
-            std::cout << ", pracownik " << DemoEmployeeLogin << (r.EmployeeAdded ? " dodany" : " bez zmian")
-                      << ", kierownik " << DemoSupervisorLogin << (r.SupervisorAdded ? " dodany" : " bez zmian");
+            std::cout << ", pracownik " << DemoEmployeeLogin << " " << DemoAccountChangeText(r.Employee)
+                      << ", kierownik " << DemoSupervisorLogin << " " << DemoAccountChangeText(r.Supervisor);
         std::cout << ".\n";
         return 0;
     } catch (const Exception& e) {

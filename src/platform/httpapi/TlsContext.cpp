@@ -1,9 +1,11 @@
 #include "platform/httpapi/TlsContext.h"
 
 #include <openssl/ssl.h>
+#include <sys/stat.h>
 
 #include "core/FileUtils.h"
 #include "platform/httpapi/HttpApi.h"
+#include "platform/httpapi/Listener.h"
 #include "platform/httpapi/MachineStore.h"
 
 namespace httpapi {
@@ -12,6 +14,15 @@ namespace {
 constexpr const char* Tls12Ciphers =
     "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
     "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+
+// The file holds the private key: anyone who can read it can pose as this server.
+void WarnOfAKeyOthersCanReach(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || (status.st_mode & (S_IRWXG | S_IRWXO)) == 0) return;
+    ReportToLayerLog("Serwer HTTP - do pliku certyfikatu z kluczem prywatnym " + path +
+                     " mają dostęp także inni użytkownicy niż jego właściciel - ustaw uprawnienia 600 "
+                     "(chmod 600).");
+}
 
 }  // namespace
 
@@ -41,6 +52,7 @@ uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& co
     tls->use_certificate_chain(boost::asio::buffer(text), error);
     if (!error) tls->use_private_key(boost::asio::buffer(text), boost::asio::ssl::context::pem, error);
     if (error || SSL_CTX_check_private_key(tls->native_handle()) != 1) return ErrorInvalidParameter;
+    WarnOfAKeyOthersCanReach(path);
     context = std::move(tls);
     return NoError;
 }

@@ -9,6 +9,7 @@ namespace httpapi {
 // A server context for the port with TLS 1.2 (ECDHE with AES-GCM or ChaCha20-Poly1305 only) and 1.3
 // (OpenSSL's suites): the binding of http/sslcert.ini names the thumbprint, certs/<THUMBPRINT>.pem
 // holds the chain and the key.
+// A usable file that others than its owner may reach is reported to the layer's log.
 // Result 0; 2 when there is no binding or no certificate with that thumbprint; 87 when the file's
 // key does not load or does not match the certificate.
 uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& context);
