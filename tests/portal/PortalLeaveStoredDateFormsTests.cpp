@@ -32,14 +32,14 @@ struct TStoredPeriod {
 
 class PortalLeaveStoredDateForms : public TPortalLeaveTest {
 protected:
-    // Stefan's dated substitute Piotr, stored with both dates in one form.
-    void StoreSubstitution(const TStoredDateForm& AForm, TDate AFrom, TDate ATo) {
+    // Stefan's dated substitute Piotr, the only one, with its dates as SQL literals; its id.
+    int32_t StoreSubstitution(const std::string& AFrom, const std::string& ATo) {
         Db.Exec("DELETE FROM mervish_zastepstwo");
-        Db.Exec(
-            Format("INSERT INTO mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, "
-                   "id_uzytkownik_zastepca, data_od, "
-                   "data_do) VALUES (%d, %d, %d, %s, %s)",
-                   Company, Stefan, Piotr, AForm.Literal(AFrom), AForm.Literal(ATo)));
+        Db.Exec(Format(
+            "INSERT INTO mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, "
+            "data_od, data_do) VALUES (%d, %d, %d, %s, %s)",
+            Company, Stefan, Piotr, AFrom, ATo));
+        return static_cast<int32_t>(Db.Scalar("SELECT id FROM mervish_zastepstwo"));
     }
     // The request's dates rewritten in the form, as another program would have stored them.
     void StoreDates(int32_t ARequestId, const TStoredDateForm& AForm, TDate AFrom, TDate ATo) {
@@ -64,7 +64,7 @@ TEST_F(PortalLeaveStoredDateForms, ADatedSubstitutionRoutesToTheSubstituteExactl
     for (const TStoredDateForm& form : StoredDateForms())
         for (const TStoredPeriod& period : periods) {
             SCOPED_TRACE(std::string(form.Name) + ", " + period.Name);
-            StoreSubstitution(form, today + period.FromOffset, today + period.ToOffset);
+            StoreSubstitution(form.Literal(today + period.FromOffset), form.Literal(today + period.ToOffset));
             Notifier->Calls.clear();
             const TLeaveRequest leave = FileAsJan(akLeave, leaveDay, leaveDay);
             leaveDay += 7;
@@ -145,12 +145,7 @@ TEST_F(PortalLeaveStoredDateForms, AnUnreadableDateIsNamedInTheLogAndTheAnswerSt
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Place);
-        Db.Exec("DELETE FROM mervish_zastepstwo");
-        Db.Exec(Format(
-            "INSERT INTO mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, id_uzytkownik_zastepca, "
-            "data_od, data_do) VALUES (%d, %d, %d, %s, %s)",
-            Company, Stefan, Piotr, c.From, c.To));
-        const int32_t id = static_cast<int32_t>(Db.Scalar("SELECT id FROM mervish_zastepstwo"));
+        const int32_t id = StoreSubstitution(c.From, c.To);
         const TLeaveAnswer me = Get("/api/v1/ja", PiotrToken);
         EXPECT_EQ(me.Status, 500);
         EXPECT_EQ(me.Code(), "serwer");
