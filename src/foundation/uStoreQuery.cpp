@@ -37,6 +37,15 @@ void Bind(TUniParam& param, const TParam& value) {
 
 }  // namespace
 
+std::string DateOnOrAfterSql(bool ASqlServer, std::string_view AColumn, std::string_view AParam) {
+    const std::string column(AColumn), param = ":" + std::string(AParam);
+    if (ASqlServer) return column + " >= " + param;
+    // A number is below the empty text as below any text: a text row that fails the first comparison pays
+    // one more, never a function call.
+    return "(" + column + " >= " + param + " OR (" + column + " < '' AND " + column + " >= julianday(" +
+           param + ")))";
+}
+
 std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
                                     const std::vector<TParam>& params) {
     auto query = std::make_unique<TUniQuery>(connection);

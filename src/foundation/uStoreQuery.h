@@ -62,6 +62,13 @@ inline std::vector<TParam> IntParams(const std::vector<std::pair<std::string_vie
     return params;
 }
 
+// The condition "AColumn >= :AParam" of a date window whose bound is a Date parameter. On SQLite a date cell
+// holds a text or, written by another program, a Julian day number, and a number sorts before any text:
+// there a number is compared with the bound's Julian day instead, so that no form of a date on or after
+// the bound is lost. A window's other end, "AColumn < :AParam", needs no such care: every number passes it,
+// and the reader's own test of the days still decides.
+std::string DateOnOrAfterSql(bool ASqlServer, std::string_view AColumn, std::string_view AParam);
+
 // A query over the connection with the text and the parameters; the caller opens or executes it.
 std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
                                     const std::vector<TParam>& params = {});

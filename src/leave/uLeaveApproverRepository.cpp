@@ -244,10 +244,10 @@ TLeaveSubstitutions TLeaveApproverRepository::LoadSubstitutionsAround(int32_t AC
     // A day wider at the start than the test of ActiveSubstitutionsOn, so that an end stored as a bare
     // date still passes the text comparison; a missing end is open.
     const TDate day = DateOf(ADay);
-    return ReadSubstitutions(
-        " WHERE id_firma = :id_firma AND data_od < :do AND (data_do IS NULL OR data_do >= :od)",
-        {StoreQuery::Int("id_firma", ACompanyId), StoreQuery::Date("od", day - 1),
-         StoreQuery::Date("do", day + 1)});
+    return ReadSubstitutions(" WHERE id_firma = :id_firma AND data_od < :do AND (data_do IS NULL OR " +
+                                 StoreQuery::DateOnOrAfterSql(FIsSqlServer, "data_do", "od") + ")",
+                             {StoreQuery::Int("id_firma", ACompanyId), StoreQuery::Date("od", day - 1),
+                              StoreQuery::Date("do", day + 1)});
 }
 
 TLeaveSubstitutions TLeaveApproverRepository::ReadSubstitutions(std::string_view AWhere,

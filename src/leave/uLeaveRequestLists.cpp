@@ -132,16 +132,9 @@ TLeaveRequests TLeaveRequestRepository::List(const TLeaveRequestFilter& AFilter,
         where += " AND w.id_umowa_wykonawca = :osoba";
         params.push_back(StoreQuery::Int("osoba", AFilter.PersonId));
     }
-    if (AFilter.DateFrom != 0) {
-        where += " AND w.data_do >= :data_od";
-        params.push_back(StoreQuery::Date("data_od", DateOf(AFilter.DateFrom)));
-    }
-    if (AFilter.DateTo != 0) {
-        // Before the next day: a start stored with a time of day on the last day still touches the period.
-        where += " AND w.data_od < :data_do";
-        params.push_back(StoreQuery::Date("data_do", DateOf(AFilter.DateTo) + 1));
-    }
-    TLeaveRequests candidates = QueryRequests(where, params, NewestFirst);
+    TLeaveRequests candidates =
+        QueryRequests(where + PeriodSql(AFilter.DateFrom, AFilter.DateTo),
+                      PeriodParams(std::move(params), AFilter.DateFrom, AFilter.DateTo), NewestFirst);
     const std::shared_ptr<void> call = FResolver->BeginCall();
     const bool seesAll = SeesAllRequests(AUser, AFilter.CompanyId, upView);
     const TDate today = Today();

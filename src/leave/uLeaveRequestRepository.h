@@ -184,8 +184,9 @@ protected:
                                  std::string_view AOrder);
     // " AND ..." narrowing the request rows to a superset of those sharing a day with AFrom..ATo (a bound
     // that is not a positive day adds nothing), and the parameters it names appended to AParams: the
-    // caller still tests TLeaveRequest::Overlaps, which decides.
-    static std::string PeriodSql(TDateTime AFrom, TDateTime ATo);
+    // caller still tests the days, which decides. Every stored form of a date is let through (see
+    // StoreQuery::DateOnOrAfterSql).
+    std::string PeriodSql(TDateTime AFrom, TDateTime ATo) const;
     static std::vector<StoreQuery::TParam> PeriodParams(std::vector<StoreQuery::TParam> AParams,
                                                         TDateTime AFrom, TDateTime ATo);
     // False with an empty record for an id that is not positive or without the leave tables.

@@ -95,9 +95,10 @@ TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere,
 
 // A day earlier at the start, so that an end stored as a bare date of the first day still passes the
 // text comparison; before the day after the last, so that a start with a time of day passes.
-std::string TLeaveRequestRepository::PeriodSql(TDateTime AFrom, TDateTime ATo) {
+std::string TLeaveRequestRepository::PeriodSql(TDateTime AFrom, TDateTime ATo) const {
     std::string sql;
-    if (DayNumber(AFrom) > 0) sql += " AND w.data_do >= :okres_od";
+    if (DayNumber(AFrom) > 0)
+        sql += " AND " + StoreQuery::DateOnOrAfterSql(IsSqlServer(), "w.data_do", "okres_od");
     if (DayNumber(ATo) > 0) sql += " AND w.data_od < :okres_do";
     return sql;
 }

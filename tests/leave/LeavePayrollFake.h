@@ -64,7 +64,7 @@ public:
             params.push_back(StoreQuery::Int("p", personId));
         }
         if (from != 0) {
-            sql += " AND data_do >= :od";
+            sql += " AND " + StoreQuery::DateOnOrAfterSql(false, "data_do", "od");
             params.push_back(StoreQuery::Date("od", DateOf(from) - 1));
         }
         if (to != 0) {

@@ -66,10 +66,7 @@ std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_
         params.push_back(Int("id_osoby", APersonId));
     }
     if (from != 0) {
-        // A number sorts before any text in SQLite, so an end another program stored as a Julian day
-        // would fail the comparison; such rows are let through to the test below.
-        where += IsSqlServer() ? " AND n.data_do >= :od"
-                               : " AND (n.data_do >= :od OR typeof(n.data_do) IN ('integer', 'real'))";
+        where += " AND " + StoreQuery::DateOnOrAfterSql(IsSqlServer(), "n.data_do", "od");
         params.push_back(StoreQuery::Date("od", from - 1));
     }
     if (to != 0) {

@@ -9,14 +9,27 @@ using StoreQuery::TParam;
 
 namespace {
 
-// The person's days of the range; there is no company condition, the person decides. A bound of 0 goes as
-// NULL and so matches nothing.
-std::vector<TParam> PersonDayParams(int32_t APersonId, TDate AFrom, TDate ATo) {
-    return {Int("id", APersonId), Date("od", DateOf(AFrom)), Date("do", DateOf(ATo))};
+// The person's days of the range, by date; there is no company condition, the person decides. On SQLite a
+// day may be stored as a bare date, with a time of day or a "T", or by another program as a Julian day
+// number, which sorts before any text: the text range is a day wider at each end, the numbers are found in a
+// range of their own, and InRange decides after reading. Both halves walk the person's index.
+std::string PersonDaysSql(bool ASqlServer, std::string_view ASelect) {
+    const std::string select(ASelect);
+    if (ASqlServer)
+        return select + " WHERE id_umowa_wykonawca = :id AND data >= :od AND data <= :do ORDER BY data";
+    return select + " WHERE id_umowa_wykonawca = :id AND data >= :od AND data < :do UNION ALL " + select +
+           " WHERE id_umowa_wykonawca = :id AND data >= julianday(:od) AND data < julianday(:do)" +
+           " ORDER BY data";
 }
 
-const char* const PersonDayRange =
-    " WHERE id_umowa_wykonawca = :id AND data >= :od AND data <= :do ORDER BY data";
+std::vector<TParam> PersonDayParams(bool ASqlServer, int32_t APersonId, TDate AFrom, TDate ATo) {
+    const int widen = ASqlServer ? 0 : 1;
+    return {Int("id", APersonId), Date("od", AFrom - widen), Date("do", ATo + widen)};
+}
+
+bool InRange(TDate ADay, TDate AFrom, TDate ATo) {
+    return ADay >= AFrom && ADay <= ATo;
+}
 
 template <class TDay>
 void ReadPersonDay(const TUniQuery& AQuery, TDay& ADay) {
@@ -52,18 +65,22 @@ bool TPayrollRepository::SettingsOn(const std::vector<TEmploymentContract>& ACon
 
 std::vector<TScheduleDay> TPayrollRepository::GetSchedule(int32_t APersonId, TDate AFrom, TDate ATo) {
     std::vector<TScheduleDay> days;
+    const TDate from = DateOf(AFrom), to = DateOf(ATo);
+    if (from == 0 || to == 0) return days;  // a bound of 0 matches nothing
     const auto query = StoreQuery::Open(
         Connection(),
-        std::string(
+        PersonDaysSql(
+            IsSqlServer(),
             "SELECT id, id_firma, id_umowa_wykonawca, data, rodzaj, poczatek, minuty, uwagi, utworzyl, "
-            "data_utworzenia, zmienil, data_modyfikacji FROM harmonogram_dzien") +
-            PersonDayRange,
-        PersonDayParams(APersonId, AFrom, ATo));
+            "data_utworzenia, zmienil, data_modyfikacji FROM harmonogram_dzien"),
+        PersonDayParams(IsSqlServer(), APersonId, from, to));
     for (; !query->Eof(); query->Next()) {
+        const TDate date = ReadDate(*query, "data");
+        if (!InRange(date, from, to)) continue;
         TScheduleDay& day = days.emplace_back();
         ReadPersonDay(*query, day);
         ReadAuditColumns(*query, day);
-        day.Date = ReadDate(*query, "data");
+        day.Date = date;
         day.Kind = ScheduleDayKindFromCode(IntField(*query, "rodzaj"));
     }
     return days;
@@ -71,17 +88,21 @@ std::vector<TScheduleDay> TPayrollRepository::GetSchedule(int32_t APersonId, TDa
 
 std::vector<TWorkRecordDay> TPayrollRepository::GetWorkRecords(int32_t APersonId, TDate AFrom, TDate ATo) {
     std::vector<TWorkRecordDay> records;
+    const TDate from = DateOf(AFrom), to = DateOf(ATo);
+    if (from == 0 || to == 0) return records;  // a bound of 0 matches nothing
     const auto query = StoreQuery::Open(
         Connection(),
-        std::string("SELECT id, id_firma, id_umowa_wykonawca, data, poczatek, minuty, uwagi, utworzyl, "
-                    "data_utworzenia, zmienil, data_modyfikacji FROM ewidencja_dzien") +
-            PersonDayRange,
-        PersonDayParams(APersonId, AFrom, ATo));
+        PersonDaysSql(IsSqlServer(),
+                      "SELECT id, id_firma, id_umowa_wykonawca, data, poczatek, minuty, uwagi, utworzyl, "
+                      "data_utworzenia, zmienil, data_modyfikacji FROM ewidencja_dzien"),
+        PersonDayParams(IsSqlServer(), APersonId, from, to));
     for (; !query->Eof(); query->Next()) {
+        const TDate date = ReadDate(*query, "data");
+        if (!InRange(date, from, to)) continue;
         TWorkRecordDay& record = records.emplace_back();
         ReadPersonDay(*query, record);
         ReadAuditColumns(*query, record);
-        record.Date = ReadDate(*query, "data");
+        record.Date = date;
     }
     return records;
 }

@@ -52,6 +52,10 @@ public:
     const std::vector<std::string>& ColumnNames() const { return FColumnNames; }
     // The value of the current row; valid until the row moves.
     virtual TDbCell Cell(int index) const = 0;
+    // The table and the column of the table that a result column reads; empty where the provider cannot
+    // tell (an expression, a driver that does not say). Asked only to name a value that does not convert.
+    virtual std::string ColumnTable(int /*index*/) const { return {}; }
+    virtual std::string ColumnOrigin(int /*index*/) const { return {}; }
     virtual int64_t RowsAffected() const = 0;
     // Ends a run: frees the rows and whatever the run holds in the database.
     virtual void Reset() = 0;

@@ -1,5 +1,7 @@
 // The "SQL Server" provider: unixODBC with the FreeTDS driver. ":name" parameters are rewritten to "?"
 // (a name may repeat); result sets are read whole when opened, as one connection serves one cursor at a time.
+#include <algorithm>
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -125,6 +127,12 @@ public:
         cell.Str = v.Str;
         return cell;
     }
+    std::string ColumnTable(int index) const override {
+        return TextAttribute(index, SQL_DESC_BASE_TABLE_NAME);
+    }
+    std::string ColumnOrigin(int index) const override {
+        return TextAttribute(index, SQL_DESC_BASE_COLUMN_NAME);
+    }
     int64_t RowsAffected() const override { return FRows; }
     void Reset() override {
         SQLFreeStmt(FStmt, SQL_CLOSE);  // a run that failed half-way may have left its cursor open
@@ -133,6 +141,17 @@ public:
     }
 
 private:
+    // A text the driver describes the result column by; empty when it says nothing.
+    std::string TextAttribute(int index, SQLUSMALLINT field) const {
+        SQLCHAR text[256];
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLColAttribute(FStmt, static_cast<SQLUSMALLINT>(index + 1), field, text,
+                                             sizeof text, &length, nullptr);
+        if ((rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) || length <= 0) return {};
+        return std::string(reinterpret_cast<const char*>(text),
+                           std::min(static_cast<size_t>(length), sizeof text - 1));
+    }
+
     void Run(const std::vector<TUniParam>& values) {
         SQLFreeStmt(FStmt, SQL_RESET_PARAMS);
         FBinds.clear();

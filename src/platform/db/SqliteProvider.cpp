@@ -131,6 +131,14 @@ public:
                 return TDbCell::Null();
         }
     }
+    std::string ColumnTable(int index) const override {
+        const char* table = sqlite3_column_table_name(FStmt, index);
+        return table ? table : "";
+    }
+    std::string ColumnOrigin(int index) const override {
+        const char* column = sqlite3_column_origin_name(FStmt, index);
+        return column ? column : "";
+    }
     int64_t RowsAffected() const override { return FRows; }
     void Reset() override {
         if (!FOnRow) return;  // a run that ended has reset itself

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/Exception.h"
 #include "core/Format.h"
 #include "core/Text.h"
 #include "platform/db/DbStatementCache.h"
@@ -43,6 +44,15 @@ std::string_view TUniField::FieldName() const {
 TDbCell TUniField::Cell() const {
     return FQuery->Cell(FIndex);
 }
+template <class TConvert>
+auto TUniField::Converted(TConvert AConvert) const -> decltype(AConvert(TDbCell())) {
+    const TDbCell cell = Cell();
+    try {
+        return AConvert(cell);
+    } catch (const EConvertError& e) {
+        throw EConvertError(FQuery->PlaceOf(FIndex) + ": " + e.Message());
+    }
+}
 bool TUniField::IsNull() const {
     return Cell().CellKind == TDbCell::Kind::Null;
 }
@@ -50,22 +60,22 @@ std::string TUniField::AsString() const {
     return CellAsString(Cell());
 }
 int32_t TUniField::AsInteger() const {
-    return CellAsInteger(Cell());
+    return Converted(CellAsInteger);
 }
 int64_t TUniField::AsLargeInt() const {
-    return CellAsLargeInt(Cell());
+    return Converted(CellAsLargeInt);
 }
 double TUniField::AsFloat() const {
-    return CellAsFloat(Cell());
+    return Converted(CellAsFloat);
 }
 Money TUniField::AsCurrency() const {
-    return CellAsCurrency(Cell());
+    return Converted(CellAsCurrency);
 }
 TDateTime TUniField::AsDateTime() const {
-    return CellAsDateTime(Cell());
+    return Converted(CellAsDateTime);
 }
 bool TUniField::AsBoolean() const {
-    return CellAsBoolean(Cell());
+    return Converted(CellAsBoolean);
 }
 TVariant TUniField::Value() const {
     return CellToVariant(Cell());
@@ -190,6 +200,21 @@ TDbCell TUniQuery::Cell(int index) const {
     if (index < 0 || index >= FStatement->ColumnCount())
         throw EDatabaseError(Format("Nie ma pola o numerze %d.", index));
     return FEof ? TDbCell::Null() : FStatement->Cell(index);
+}
+
+std::string TUniQuery::PlaceOf(int index) const {
+    const std::string table = FStatement->ColumnTable(index);
+    if (table.empty()) return std::string(FStatement->ColumnName(index));
+    const std::string column = FStatement->ColumnOrigin(index);
+    std::string place = table + "." + (column.empty() ? std::string(FStatement->ColumnName(index)) : column);
+    // The row's key: the first column that reads the same table's "id".
+    for (int i = 0; i < FStatement->ColumnCount(); ++i) {
+        if (!SameText(FStatement->ColumnOrigin(i), "id") || FStatement->ColumnTable(i) != table) continue;
+        const TDbCell key = Cell(i);
+        if (key.CellKind != TDbCell::Kind::Null) place += " (id " + CellAsString(key) + ")";
+        break;
+    }
+    return place;
 }
 
 int TUniQuery::FieldCount() const {

@@ -12,7 +12,9 @@
 
 class TUniQuery;
 
-// A field of the current row; a value when there is no current row reads as NULL.
+// A field of the current row; a value when there is no current row reads as NULL. A value that does not
+// convert raises EConvertError with its place before the reason: "<table>.<column> (id <key>): ...", the
+// key when the result also reads that table's "id", or the field's name when no table is known.
 class TUniField {
 public:
     TUniField(const TUniQuery* query, int index) : FQuery(query), FIndex(index) {}
@@ -29,6 +31,8 @@ public:
 
 private:
     TDbCell Cell() const;
+    template <class TConvert>
+    auto Converted(TConvert AConvert) const -> decltype(AConvert(TDbCell()));
     const TUniQuery* FQuery;
     int FIndex;
 };
@@ -104,6 +108,8 @@ public:
 private:
     friend class TUniField;
     TDbCell Cell(int index) const;
+    // Where the column's value of the current row is stored, as TUniField names it.
+    std::string PlaceOf(int index) const;
     TUniConnection& CheckedConnection() const;
     TUniParam* SearchParam(std::string_view name);
     [[noreturn]] static void RaiseNoParam(std::string_view name);

@@ -1,6 +1,7 @@
 // Reading absences: the company's and a person's list with its day filters, one absence with every column,
 // and a stored code the system does not know.
 #include "PayrollReadDb.h"
+#include "platform/db/StoredDateForms.h"
 
 namespace {
 
@@ -179,4 +180,29 @@ TEST_F(PayrollAbsenceRead, AWindowGivesTheRowsOfTheWholeListThatShareADayWithIt)
         }
     EXPECT_EQ(inWindow(0, D(2025, 1, 1), D(2025, 2, 24)), std::vector<int32_t>{});
     EXPECT_EQ(inWindow(0, D(2025, 4, 8), D(2025, 4, 8)).size(), 1u);
+}
+
+// Absences whose days other programs stored in any form SQLite holds: a window gives the rows of the whole
+// list that share a day with it, for the company and for the person.
+TEST_F(PayrollAbsenceRead, AWindowGivesTheWholeListsRowsInEveryStoredForm) {
+    const int32_t nowak = AddNamedPerson("Nowak", "Jan");
+    const TDate base = D(2025, 3, 10);
+    const int periods[][2] = {{-5, -3}, {-4, -1}, {-2, 0}, {0, 0}, {-1, 1}, {0, 2}, {1, 4}, {3, 5}};
+    for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms())
+        for (const auto& period : periods)
+            Exec(Format(
+                "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
+                "VALUES (1, %d, 1, %s, %s, 0)",
+                nowak, form.Literal(base + period[0]), form.Literal(base + period[1])));
+    for (int32_t person : {0, nowak}) {
+        const std::vector<TAbsence> all = Payroll->GetAbsences(1, person, 0, 0);
+        for (int first = -6; first <= 6; ++first)
+            for (int last = first; last <= 6; ++last) {
+                const TDate from = base + first, to = base + last;
+                std::vector<int32_t> expected;
+                for (const TAbsence& a : all)
+                    if (a.DateTo >= from && a.DateFrom <= to) expected.push_back(a.Id);
+                EXPECT_EQ(Ids(person, from, to), expected) << first << ".." << last << ", person " << person;
+            }
+    }
 }

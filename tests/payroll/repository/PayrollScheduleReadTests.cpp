@@ -1,6 +1,7 @@
 // Reading schedule days and work records of a person's range, the company's night start and whether a
 // month has a schedule.
 #include "PayrollReadDb.h"
+#include "platform/db/StoredDateForms.h"
 
 namespace {
 
@@ -102,4 +103,40 @@ TEST_F(PayrollScheduleRead, AMonthHasAScheduleWithAnyDayOfIt) {
     EXPECT_FALSE(Payroll->HasSchedule(Person, 2025, 4));
     EXPECT_TRUE(Payroll->HasSchedule(Person, 2025, 5));
     EXPECT_FALSE(Payroll->HasSchedule(Other, 2025, 3));
+}
+
+// Days stored as other programs may store them (a bare date, a time of day, a "T", a Julian day number) are
+// the days of every range that holds them, as a read of all the person's days tested one by one finds them.
+TEST_F(PayrollScheduleRead, ARangeGivesTheDaysOfTheWholeScheduleInEveryStoredForm) {
+    const TDate base = D(2025, 3, 10);
+    for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms()) {
+        SCOPED_TRACE(form.Name);
+        Exec("DELETE FROM harmonogram_dzien");
+        Exec("DELETE FROM ewidencja_dzien");
+        for (int offset : {-2, 0, 1, 3})
+            for (const char* table : {"harmonogram_dzien", "ewidencja_dzien"})
+                Exec(Format(
+                    "INSERT INTO %s (id_firma, id_umowa_wykonawca, data, %sminuty) VALUES (1, %d, %s, %s480)",
+                    table, std::string(table) == "harmonogram_dzien" ? "rodzaj, " : "", Person,
+                    form.Literal(base + offset), std::string(table) == "harmonogram_dzien" ? "1, " : ""));
+        const std::vector<TScheduleDay> schedule = Payroll->GetSchedule(Person, D(1900, 1, 1), D(2100, 1, 1));
+        const std::vector<TWorkRecordDay> records =
+            Payroll->GetWorkRecords(Person, D(1900, 1, 1), D(2100, 1, 1));
+        ASSERT_EQ(schedule.size(), 4u);
+        ASSERT_EQ(records.size(), 4u);
+        for (const TScheduleDay& day : schedule) EXPECT_EQ(day.Date, DateOf(day.Date));
+        for (int first = -3; first <= 4; ++first)
+            for (int last = first; last <= 4; ++last) {
+                const TDate from = base + first, to = base + last;
+                std::vector<TDate> expected, scheduled, recorded;
+                for (const TScheduleDay& day : schedule)
+                    if (day.Date >= from && day.Date <= to) expected.push_back(day.Date);
+                for (const TScheduleDay& day : Payroll->GetSchedule(Person, from, to))
+                    scheduled.push_back(day.Date);
+                for (const TWorkRecordDay& day : Payroll->GetWorkRecords(Person, from, to))
+                    recorded.push_back(day.Date);
+                EXPECT_EQ(scheduled, expected) << first << ".." << last;
+                EXPECT_EQ(recorded, expected) << first << ".." << last;
+            }
+    }
 }

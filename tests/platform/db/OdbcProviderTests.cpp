@@ -110,3 +110,16 @@ TEST_F(OdbcProvider, RowCountsAndTransactions) {
 }
 
 }  // namespace
+
+// A result column names the table and column it reads, as the driver describes them, so that a value that
+// does not convert can be named by its place; an expression names none.
+TEST_F(OdbcProvider, ResultColumnsNameTheirTableAndColumn) {
+    Exec("INSERT INTO t (id, s) VALUES (1, 'x')");
+    const std::string sql = "SELECT x.s, x.id, UPPER(x.s) AS duze FROM t x";
+    auto stmt = Db->Prepare(sql, ScanSqlParams(sql));
+    ASSERT_TRUE(stmt->Open({}));
+    EXPECT_EQ(stmt->ColumnTable(0), "t");
+    EXPECT_EQ(stmt->ColumnOrigin(0), "s");
+    EXPECT_EQ(stmt->ColumnOrigin(1), "id");
+    EXPECT_EQ(stmt->ColumnTable(2), "");
+}

@@ -114,6 +114,59 @@ TEST_F(SqliteConnection, ReadsOtherDateForms) {
     }
 }
 
+// A value that does not convert is named by where it is stored: the table and column it was read from and
+// the row's id when the query reads it too, else the column's name in the result.
+TEST_F(SqliteConnection, AValueThatDoesNotConvertNamesItsTableColumnAndRow) {
+    Db.ExecSQL("CREATE TABLE u (id INTEGER PRIMARY KEY, t_id INTEGER, start TIMESTAMP)");
+    Db.ExecSQL("INSERT INTO t (id, d, m, b, s) VALUES (42, 1e12, 'x', 'tak', '10000-01-01')");
+    Db.ExecSQL("INSERT INTO u (id, t_id, start) VALUES (7, 42, 'wczoraj')");
+    enum TRead { rDate, rMoney, rInteger, rBoolean };
+    struct TCase {
+        const char* Sql;
+        const char* Field;
+        TRead Read;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"SELECT id, d FROM t", "d", rDate, "t.d (id 42): '1000000000000' is not a valid date and time"},
+        {"SELECT x.d AS poczatek, x.id FROM t x", "poczatek", rDate,
+         "t.d (id 42): '1000000000000' is not a valid date and time"},
+        {"SELECT s FROM t", "s", rDate, "t.s: '10000-01-01' is not a valid date and time"},
+        {"SELECT u.start, t.id, u.id FROM t JOIN u ON u.t_id = t.id", "start", rDate,
+         "u.start (id 7): 'wczoraj' is not a valid date and time"},
+        {"SELECT MAX(s) AS najpozniej, id FROM t", "najpozniej", rDate,
+         "najpozniej: '10000-01-01' is not a valid date and time"},
+        {"SELECT id, m FROM t", "m", rMoney, "t.m (id 42): 'x' is not a valid floating point value"},
+        {"SELECT id, m FROM t", "m", rInteger, "t.m (id 42): 'x' is not a valid integer value"},
+        {"SELECT b, id FROM t", "b", rBoolean, "t.b (id 42): 'tak' is not a valid Boolean value"},
+    };
+    for (const TCase& c : cases) {
+        TUniQuery q(&Db);
+        q.SetSQL(c.Sql);
+        q.Open();
+        const TUniField field = q.FieldByName(c.Field);
+        try {
+            switch (c.Read) {
+                case rDate:
+                    field.AsDateTime();
+                    break;
+                case rMoney:
+                    field.AsCurrency();
+                    break;
+                case rInteger:
+                    field.AsInteger();
+                    break;
+                case rBoolean:
+                    field.AsBoolean();
+                    break;
+            }
+            ADD_FAILURE() << c.Sql << " was read";
+        } catch (const EConvertError& e) {
+            EXPECT_EQ(std::string(e.what()), c.Expected) << c.Sql;
+        }
+    }
+}
+
 TEST_F(SqliteConnection, MoneyAndBooleansRoundTrip) {
     const Money amounts[] = {Money::FromUnits(12345678), Money::FromUnits(-1),
                              Money::FromUnits(99999999999999), Money(0)};
