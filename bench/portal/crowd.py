@@ -42,7 +42,7 @@ class Flood:
         self.stop = threading.Event()
         self.sent = 0
         self.lock = threading.Lock()
-        self.threads = [threading.Thread(target=self.pour, args=(a, "%s-%s-%d" % (tag, a, c)), daemon=True)
+        self.threads = [threading.Thread(target=self.pour, args=(a, "%s%s-%d" % (tag, a, c)), daemon=True)
                         for a in addresses for c in range(per_address)]
         for t in self.threads:
             t.start()
@@ -68,11 +68,11 @@ def percentile(values, p):
     return ordered[min(len(ordered) - 1, int(round(p / 100 * (len(ordered) - 1))))]
 
 
-def same_time(label, samples):
+def same_time(label, key, samples):
     """Wrong passwords for an unknown login and a known one with a 100,000-iteration hash, alternating."""
     unknown, known = [], []
     for i in range(samples):
-        for kind in (("nikt-%s-%d" % (label, i), unknown), ("sto%d" % (i % 100 + 1), known))[:: 1 if i % 2 else -1]:
+        for kind in (("nikt-%s%d" % (key, i), unknown), ("sto%d" % (i % 100 + 1), known))[:: 1 if i % 2 else -1]:
             status, seconds, _ = sign_in(kind[0], "zle", "127.0.3.1")
             if status != 401:
                 print("  unexpected answer %d for %s" % (status, kind[0]))
@@ -105,31 +105,32 @@ def office(label, source):
           % (label, ok, (", others: %s" % others) if others else "", max(times), statistics.median(times)))
 
 
-samples = int(sys.argv[4]) if len(sys.argv) > 4 else 60
+samples = int(sys.argv[4]) if len(sys.argv) > 4 else 100
 probes = int(sys.argv[5]) if len(sys.argv) > 5 else 50
 
-same_time("idle", samples)
+same_time("idle", "i", samples)
 office("idle", "127.0.2.1")
 
-load = Flood(["127.0.4.%d" % n for n in range(1, 9)], 2, "load")
+load = Flood(["127.0.4.%d" % n for n in range(1, 9)], 2, "l")
 time.sleep(WARM_UP)
-same_time("under 8 addresses x 2 connections of unknown-login sign-ins", samples)
+same_time("under 8 addresses x 2 connections of unknown-login sign-ins", "l", samples)
 load.end()
 
-flood = Flood(["127.0.0.%d" % n for n in range(10, 74)], 4, "flood")
+flood = Flood(["127.0.0.%d" % n for n in range(10, 74)], 4, "f")
 time.sleep(WARM_UP)
 times, statuses = [], []
+started, sent_before = time.monotonic(), flood.sent
 for i in range(probes):
     status, seconds, _ = sign_in("demo", PASSWORD, "127.0.1.%d" % (i + 1))
     statuses.append(status)
     times.append(seconds)
 print("64 addresses x 4 connections pouring unknown-login sign-ins: a fresh address's sign-in (%d, one at a time):"
       % probes)
+rate = (flood.sent - sent_before) / (time.monotonic() - started)
 print("  p50 %.2f s, p99 %.2f s, max %.2f s (goal: p99 at most 3 s on 8 cores); answers %s"
       % (percentile(times, 50), percentile(times, 99), max(times), sorted(set(statuses))))
+# The wait in checks, whatever the machine's speed: about one per other waiting address at most.
+print("  p99 x the flood's sign-ins meanwhile (%.1f/s) = %.0f checks (64 addresses wait besides it)"
+      % (rate, percentile(times, 99) * rate))
 office("under the 64-address flood", "127.0.2.2")
-started = time.monotonic()
-sent_before = flood.sent
-time.sleep(5)
-print("  (the flood's sign-ins: %.1f/s)" % ((flood.sent - sent_before) / (time.monotonic() - started)))
 flood.end()

@@ -7,7 +7,7 @@
 #      LogowaniaZAdresu);
 #   3. while 64 addresses x 4 connections pour unknown-login sign-ins, a sign-in from a fresh address,
 #      one at a time (goal: p99 at most 3 s on 8 cores), and the 30 colleagues again.
-# The server runs with its defaults. PROBES=50 SAMPLES=60 WARM_UP=3 by default.
+# The server runs with its defaults. PROBES=50 SAMPLES=100 WARM_UP=3 by default.
 set -euo pipefail
 source "$(dirname "$0")/server.sh"
 build_targets
@@ -24,6 +24,6 @@ print("pbkdf2-sha256$100000$%s$%s" % (base64.b64encode(salt).decode(), base64.b6
 make_users "$work/demo.db" sto 100 "$hash100k"
 start_server "$password"$'\n'
 echo "CPUs: $(nproc); load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
-/usr/bin/python3 "$(dirname "$0")/crowd.py" "${base##*:}" "$password" "${WARM_UP:-3}" "${SAMPLES:-60}" \
+/usr/bin/python3 "$(dirname "$0")/crowd.py" "${base##*:}" "$password" "${WARM_UP:-3}" "${SAMPLES:-100}" \
   "${PROBES:-50}"
 exec 3>&-

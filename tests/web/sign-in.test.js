@@ -1,5 +1,5 @@
 // The page itself and the main sign-in flow: a wrong password, the home address, a reload, a new
-// browser context, the logout; and a request that the server never answers.
+// browser context, the logout; a request that the server never answers, and a server too busy to check.
 'use strict';
 
 const assert = require('node:assert/strict');
