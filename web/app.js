@@ -10,6 +10,10 @@
   const REQUEST_TIMEOUT = 20000;
   const LOGOUT_TIMEOUT = 5000;
   const CHECK_DELAY = 350;
+  // A sign-in the server is too busy for (429 or 503 with Retry-After) is sent again by itself this many
+  // times, after the seconds the server asks for; a longer wait (a login's lock-out) is shown at once.
+  const SIGN_IN_RETRIES = 5;
+  const SIGN_IN_RETRY_LIMIT = 10;
   const TEXT_LIMIT = 500;
   const APP_TITLE = 'Velmora';
   const TOKEN_KEY = 'portal.token';
@@ -56,12 +60,13 @@
   };
 
   class ApiError extends Error {
-    constructor(message, status, code, network) {
+    constructor(message, status, code, network, retryAfter) {
       super(message);
       this.status = status;
       this.code = code || '';
       this.handled = false;
       this.network = !!network;
+      this.retryAfter = retryAfter; // seconds of the answer's Retry-After; undefined: none
     }
   }
 
@@ -328,14 +333,18 @@
       clearTimeout(timer);
     }
     const status = response.status;
+    const retryHeader = (response.headers.get('Retry-After') || '').trim();
+    const retryAfter = /^\d+$/.test(retryHeader) ? Number(retryHeader) : undefined;
     if (!payload || typeof payload !== 'object' || Array.isArray(payload) || typeof payload.ok !== 'boolean') {
-      throw new ApiError('Nieprawidłowa odpowiedź serwera (kod ' + status + ').', status, 'odpowiedz');
+      throw new ApiError('Nieprawidłowa odpowiedź serwera (kod ' + status + ').', status, 'odpowiedz', false,
+        retryAfter);
     }
     if (payload.ok && status >= 200 && status < 300) return payload.dane === undefined ? null : payload.dane;
     const failure = payload.blad && typeof payload.blad === 'object' ? payload.blad : {};
     const message = typeof failure.komunikat === 'string' && failure.komunikat ? failure.komunikat
       : (STATUS_MESSAGES[status] || 'Błąd serwera (kod ' + status + '). Spróbuj ponownie za chwilę.');
-    const error = new ApiError(message, status, typeof failure.kod === 'string' ? failure.kod : '');
+    const error = new ApiError(message, status, typeof failure.kod === 'string' ? failure.kod : '', false,
+      retryAfter);
     if (!options.login && !options.quiet) {
       if (status === 401 && (!options.password || /sesj|token|autoryz/i.test(error.code))) {
         if (state.token) {
@@ -531,7 +540,7 @@
       if (!password.input.value) return markInvalid(password, 'Podaj hasło.');
       const restore = busy(submit, 'Logowanie…');
       try {
-        const data = await call('POST', '/logowanie', { login: name, haslo: password.input.value }, { login: true });
+        const data = await signInCall({ login: name, haslo: password.input.value }, number);
         if (!current(number)) return;
         if (!data || (!data.token && !data.bilet)) throw new ApiError(MSG_BAD_ANSWER, 200, 'odpowiedz');
         if (data.bilet) return secondStep(data);
@@ -545,6 +554,24 @@
         showError(error);
       }
     });
+  }
+
+  // POST /logowanie, sent again while the server answers that it is busy and asks for a short wait.
+  async function signInCall(body, number) {
+    for (let retries = 0; ; retries++) {
+      try {
+        return await call('POST', '/logowanie', body, { login: true });
+      } catch (error) {
+        const wait = error.retryAfter;
+        const busyServer = (error.status === 429 || error.status === 503) && wait <= SIGN_IN_RETRY_LIMIT;
+        if (!busyServer || retries >= SIGN_IN_RETRIES || !current(number)) throw error;
+        const seconds = Math.max(wait, 1);
+        notify('Serwer jest zajęty - ponawiam logowanie za ' + seconds + ' s…', 'info');
+        await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+        if (!current(number)) throw error;
+        clearMessages();
+      }
+    }
   }
 
   function secondStep(data) {

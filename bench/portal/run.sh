@@ -10,33 +10,13 @@
 # Needs wrk (bench only: see bench/README.md).
 set -euo pipefail
 source "$(dirname "$0")/server.sh"
+command -v wrk >/dev/null || { echo "missing wrk: apt-get install wrk" >&2; exit 1; }
 build_targets bench_portal_VerifyPasswordRate
 password="bench-$(date +%s)"
 mkdir -p "$work/data/ZEQ Software/Quillmere"
 printf '[Serwer]\r\nLogowaniaZAdresu=64\r\n' > "$work/data/ZEQ Software/Quillmere/Quillmere.ini"
-# Eight more users with the demo user's password (the same stored hash) and companies, before the start.
-make_users() {
-  /usr/bin/python3 - "$1" <<'PY'
-import sqlite3, sys
-db = sqlite3.connect(sys.argv[1])
-cols = [r[1] for r in db.execute("PRAGMA table_info(uzytkownik)")]
-demo = dict(zip(cols, db.execute("SELECT * FROM uzytkownik WHERE login = 'demo'").fetchone()))
-top = db.execute("SELECT MAX(id) FROM uzytkownik").fetchone()[0]
-for n in range(1, 9):
-    row = dict(demo, id=top + n, login="bench%d" % n)
-    db.execute("INSERT INTO uzytkownik (%s) VALUES (%s)" % (", ".join(cols), ", ".join("?" * len(cols))),
-               [row[c] for c in cols])
-    for table in ("uzytkownik_firma", "uzytkownik_rola", "uzytkownik_rola_firma", "uzytkownik_uprawnienie"):
-        tcols = [r[1] for r in db.execute("PRAGMA table_info(%s)" % table) if r[1] != "id"]
-        if not tcols: continue
-        rest = [c for c in tcols if c != "id_uzytkownik"]
-        db.execute("INSERT INTO %s (id_uzytkownik, %s) SELECT ?, %s FROM %s WHERE id_uzytkownik = ?"
-                   % (table, ", ".join(rest), ", ".join(rest), table), (top + n, demo["id"]))
-db.commit()
-PY
-}
 printf '%s\n' "$password" | "$build/tools/demo-db/quill-demo-db" "$work/demo.db" >/dev/null
-make_users "$work/demo.db"
+make_users "$work/demo.db" bench 8  # the demo user's password, so the same stored hash
 start_server "$password"$'\n'
 
 cat > "$work/signin.lua" <<LUA

@@ -11,6 +11,7 @@
 # Needs wrk (bench only: see bench/README.md).
 set -euo pipefail
 source "$(dirname "$0")/server.sh"
+command -v wrk >/dev/null || { echo "missing wrk: apt-get install wrk" >&2; exit 1; }
 connections="${CONNECTIONS:-4}"
 rounds="${ROUNDS:-11}"
 round="${ROUND:-2s}"

@@ -4,7 +4,6 @@
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build-bench}"
 duration="${DURATION:-10s}"
-command -v wrk >/dev/null || { echo "missing wrk: apt-get install wrk" >&2; exit 1; }
 
 build_targets() {
   # NO_BUILD=1: measure the binaries already built in $BUILD_DIR as they are.
@@ -39,6 +38,31 @@ start_server() {
   exec 3> "$work/stdin"  # held open: the server runs until it closes
   for _ in $(seq 1 100); do grep -q "Enter" "$work/server.out" 2>/dev/null && break; sleep 0.1; done
   base="http://127.0.0.1:$port"
+}
+
+# make_users <sqlite file> <prefix> <count> [stored hash]: users <prefix>1..<prefix><count>, copies of the
+# demo user (its companies and rights too) with its stored hash or the one given. Before the start.
+make_users() {
+  /usr/bin/python3 - "$@" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+prefix, count = sys.argv[2], int(sys.argv[3])
+cols = [r[1] for r in db.execute("PRAGMA table_info(uzytkownik)")]
+demo = dict(zip(cols, db.execute("SELECT * FROM uzytkownik WHERE login = 'demo'").fetchone()))
+if len(sys.argv) > 4: demo["skrot_hasla"] = sys.argv[4]
+top = db.execute("SELECT MAX(id) FROM uzytkownik").fetchone()[0]
+for n in range(1, count + 1):
+    row = dict(demo, id=top + n, login="%s%d" % (prefix, n))
+    db.execute("INSERT INTO uzytkownik (%s) VALUES (%s)" % (", ".join(cols), ", ".join("?" * len(cols))),
+               [row[c] for c in cols])
+    for table in ("uzytkownik_firma", "uzytkownik_rola", "uzytkownik_rola_firma", "uzytkownik_uprawnienie"):
+        tcols = [r[1] for r in db.execute("PRAGMA table_info(%s)" % table) if r[1] != "id"]
+        if not tcols: continue
+        rest = [c for c in tcols if c != "id_uzytkownik"]
+        db.execute("INSERT INTO %s (id_uzytkownik, %s) SELECT ?, %s FROM %s WHERE id_uzytkownik = ?"
+                   % (table, ", ".join(rest), ", ".join(rest), table), (top + n, demo["id"]))
+db.commit()
+PY
 }
 
 # sign_in <login> <password>: prints the session token.

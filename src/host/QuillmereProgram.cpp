@@ -1,13 +1,17 @@
 #include "host/QuillmereProgram.h"
 
 #include <iostream>
+#include <memory>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "core/Format.h"
 #include "core/Text.h"
 #include "foundation/uLogger.h"
 #include "host/uQuillmereService.h"
 #include "platform/service/ServiceApplication.h"
+#include "platform/service/StopSignals.h"
 
 namespace {
 
@@ -153,8 +157,39 @@ TProgramContext DefaultProgramContext(TQuillmereRuntimeFactory ANewRuntime) {
     return context;
 }
 
+namespace {
+
+// Waits for a line (or the end) of AInput, SIGTERM or SIGINT, whichever comes first.
+void WaitForStop(std::istream& AInput, const service::TStopSignals& ASignals) {
+    // The reader may outlive the wait (blocked on a console no one types into): it then wakes no one.
+    struct TReader {
+        std::mutex Mutex;
+        bool Waiting = true;
+    };
+    auto reader = std::make_shared<TReader>();
+    std::thread input([&AInput, &ASignals, reader] {
+        std::string line;
+        std::getline(AInput, line);
+        std::lock_guard lock(reader->Mutex);
+        if (reader->Waiting) ASignals.Wake();
+        reader->Waiting = false;
+    });
+    ASignals.Wait();
+    std::lock_guard lock(reader->Mutex);
+    if (reader->Waiting) {
+        reader->Waiting = false;
+        input.detach();
+    } else {
+        input.join();  // done reading; it only returns now
+    }
+}
+
+}  // namespace
+
 int RunConsole(const TQuillmereConfig& AConfig, const TProgramContext& AContext) {
     std::ostream& out = *AContext.Output;
+    // Before the runtime starts its threads, so that they inherit the blocked signals.
+    service::TStopSignals signals;
     std::unique_ptr<IQuillmereRuntime> runtime = AContext.NewRuntime(AConfig);
     try {
         runtime->Start();
@@ -165,8 +200,7 @@ int RunConsole(const TQuillmereConfig& AConfig, const TProgramContext& AContext)
     Print(out, Format("%s działa: %s (adres dla pracowników %s).", ProductName, ListenPrefix(AConfig),
                       PortalAddress(AConfig)));
     Print(out, "Naciśnij Enter, aby zatrzymać serwer.");
-    std::string line;
-    std::getline(*AContext.Input, line);
+    WaitForStop(*AContext.Input, signals);
     runtime->Stop();
     return 0;
 }

@@ -32,8 +32,9 @@ struct TProgramContext {
 // The real runtime factory given, the systemd service manager, standard input and output.
 TProgramContext DefaultProgramContext(TQuillmereRuntimeFactory ANewRuntime);
 
-// Starts a runtime, waits for a line (or the end) of input and stops it: 0, or 1 when the start raised
-// EQuillmereError (its message printed). Other exceptions of the start pass through.
+// Starts a runtime, waits for a line (or the end) of input, SIGTERM or SIGINT, and stops it: 0, or 1
+// when the start raised EQuillmereError (its message printed). Other exceptions of the start pass
+// through. The two signals are blocked on the calling thread meanwhile (see service::TStopSignals).
 int RunConsole(const TQuillmereConfig& AConfig, const TProgramContext& AContext);
 
 // Points the logger at the server's data folder, loads the ini file, parses AArgs (without the program

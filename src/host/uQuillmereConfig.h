@@ -19,7 +19,9 @@ struct TQuillmereConfig {
     std::string PublicAddress;  // empty: derived by PortalAddress
     std::string UrlPrefix;      // empty: derived by ListenPrefix
     // Password checks of sign-ins from one client address waiting or running at once ("LogowaniaZAdresu").
-    int SignInsPerAddress = 4;
+    // Addresses take turns at the checks, so this bounds only the address's own queue: room for an office
+    // of about 30 behind one NAT address, each with a repeated click or the page's own retry.
+    int SignInsPerAddress = 64;
     // "PamiecPolaczenMB": memory of the connections held open, in MiB; read, never written by SaveConfig.
     int ConnectionMemoryMiB = 256;
 };
@@ -48,7 +50,8 @@ std::string ComputerNameLower();
 // (the file container's secret, 64 hexadecimal digits) and "HasloDomyslne" (the desktop programs'
 // default password). Absent or empty keys keep the built-in values. The mail keys: "PocztaCA" (further
 // trusted certificates for the mail server, PEM), "PocztaWeryfikujCertyfikat" (1: verify the mail server's
-// certificate and name) and "PocztaLogowanieBezSzyfrowania" (1: a mail login may go over an unencrypted link).
+// certificate and name) and "PocztaLogowanieBezSzyfrowania" (1: a mail login may go over an unencrypted
+// link).
 struct TSecuritySettings {
     bool HasFileKey = false;
     std::vector<uint8_t> FileKey;

@@ -361,7 +361,7 @@ void TMervishPortalApi::Defer(const std::shared_ptr<TWaitingRequest>& ARequest,
         ARequest->HoldsLogin = true;
         ARequest->HeldLogin = login;
     }
-    pool.Submit(std::move(APending.Work),
+    pool.Submit(ARequest->Request.RemoteAddress, std::move(APending.Work),
                 [this, ARequest, key = std::move(APending.Key)](TMervishPortalPasswordOutcome AOutcome) {
                     ARequest->Passwords.Store(key, std::move(AOutcome));
                     Run(ARequest);

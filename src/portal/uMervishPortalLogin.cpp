@@ -108,12 +108,12 @@ TJson BeginSecondStep(TServices& S, TContext& C, const TUser& AUser, TTwoFactorN
 }
 
 // A wrong password for a login whose stored hash costs less than a current one (a legacy MD5 or fewer
-// iterations) gets one more verification, so the time taken does not tell which logins exist.
+// iterations) gets the rest of a full verification, so the time taken does not tell which logins exist.
 void EvenOutFailedCheck(TServices& S, TMervishPortalPasswordResults& APasswords, std::string_view ALogin,
                         std::string_view APassword) {
     TUser stored;
     if (S.Users().FindByLogin(ALogin, stored) && PasswordHashNeedsUpgrade(stored.PasswordHash))
-        APasswords.VerifyDummy(S, APassword);
+        APasswords.VerifyDummy(S, APassword, EvenOutIterations(stored.PasswordHash));
 }
 
 TJson HandleLogin(TServices& S, TContext& C) {

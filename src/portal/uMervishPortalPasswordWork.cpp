@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/system/UsableCpus.h"
 #include "portal/uMervishPortal.h"
 #include "portal/uMervishPortalServices.h"
 
@@ -12,7 +13,7 @@ bool TMervishPortalPasswordResults::Verify(std::string_view APassword, std::stri
     const bool right = Get('v', APassword, AStoredHash,
                            [password = std::string(APassword), hash = std::string(AStoredHash), evenOut] {
                                const bool ok = VerifyPassword(password, hash);
-                               if (!ok && evenOut) evenOut->VerifyDummy(password);
+                               if (!ok && evenOut) evenOut->VerifyDummy(password, EvenOutIterations(hash));
                                return std::string(ok ? "1" : "0");
                            }) == "1";
     if (!right && evenOut) FDone.try_emplace(Key('d', APassword, ""));  // VerifyDummy's answer, made above
@@ -23,9 +24,10 @@ std::string TMervishPortalPasswordResults::Hash(std::string_view APassword) {
     return Get('h', APassword, "", [password = std::string(APassword)] { return HashPassword(password); });
 }
 
-void TMervishPortalPasswordResults::VerifyDummy(TMervishPortalServices& AServices, std::string_view APassword) {
-    Get('d', APassword, "", [services = &AServices, password = std::string(APassword)] {
-        services->VerifyDummy(password);
+void TMervishPortalPasswordResults::VerifyDummy(TMervishPortalServices& AServices, std::string_view APassword,
+                                                int32_t AIterations) {
+    Get('d', APassword, "", [services = &AServices, password = std::string(APassword), AIterations] {
+        services->VerifyDummy(password, AIterations);
         return std::string();
     });
 }
@@ -67,46 +69,54 @@ TMervishPortalPasswordPool::~TMervishPortalPasswordPool() {
 }
 
 int TMervishPortalPasswordPool::DefaultWorkers() {
-    return std::max(int(std::thread::hardware_concurrency()) - 1, 1);
+    return std::max(UsableCpuCount() - 1, 1);
 }
 
-void TMervishPortalPasswordPool::Submit(std::function<std::string()> AWork,
+void TMervishPortalPasswordPool::Submit(const std::string& AAddress, std::function<std::string()> AWork,
                                         std::function<void(TMervishPortalPasswordOutcome)> ADone) {
     {
         std::lock_guard lock(FMutex);
         if (FStopping) return;
         ++FUnfinished;
-        FWork.push_back([this, work = std::move(AWork), done = std::move(ADone)]() mutable {
-            TMervishPortalPasswordOutcome outcome;
-            try {
-                outcome.Value = work();
-            } catch (...) {
-                outcome.Error = std::current_exception();
-            }
-            {
-                std::lock_guard lock(FMutex);
-                --FUnfinished;
-            }
-            FPost([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
-        });
+        uint64_t& next = FNextTurn[AAddress];
+        const uint64_t turn = std::max(FTurn, next);
+        next = turn + 1;
+        std::deque<TPiece>& queue = FQueues[AAddress];
+        if (queue.empty()) FNext.emplace(turn, FArrivals, AAddress);
+        queue.push_back(
+            {turn, FArrivals++, [this, work = std::move(AWork), done = std::move(ADone)]() mutable {
+                 TMervishPortalPasswordOutcome outcome;
+                 try {
+                     outcome.Value = work();
+                 } catch (...) {
+                     outcome.Error = std::current_exception();
+                 }
+                 {
+                     std::lock_guard lock(FMutex);
+                     --FUnfinished;
+                 }
+                 FPost([done = std::move(done), outcome = std::move(outcome)] { done(outcome); });
+             }});
     }
     FReady.notify_one();
 }
 
 void TMervishPortalPasswordPool::Stop() {
-    std::deque<std::function<void()>> dropped;
+    std::map<std::string, std::deque<TPiece>> dropped;
     {
         std::lock_guard lock(FMutex);
         FStopping = true;
-        FUnfinished -= FWork.size();
-        dropped.swap(FWork);
+        for (const auto& [address, queue] : FQueues) FUnfinished -= queue.size();
+        dropped.swap(FQueues);
+        FNext.clear();
+        FNextTurn.clear();
     }
     FReady.notify_all();
     for (std::thread& worker : FWorkers)
         if (worker.joinable()) worker.join();
 }
 
-void TMervishPortalPasswordPool::SetBeforeWork(std::function<void()> AHook) {
+void TMervishPortalPasswordPool::SetBeforeWork(std::function<void(const std::string&)> AHook) {
     std::lock_guard lock(FMutex);
     FBeforeWork = std::move(AHook);
 }
@@ -116,18 +126,38 @@ size_t TMervishPortalPasswordPool::Unfinished() const {
     return FUnfinished;
 }
 
+std::function<void()> TMervishPortalPasswordPool::TakeInTurn(std::string& AAddress) {
+    const auto first = FNext.begin();
+    AAddress = std::get<2>(*first);
+    FNext.erase(first);
+    const auto queue = FQueues.find(AAddress);
+    TPiece piece = std::move(queue->second.front());
+    queue->second.pop_front();
+    if (queue->second.empty())
+        FQueues.erase(queue);
+    else
+        FNext.emplace(queue->second.front().Turn, queue->second.front().Arrival, AAddress);
+    if (piece.Turn > FTurn) {
+        FTurn = piece.Turn;
+        // A next turn not after the one in service no longer holds an address back.
+        std::erase_if(FNextTurn, [this](const auto& AEntry) { return AEntry.second <= FTurn; });
+    }
+    return std::move(piece.Work);
+}
+
 void TMervishPortalPasswordPool::WorkerLoop() {
     for (;;) {
-        std::function<void()> work, hook;
+        std::function<void()> work;
+        std::function<void(const std::string&)> hook;
+        std::string address;
         {
             std::unique_lock lock(FMutex);
-            FReady.wait(lock, [&] { return FStopping || !FWork.empty(); });
+            FReady.wait(lock, [&] { return FStopping || !FNext.empty(); });
             if (FStopping) return;
-            work = std::move(FWork.front());
-            FWork.pop_front();
+            work = TakeInTurn(address);
             hook = FBeforeWork;
         }
-        if (hook) hook();
+        if (hook) hook(address);
         work();
     }
 }

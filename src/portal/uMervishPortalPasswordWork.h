@@ -11,8 +11,10 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "users/uUser.h"
@@ -40,14 +42,16 @@ public:
     explicit TMervishPortalPasswordResults(bool AInline) : FInline(AInline) {}
     bool Verify(std::string_view APassword, std::string_view AStoredHash) override;
     std::string Hash(std::string_view APassword) override;
-    // One check against the services' dummy hash, its answer ignored (a login that matches no user).
-    void VerifyDummy(TMervishPortalServices& AServices, std::string_view APassword);
+    // One check against the services' dummy hash with AIterations, its answer ignored (a login that
+    // matches no user: a full one; a cheaper stored hash: the rest of one).
+    void VerifyDummy(TMervishPortalServices& AServices, std::string_view APassword,
+                     int32_t AIterations = DefaultPasswordIterations);
     void Store(const std::string& AKey, TMervishPortalPasswordOutcome AOutcome);
     // The login (folded as the lock-out folds it) whose checks these are: one at a time per login.
     const std::string& LoginKey() const { return FLoginKey; }
     void SetLogin(std::string_view ALogin);
-    // A sign-in's failed check of a cheap stored hash is evened out with a check against these services'
-    // dummy hash (see VerifyDummy).
+    // A sign-in's failed check of a cheap stored hash is evened out with the rest of a full check against
+    // these services' dummy hash (see VerifyDummy).
     void EvenOutWith(TMervishPortalServices& AServices) { FEvenOut = &AServices; }
 
 private:
@@ -64,14 +68,17 @@ private:
 struct TMervishPortalPasswordPoolOptions {
     int Workers = 1;
     // Checks of one remote address waiting or running at once; beyond it a sign-in is refused at once.
-    int PerAddress = 4;
+    // Addresses take turns, so this bounds only the address's own queue, not other addresses' wait.
+    int PerAddress = 64;
     // Checks waiting or running at once in all; beyond it the server is busy (503).
     size_t Capacity = 1000;
 };
 
-// Workers for PBKDF2 and the receive thread's bookkeeping of who waits for a check. The bookkeeping
-// (Admit, Leave, HoldLogin, ReleaseLogin) is for the receive thread only; Submit's answers come back
-// through APost, which runs a task on the receive thread.
+// Workers for PBKDF2 and the receive thread's bookkeeping of who waits for a check. Work waits in one
+// queue per remote address and the workers take the addresses in turn, one piece each, so an address
+// with nothing waiting is served after about one piece per other waiting address, however much one
+// address has queued. The bookkeeping (Admit, Leave, HoldLogin, ReleaseLogin) is for the receive thread
+// only; Submit's answers come back through APost, which runs a task on the receive thread.
 class TMervishPortalPasswordPool {
 public:
     enum TAdmission { paAdmitted, paAddressBusy, paFull };
@@ -83,16 +90,19 @@ public:
     TMervishPortalPasswordPool(const TMervishPortalPasswordPool&) = delete;
     TMervishPortalPasswordPool& operator=(const TMervishPortalPasswordPool&) = delete;
 
-    // Cores less one for the receive thread, at least 1.
+    // The CPUs the process may use (UsableCpuCount) less one for the receive thread, at least 1.
     static int DefaultWorkers();
     const TMervishPortalPasswordPoolOptions& Options() const { return FOptions; }
 
-    // Runs AWork on a worker, then ADone with its outcome on the receive thread. Dropped once stopped.
-    void Submit(std::function<std::string()> AWork, std::function<void(TMervishPortalPasswordOutcome)> ADone);
+    // Runs AWork on a worker in AAddress's turn, then ADone with its outcome on the receive thread.
+    // Dropped once stopped.
+    void Submit(const std::string& AAddress, std::function<std::string()> AWork,
+                std::function<void(TMervishPortalPasswordOutcome)> ADone);
     // Drops the work not begun, lets each worker finish the check in hand and joins them. Any number of times.
     void Stop();
-    // Test hook: runs on the worker before each piece of work (a test holds a check there).
-    void SetBeforeWork(std::function<void()> AHook);
+    // Test hook: runs on the worker before each piece of work with the address it was submitted for
+    // (a test holds a check there).
+    void SetBeforeWork(std::function<void(const std::string&)> AHook);
     // Pieces of work submitted and not yet done (waiting or running). Any thread.
     size_t Unfinished() const;
 
@@ -108,14 +118,29 @@ public:
 
 private:
     void WorkerLoop();
+    // The next piece in turn, with its address; FMutex held, some work waiting.
+    std::function<void()> TakeInTurn(std::string& AAddress);
 
     TMervishPortalPasswordPoolOptions FOptions;
     TPost FPost;
 
-    mutable std::mutex FMutex;  // guards the work queue, the hook, FUnfinished and FStopping
+    mutable std::mutex FMutex;  // guards the queues, the hook, FUnfinished and FStopping
     std::condition_variable FReady;
-    std::deque<std::function<void()>> FWork;
-    std::function<void()> FBeforeWork;
+    // Turns are kept as in start-time fair queuing: a piece's turn is the later of the turn now in
+    // service and the one after its address's previous piece; the smallest turn (then the earliest
+    // arrival) is taken first. An address that just had a piece taken thus queues behind one that had
+    // none, and an address's turns follow one another however many it queues.
+    struct TPiece {
+        uint64_t Turn;
+        uint64_t Arrival;
+        std::function<void()> Work;
+    };
+    std::map<std::string, std::deque<TPiece>> FQueues;            // by address; none empty
+    std::set<std::tuple<uint64_t, uint64_t, std::string>> FNext;  // turn, arrival, address of each head
+    std::map<std::string, uint64_t> FNextTurn;  // an address's earliest next turn, while after FTurn
+    uint64_t FTurn = 0;                         // the turn of the piece taken last
+    uint64_t FArrivals = 0;
+    std::function<void(const std::string&)> FBeforeWork;
     bool FStopping = false;
     size_t FUnfinished = 0;
     std::vector<std::thread> FWorkers;

@@ -63,8 +63,10 @@ const std::string& TMervishPortalServices::DummyHash() {
     return FDummyHash;
 }
 
-void TMervishPortalServices::VerifyDummy(std::string_view APassword) {
-    VerifyPassword(APassword, DummyHash());
+void TMervishPortalServices::VerifyDummy(std::string_view APassword, int32_t AIterations) {
+    TPasswordHashParts dummy;
+    if (AIterations > 0 && TryParsePasswordHash(DummyHash(), dummy))
+        BytesEqualConstantTime(DerivePasswordKey(APassword, dummy.Salt, AIterations), dummy.Key);
     ++FDummyVerifications;
 }
 

@@ -103,8 +103,9 @@ public:
     // A hash of a random text, made on first use and kept: checked against for logins that match no
     // user, so that they cost what a real check costs. Any thread.
     const std::string& DummyHash();
-    // One password verification against the dummy hash, its answer ignored. Any thread.
-    void VerifyDummy(std::string_view APassword);
+    // A password verification against the dummy hash with AIterations (a full one by default, the rest of
+    // one for a cheaper stored hash's evening-out), its answer ignored. Any thread.
+    void VerifyDummy(std::string_view APassword, int32_t AIterations = DefaultPasswordIterations);
     int DummyVerifications() const { return FDummyVerifications; }
     // The companies of the store, in its order, that the user may use; none for an unsaved user.
     TCompanyList CompaniesOf(const TUser& AUser);

@@ -237,6 +237,15 @@ bool BytesEqualConstantTime(const TBytes& a, const TBytes& b);
 bool IsValidPasswordHash(std::string_view text);
 // True for a legacy or unreadable hash and for one below the default iteration count.
 bool PasswordHashNeedsUpgrade(std::string_view storedHash);
+// The PBKDF2 iterations a verification against the stored text runs: its count for the current form,
+// 0 for a legacy MD5 or an unreadable text.
+int32_t PasswordHashIterations(std::string_view storedHash);
+// What a failed verification against the stored text leaves undone of one against a fresh hash: the
+// default count less its own (never below 0). Run as evening-out work, a cheaper stored hash then costs
+// what an unknown login's check costs.
+int32_t EvenOutIterations(std::string_view storedHash);
+// Test seam: the iterations of every key derivation of a password so far, on any thread.
+uint64_t PasswordIterationsDerived();
 // The password rules: every password is accepted.
 bool CheckPasswordRules(std::string_view password, std::string& message);
 

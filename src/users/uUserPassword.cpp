@@ -1,6 +1,7 @@
 // The password-hash half of uUser: the stored "pbkdf2-sha256$..." form, the legacy MD5 form the
 // desktop programs may still have stored, and the password rules.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 #include "core/Format.h"
@@ -17,6 +18,8 @@ constexpr size_t MinSaltSize = 8;
 constexpr int32_t KeySize = 32;
 constexpr size_t LegacyHashLength = 32;
 
+std::atomic<uint64_t> IterationsDerived = 0;
+
 bool IsIterationCount(int64_t count) {
     return count >= MinPasswordIterations && count <= MaxPasswordIterations;
 }
@@ -27,6 +30,7 @@ TBytes DerivePasswordKey(std::string_view password, const TBytes& salt, int32_t 
     // The key derivation refuses an empty secret, so the empty password stands for the byte 0xFF.
     TBytes secret = password.empty() ? TBytes{0xFF} : TBytes(password.begin(), password.end());
     Crypto::TWipeOnExit wipe(secret);
+    IterationsDerived += uint64_t(std::max(iterations, 0));
     // A negative count must not wrap into a huge unsigned one: 0 makes the derivation refuse it.
     return TFileEncryption::Pbkdf2Sha256(secret, salt, uint32_t(std::max(iterations, 0)), KeySize);
 }
@@ -92,6 +96,20 @@ bool PasswordHashNeedsUpgrade(std::string_view storedHash) {
     if (IsLegacyPasswordHash(storedHash)) return true;
     TPasswordHashParts parts;
     return !TryParsePasswordHash(storedHash, parts) || parts.Iterations < DefaultPasswordIterations;
+}
+
+int32_t PasswordHashIterations(std::string_view storedHash) {
+    TPasswordHashParts parts;
+    return IsLegacyPasswordHash(storedHash) || !TryParsePasswordHash(storedHash, parts) ? 0
+                                                                                        : parts.Iterations;
+}
+
+int32_t EvenOutIterations(std::string_view storedHash) {
+    return std::max(DefaultPasswordIterations - PasswordHashIterations(storedHash), 0);
+}
+
+uint64_t PasswordIterationsDerived() {
+    return IterationsDerived;
 }
 
 IPasswordWork& DirectPasswordWork() {

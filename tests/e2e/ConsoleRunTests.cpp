@@ -2,6 +2,8 @@
 // the database, and every way its start fails.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <map>
 #include <regex>
 
 #include "core/FileUtils.h"
@@ -102,6 +104,37 @@ TEST_F(ConsoleRun, ServesTheApiOverHttpUntilEnterAndLogsStartAndStop) {
               std::vector<std::string>{address});
 }
 
+// SIGTERM (a service manager, `kill`) and SIGINT (Ctrl+C) stop the console run as Enter does: a sign-in
+// still at its password check is answered 503, the database is closed and the exit code is 0.
+TEST_F(ConsoleRun, SigtermOrSigintStopsAsEnterDoesAndAnswersTheSignInAtItsCheck) {
+    // The highest iteration count makes the check take seconds of CPU, long enough to be caught running.
+    const std::string slowHash =
+        "pbkdf2-sha256$10000000$AAAAAAAAAAAAAAAAAAAAAA==$" + std::string(43, 'A') + "=";
+    TSqliteFile(Database).Exec("UPDATE uzytkownik SET skrot_hasla = '" + slowHash + "' WHERE login = 'demo'");
+    const std::string signIn = "http://127.0.0.1:" + std::to_string(Port) + "/api/v1/logowanie";
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        auto server = Start(Console("/http"));
+        const std::map<std::string, long> before = ThreadCpuTicks(server->Pid());
+        auto answer = std::async(std::launch::async,
+                                 [&] { return HttpPostJson(signIn, R"({"login":"demo","haslo":"zle"})"); });
+        ASSERT_TRUE(WaitForABusyThread(server->Pid(), before, 0.3));  // the check is running
+        server->Signal(signal);
+
+        const THttpAnswer waiting = answer.get();
+        EXPECT_EQ(waiting.Code, CURLE_OK) << curl_easy_strerror(waiting.Code);
+        EXPECT_EQ(waiting.Status, 503);
+        EXPECT_EQ(server->WaitExit(), 0) << server->Output();
+        EXPECT_FALSE(std::filesystem::exists(Database + "-journal"));
+    }
+    const std::string log = Env.Log();
+    const std::string stopped = "[INFORMACJA] Velmora zatrzymany.\r\n";
+    const size_t first = log.find(stopped);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find(stopped, first + 1), std::string::npos) << log;
+    EXPECT_EQ(TSqliteFile(Database).Column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
 TEST_F(ConsoleRun, SqliteOptionsOfTheConnectionsFileTakeEffectAndAnUnknownOneIsLoggedOnce) {
     WriteConnectionsFile(Connections, Database,
                          "Option.SQLite.JournalMode=jmWAL\r\nOption.Synchronous=smNormal\r\n"
@@ -198,19 +231,23 @@ TEST_F(ConsoleRun, PayrollStepsOnAnEmptyFileAreRecordedAtTheFirstStartOnly) {
     WriteText(empty, "");
     WriteConnectionsFile(Connections, empty);
     const std::string placeSteps =
-        "SELECT group_concat(wersja, ',') FROM (SELECT wersja FROM wersja_bazy WHERE modul = 'Place' ORDER BY id)";
+        "SELECT group_concat(wersja, ',') FROM (SELECT wersja FROM wersja_bazy WHERE modul = 'Place' ORDER "
+        "BY id)";
     for (int run = 0; run < 2; ++run) {
         auto server = Start(Console("/http"));
         server->Write("\n");
         EXPECT_EQ(server->WaitExit(), 0) << server->Output();
         TSqliteFile db(empty);
         EXPECT_EQ(db.Column(placeSteps),
-                  std::vector<std::string>{"1,2,3,4,5,6,7,8,9,10,11,13,14,15,16,17,18,19,20,21,22,24,25,26,29,35,37"})
-            << "run " << run;
-        EXPECT_EQ(db.Column("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Place'"), std::vector<std::string>{"27"});
-        EXPECT_EQ(db.Column("SELECT opis FROM wersja_bazy WHERE modul = 'Place' AND wersja = 29"),
                   std::vector<std::string>{
-                      "Mervish: rodzaje składników listy płac 1-60 (delegacje, dyżury medyczne, nauczyciele)"});
+                      "1,2,3,4,5,6,7,8,9,10,11,13,14,15,16,17,18,19,20,21,22,24,25,26,29,35,37"})
+            << "run " << run;
+        EXPECT_EQ(db.Column("SELECT COUNT(*) FROM wersja_bazy WHERE modul = 'Place'"),
+                  std::vector<std::string>{"27"});
+        EXPECT_EQ(
+            db.Column("SELECT opis FROM wersja_bazy WHERE modul = 'Place' AND wersja = 29"),
+            std::vector<std::string>{
+                "Mervish: rodzaje składników listy płac 1-60 (delegacje, dyżury medyczne, nauczyciele)"});
         EXPECT_EQ(db.Column("PRAGMA writable_schema"), std::vector<std::string>{"0"});
     }
 }

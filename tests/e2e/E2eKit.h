@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -224,6 +225,43 @@ inline bool WaitForASleepingThread(pid_t pid, const std::set<std::string>& aslee
     return false;
 }
 
+// The CPU time each thread of the program has used so far, in clock ticks, by thread id.
+inline std::map<std::string, long> ThreadCpuTicks(pid_t pid) {
+    std::map<std::string, long> ticks;
+    std::error_code error;
+    for (const auto& task :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        const std::string stat = ReadText((task.path() / "stat").string());
+        const size_t nameEnd = stat.rfind(')');  // the thread's name may hold blanks and parentheses
+        if (nameEnd == std::string::npos) continue;
+        std::istringstream fields(stat.substr(nameEnd + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 13 && fields >> field; ++i) {
+        }
+        if (fields >> user >> system) ticks[task.path().filename().string()] = user + system;
+    }
+    return ticks;
+}
+
+// True once one thread of the program has used `seconds` of CPU more than in `before` (only
+// CPU-bound work such as a key derivation uses that much: an idle server's threads wait); false when
+// the program ended or the wait ran out first.
+inline bool WaitForABusyThread(pid_t pid, const std::map<std::string, long>& before, double seconds) {
+    const long needed = long(seconds * double(sysconf(_SC_CLK_TCK)));
+    const auto deadline = std::chrono::steady_clock::now() + MaxWait;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::map<std::string, long> now = ThreadCpuTicks(pid);
+        if (now.empty()) return false;
+        for (const auto& [thread, ticks] : now) {
+            const auto earlier = before.find(thread);
+            if (ticks - (earlier == before.end() ? 0 : earlier->second) >= needed) return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
 struct TRunResult {
     int ExitCode = -1;
     std::string Output;
@@ -386,12 +424,14 @@ struct THttpAnswer {
 
 // A GET; for HTTPS the server's certificate is trusted through ACaFile.
 inline THttpAnswer HttpGet(const std::string& url, const std::string& caFile = "",
-                           const std::vector<std::string>& headerLines = {}) {
+                           const std::vector<std::string>& headerLines = {},
+                           const std::string* postBody = nullptr) {
     THttpAnswer answer;
     CURL* curl = curl_easy_init();
     curl_slist* headers = nullptr;
     for (const std::string& line : headerLines) headers = curl_slist_append(headers, line.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    if (postBody) curl_easy_setopt(curl, CURLOPT_POSTFIELDS, postBody->c_str());
     auto onBody = +[](char* data, size_t size, size_t count, void* out) {
         static_cast<std::string*>(out)->append(data, size * count);
         return size * count;
@@ -407,6 +447,11 @@ inline THttpAnswer HttpGet(const std::string& url, const std::string& caFile = "
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     return answer;
+}
+
+// A POST of a JSON body over HTTP; the answer may have no body (a 503 of a stopping server).
+inline THttpAnswer HttpPostJson(const std::string& url, const std::string& json) {
+    return HttpGet(url, "", {"Content-Type: application/json"}, &json);
 }
 
 constexpr const char* UnknownApiPathBody =

@@ -97,7 +97,7 @@ TEST(ServerConfig, ValidationRulesInOrder) {
 
 // Sign-ins of one client address waiting for their password checks at once.
 TEST(ServerConfig, SignInsPerAddress) {
-    EXPECT_EQ(Loaded("[Serwer]\nPort=8081\n").SignInsPerAddress, 4);
+    EXPECT_EQ(Loaded("[Serwer]\nPort=8081\n").SignInsPerAddress, 64);
     EXPECT_EQ(Loaded("[Serwer]\nLogowaniaZAdresu=16\n").SignInsPerAddress, 16);
     const char* refusal = "Liczba logowań naraz z jednego adresu (LogowaniaZAdresu) musi być liczbą 1-1000.";
     for (const auto& [value, message] : std::vector<std::pair<int, std::string>>{

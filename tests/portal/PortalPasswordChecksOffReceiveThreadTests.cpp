@@ -1,7 +1,10 @@
 // The portal behind the real HTTP server with its password pool: checks run on workers, other requests
 // go on meanwhile, one check per login at a time, a cap per client address and a bound on the pool.
 // Checks are held on the pool's hook, never timed.
+#include <sched.h>
+#include <algorithm>
 #include <atomic>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -82,8 +85,9 @@ protected:
 
     // Every worker stops before its next check until OpenChecks.
     void HoldChecks() {
-        Pool->SetBeforeWork([this] {
+        Pool->SetBeforeWork([this](const std::string& AAddress) {
             std::unique_lock lock(FHoldMutex);
+            FTaken.push_back(AAddress);
             ++FHeld;
             FHoldChanged.notify_all();
             FHoldChanged.wait(lock, [this] { return !FHolding; });
@@ -100,6 +104,11 @@ protected:
         }
         FHoldChanged.notify_all();
     }
+    // The addresses of the checks the workers took, in the order taken.
+    std::vector<std::string> Taken() {
+        std::lock_guard lock(FHoldMutex);
+        return FTaken;
+    }
     // Waits until the pool has this many checks taken in (waiting or held).
     void WaitUntilUnfinished(size_t ACount) {
         while (Pool->Unfinished() < ACount) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -114,6 +123,7 @@ private:
     std::condition_variable FHoldChanged;
     bool FHolding = true;
     int FHeld = 0;
+    std::vector<std::string> FTaken;
 };
 
 }  // namespace
@@ -151,7 +161,7 @@ TEST_F(PortalChecksOffReceiveThread, ManyClientsPouringOneLoginGetFiveChecks) {
     options.Workers = 4;
     StartServer(options);
     std::atomic<int> checks = 0;
-    Pool->SetBeforeWork([&checks] { ++checks; });
+    Pool->SetBeforeWork([&checks](const std::string&) { ++checks; });
     constexpr int Clients = 32, Attempts = 4;
     std::vector<std::vector<TCurlAnswer>> answers(Clients);
     std::vector<std::thread> clients;
@@ -208,6 +218,38 @@ TEST_F(PortalChecksOffReceiveThread, AnAddressAtItsCapIsRefusedAtOnce) {
     for (std::thread& t : waiting) t.join();
 }
 
+// One worker: one address has a check held and a pile queued; addresses arriving later are taken
+// before the pile's next, each in its turn, and the pile goes on after them.
+TEST_F(PortalChecksOffReceiveThread, AnAddressWithNothingWaitingIsTakenBeforeAnotherAddressesPile) {
+    StartServer();
+    HoldChecks();
+    const std::string pile = "127.0.0.2";
+    std::vector<std::thread> clients;
+    std::vector<long> statuses(24);
+    auto signIn = [&](int AClient, const std::string& AFrom) {
+        clients.emplace_back([&, AClient, AFrom] {
+            statuses[AClient] = SignIn("nikt-" + std::to_string(AClient), "x", AFrom).Status;
+        });
+    };
+    for (int c = 0; c < 20; ++c) signIn(c, pile);
+    WaitUntilUnfinished(20);
+    signIn(20, "127.0.0.3");
+    WaitUntilUnfinished(21);
+    signIn(21, "127.0.0.4");
+    WaitUntilUnfinished(22);
+    signIn(22, "127.0.0.3");
+    WaitUntilUnfinished(23);
+    OpenChecks();
+    for (std::thread& t : clients) t.join();
+
+    const std::vector<std::string> taken = Taken();
+    ASSERT_EQ(taken.size(), 23u);
+    EXPECT_EQ(std::vector<std::string>(taken.begin(), taken.begin() + 6),
+              (std::vector<std::string>{pile, "127.0.0.3", "127.0.0.4", pile, "127.0.0.3", pile}));
+    EXPECT_EQ(std::count(taken.begin(), taken.end(), pile), 20);
+    for (int c = 0; c < 23; ++c) EXPECT_EQ(statuses[c], 401) << c;
+}
+
 TEST_F(PortalChecksOffReceiveThread, AFullPoolAnswersAsAFullRequestQueue) {
     TMervishPortalPasswordPoolOptions options;
     options.Capacity = 1;
@@ -239,35 +281,41 @@ TEST_F(PortalChecksOffReceiveThread, UnknownLoginAndWrongPasswordAnswerAlike) {
     EXPECT_EQ(CountText(Log(), "adres 127.0.0.1, próba 1)."), 2u);
 }
 
-// A wrong password costs one wait for the pool whatever the login's stored hash: a cheap one (legacy MD5,
-// fewer iterations) gets its evening-out dummy check in the same piece of work, so a loaded pool does not
-// tell which logins exist.
+// A wrong password costs one wait for the pool and one full check's iterations whatever the login's
+// stored hash: a cheap one (legacy MD5, fewer iterations) gets the rest of a full check as evening-out
+// work in the same piece, so neither a loaded pool nor the time taken tells which logins exist.
 TEST_F(PortalChecksOffReceiveThread, AWrongPasswordWaitsForThePoolOnceWhateverTheStoredHash) {
     const TUser legacy = AddUser("stary", "haslo-1", {Demo});
     Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + LegacyPasswordHash("haslo-1") + "' WHERE id = " +
             std::to_string(legacy.Id));
-    const TUser cheap = AddUser("tani", "haslo-2", {Demo});
-    Db.Text("UPDATE uzytkownik SET skrot_hasla = '" +
-            HashPasswordWith("haslo-2", TBytes(16, 7), MinPasswordIterations) + "' WHERE id = " +
-            std::to_string(cheap.Id));
+    for (const auto& [login, iterations] : {std::pair{"tani", MinPasswordIterations}, {"sredni", 100000}}) {
+        const TUser cheap = AddUser(login, "haslo-2", {Demo});
+        Db.Text("UPDATE uzytkownik SET skrot_hasla = '" +
+                HashPasswordWith("haslo-2", TBytes(16, 7), iterations) +
+                "' WHERE id = " + std::to_string(cheap.Id));
+    }
     AddUser("ala", "haslo-ali", {Demo});
     StartServer();
+    Services->DummyHash();  // made once, before the count
     std::atomic<int> pieces = 0;
-    Pool->SetBeforeWork([&pieces] { ++pieces; });
+    Pool->SetBeforeWork([&pieces](const std::string&) { ++pieces; });
     const struct {
         const char* Login;
         int Dummies;
-    } cases[] = {{"nikt", 1}, {"ala", 0}, {"stary", 1}, {"tani", 1}};
+    } cases[] = {{"nikt", 1}, {"ala", 0}, {"stary", 1}, {"tani", 1}, {"sredni", 1}};
     for (const auto& c : cases) {
         pieces = 0;
         const int dummiesBefore = Services->DummyVerifications();
+        const uint64_t iterationsBefore = PasswordIterationsDerived();
         const TCurlAnswer a = SignIn(c.Login, "zle");
         EXPECT_EQ(a.Status, 401) << c.Login;
         EXPECT_EQ(pieces, 1) << c.Login;
+        EXPECT_EQ(PasswordIterationsDerived() - iterationsBefore, uint64_t(DefaultPasswordIterations))
+            << c.Login;
         EXPECT_EQ(Services->DummyVerifications() - dummiesBefore, c.Dummies) << c.Login;
         EXPECT_EQ(Portal.LoginAttempts(c.Login).FailedAttempts, 1) << c.Login;
     }
-    EXPECT_EQ(CountText(Log(), "adres 127.0.0.1, próba 1)."), 4u);
+    EXPECT_EQ(CountText(Log(), "adres 127.0.0.1, próba 1)."), 5u);
     // The right password of a cheap hash still signs in and upgrades it.
     EXPECT_EQ(SignIn("stary", "haslo-1").Status, 200);
     EXPECT_FALSE(PasswordHashNeedsUpgrade(Db.Text("SELECT skrot_hasla FROM uzytkownik WHERE login = 'stary'")));
@@ -275,8 +323,8 @@ TEST_F(PortalChecksOffReceiveThread, AWrongPasswordWaitsForThePoolOnceWhateverTh
 
 TEST_F(PortalChecksOffReceiveThread, UpgradeAndPasswordChangeStoreWhatTheyStored) {
     const TUser legacy = AddUser("stary", "haslo-1", {Demo});
-    Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + LegacyPasswordHash("haslo-1") + "' WHERE id = " +
-            std::to_string(legacy.Id));
+    Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + LegacyPasswordHash("haslo-1") +
+            "' WHERE id = " + std::to_string(legacy.Id));
     const TUser ala = AddUser("ala", "haslo-ali", {Demo});
     StartServer();
 
@@ -322,4 +370,23 @@ TEST_F(PortalChecksOffReceiveThread, StopAnswersTheSignInsStillWaiting) {
     EXPECT_EQ(waiting.Status, 503);
     OpenChecks();
     StopServer();
+}
+
+// Pinned to one CPU (as `taskset -c 0` starts the server), the pool gets one worker: more would only
+// share that CPU, and each check in hand would take as many times longer, a stop included.
+TEST(PortalPasswordPool, PinnedToOneCpuItHasOneWorker) {
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &allowed)) ++first;
+    int workers = 0;
+    std::thread([&] {  // the mask is the thread's: the test's own stays as it is
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        workers = TMervishPortalPasswordPool::DefaultWorkers();  // what the server's pool is made with
+    })
+        .join();
+    EXPECT_EQ(workers, 1);
 }

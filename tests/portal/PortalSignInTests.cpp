@@ -111,6 +111,32 @@ TEST_F(PortalSignIn, CheaperStoredHashesCostAFullCheckToo) {
     EXPECT_EQ(Services->DummyVerifications(), 1);
 }
 
+// A wrong password runs one full check's iterations in all, whatever the stored hash costs by itself.
+TEST_F(PortalSignIn, AWrongPasswordRunsAFullCheckOfIterationsWhateverTheStoredHash) {
+    const struct {
+        const char* Login;
+        std::string Stored;  // empty: the login matches no user
+    } cases[] = {
+        {"nikt", ""},
+        {"biezacy", HashPassword("haslo")},
+        {"sto-tysiecy", HashPasswordWith("haslo", TBytes(16, 3), 100000)},
+        {"najtanszy", HashPasswordWith("haslo", TBytes(16, 3), MinPasswordIterations)},
+        {"stary", LegacyPasswordHash("haslo")},
+        {"zepsuty", "pbkdf2-sha256$abc$$"},
+    };
+    Services->DummyHash();  // made once, before the count
+    for (const auto& c : cases) {
+        if (!c.Stored.empty()) {
+            const TUser user = AddUser(c.Login, "haslo", {Demo});
+            Db.Text("UPDATE uzytkownik SET skrot_hasla = '" + c.Stored +
+                    "' WHERE id = " + std::to_string(user.Id));
+        }
+        const uint64_t before = PasswordIterationsDerived();
+        EXPECT_EQ(Login(c.Login, "zle").Status, 401) << c.Login;
+        EXPECT_EQ(PasswordIterationsDerived() - before, uint64_t(DefaultPasswordIterations)) << c.Login;
+    }
+}
+
 TEST_F(PortalSignIn, RefusalsOfRightPasswords) {
     AddUser("domyslny", "KLPOwner", {Demo});
     const TAnswer byDefault = Login("domyslny", "KLPOwner");

@@ -143,7 +143,8 @@ function serverAndBrowser(options) {
   return shared;
 }
 
-const FAILED_LOAD = /^Failed to load resource: the server responded with a status of 4\d\d/;
+// A refusal (4xx) or a busy server (503) that a test expects; each is counted, so an unexpected one fails it.
+const FAILED_LOAD = /^Failed to load resource: the server responded with a status of (4\d\d|503)/;
 
 // A page in a fresh context (no cookies, no session storage) that records what must never happen:
 // script errors, console errors and policy violations. Chromium logs one console line for each failed

@@ -1,5 +1,5 @@
 // The page itself and the main sign-in flow: a wrong password, the home address, a reload, a new
-// browser context, the logout; and a request that the server never answers.
+// browser context, the logout; a request that the server never answers, and a server too busy to check.
 'use strict';
 
 const assert = require('node:assert/strict');
@@ -127,4 +127,65 @@ test('a request held back past 20 seconds ends in the time-out message', async (
   await held?.abort().catch(() => {});
   page.checkClean();
   await page.closeAll();
+});
+
+// A sign-in the server is too busy for (its address's checks at their limit: 429; or 503) with a short
+// Retry-After is sent again by itself after that wait, and the page says that it waits.
+const ADDRESS_BUSY = 'Za dużo prób logowania naraz z tego adresu - spróbuj ponownie za chwilę.';
+function refusal(status, retryAfter, message) {
+  const answer = { status, headers: retryAfter ? { 'Retry-After': retryAfter } : {}, body: '' };
+  if (message) {
+    answer.contentType = 'application/json; charset=utf-8';
+    answer.body = JSON.stringify({ ok: false, blad: { kod: 'blokada', komunikat: message } });
+  }
+  return answer;
+}
+async function fillSignIn(page) {
+  await page.goto(run.server.url);
+  await page.getByLabel('Login').fill('demo');
+  await page.getByLabel('Hasło', { exact: true }).fill(kit.PASSWORD);
+  await page.getByRole('button', { name: 'Zaloguj' }).click();
+}
+
+test('a busy server\'s sign-in is sent again after its Retry-After, saying that it waits', async () => {
+  const page = await kit.openPage(run.browser, kit.PHONE);
+  const busy = [refusal(429, '1', ADDRESS_BUSY), refusal(503, '2')];
+  let sent = 0;
+  await page.route('**/api/v1/logowanie', (route) => {
+    const answer = busy[sent++];
+    return answer ? route.fulfill(answer) : route.continue();
+  });
+  await fillSignIn(page);
+  await page.locator('#notice', { hasText: 'Serwer jest zajęty - ponawiam logowanie za 1 s…' }).waitFor();
+  assert.equal(await page.getByRole('button', { name: 'Logowanie…' }).isDisabled(), true);
+  await page.locator('#notice', { hasText: 'Serwer jest zajęty - ponawiam logowanie za 2 s…' }).waitFor();
+  await kit.expectScreen(page, 'Moje wnioski');
+  assert.equal(sent, 3);
+  assert.equal(await page.locator('#alert').textContent(), '');
+  page.checkClean(2);
+  await page.closeAll();
+});
+
+test('a refusal past the tries, with a long wait (a lock-out) or without a wait is shown', async () => {
+  const locked = 'Za dużo błędnych prób logowania - logowanie jest zablokowane (jeszcze 15 min). Spróbuj ponownie później.';
+  const cases = [
+    { answer: refusal(429, '1', ADDRESS_BUSY), requests: 6, shown: ADDRESS_BUSY },
+    { answer: refusal(429, '900', locked), requests: 1, shown: locked },
+    { answer: refusal(503), requests: 1, shown: 'Nieprawidłowa odpowiedź serwera (kod 503).' }
+  ];
+  for (const c of cases) {
+    const page = await kit.openPage(run.browser, kit.PHONE);
+    let sent = 0;
+    await page.route('**/api/v1/logowanie', (route) => {
+      sent++;
+      return route.fulfill(c.answer);
+    });
+    await fillSignIn(page);
+    await page.locator('#alert', { hasText: c.shown }).waitFor({ timeout: 15000 });
+    assert.equal(sent, c.requests, c.shown);
+    assert.equal(await page.getByRole('button', { name: 'Zaloguj' }).isEnabled(), true);
+    assert.equal(await page.locator('#notice').textContent(), '');
+    page.checkClean(c.requests);
+    await page.closeAll();
+  }
 });

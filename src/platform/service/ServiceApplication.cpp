@@ -1,6 +1,5 @@
 #include "platform/service/ServiceApplication.h"
 
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -9,31 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/service/StopSignals.h"
+
 namespace service {
 namespace {
-
-class TStopSignals {
-public:
-    TStopSignals() {
-        sigemptyset(&FSet);
-        sigaddset(&FSet, SIGTERM);
-        sigaddset(&FSet, SIGINT);
-        pthread_sigmask(SIG_BLOCK, &FSet, &FOld);
-    }
-    ~TStopSignals() { pthread_sigmask(SIG_SETMASK, &FOld, nullptr); }
-    TStopSignals(const TStopSignals&) = delete;
-    TStopSignals& operator=(const TStopSignals&) = delete;
-
-    void Wait() const {
-        int signal = 0;
-        while (sigwait(&FSet, &signal) != 0) {
-        }
-    }
-
-private:
-    sigset_t FSet;
-    sigset_t FOld;
-};
 
 bool NotifyAddress(const char* name, sockaddr_un& address, socklen_t& length) {
     const size_t size = std::strlen(name);
