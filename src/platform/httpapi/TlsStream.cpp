@@ -46,6 +46,8 @@ TFirstBytes ReadFirstTlsBytes(boost::asio::const_buffer bytes, size_t& announced
         if (at + RecordHeader > size) return TFirstBytes::NeedMore;
         if (data[at] != HandshakeRecord) return TFirstBytes::Tls;
         const size_t length = size_t(data[at + 3]) << 8 | data[at + 4];
+        // Never sent by a client and not waited for: a run of them would fill the buffer uncharged.
+        if (length == 0) return TFirstBytes::Tls;
         const size_t here = std::min(length, size - at - RecordHeader);
         for (size_t i = 0; i < here && gathered < HelloHeader; ++i)
             header[gathered++] = data[at + RecordHeader + i];

@@ -226,7 +226,8 @@ TEST_F(ConnectionBudgetForOneSession, ANewSessionClosesAsManyIdleConnectionsAsIt
 }
 
 // A hello whose header announces more than any browser sends is refused at once, whether its header
-// comes in one record or split over two; one announced at the bound waits for the rest as any does.
+// comes in one record or split over two, and so are empty records sent instead of it; one announced at
+// the bound waits for the rest as any does.
 TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
     const auto record = [](const std::string& body) {
         return std::string("\x16\x03\x01", 3) + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
@@ -245,6 +246,13 @@ TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
         {"one byte past the bound", record(hello(LargestClientHello + 1)), true},
         {"header split over records", record(splitHeader.substr(0, 2)) + record(splitHeader.substr(2)), true},
         {"at the bound", record(hello(LargestClientHello)), false},
+        {"empty records in its place",
+         [&] {
+             std::string empty;
+             for (int i = 0; i < 1000; ++i) empty += record("");
+             return empty;
+         }(),
+         true},
     };
     for (const Case& c : cases) {
         TRawConnection client(FTls.Port(), false, 5);
