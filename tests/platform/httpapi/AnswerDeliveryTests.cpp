@@ -245,6 +245,7 @@ TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
         {"the largest hello OpenSSL takes", record(hello(131392) + std::string(100, 'h')), true},
         {"one byte past the bound", record(hello(LargestClientHello + 1)), true},
         {"header split over records", record(splitHeader.substr(0, 2)) + record(splitHeader.substr(2)), true},
+        {"an empty record ahead of it", record("") + record(hello(131392)), true},
         {"at the bound", record(hello(LargestClientHello)), false},
         {"empty records in its place",
          [&] {
