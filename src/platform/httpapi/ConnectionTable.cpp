@@ -98,6 +98,8 @@ std::shared_ptr<IConnection> TConnectionTable::TakeOldestIdle(uint64_t except) {
 
 bool TConnectionTable::TakeRoom(size_t more, size_t budget, size_t least, uint64_t except,
                                 std::vector<std::shared_ptr<IConnection>>& taken) {
+    // Let go only after the lock: the last reference to a connection ends it, and it leaves the table.
+    std::vector<std::shared_ptr<IConnection>> found;
     std::lock_guard lock(FMutex);
     size_t staying = FBytes - FLeavingBytes;
     const auto fits = [&] { return staying <= budget && more <= budget - staying; };
@@ -109,13 +111,10 @@ bool TConnectionTable::TakeRoom(size_t more, size_t budget, size_t least, uint64
         auto connection = entry.Connection.lock();
         if (!connection) continue;  // on its way out of the table
         ids.push_back(id);
-        taken.push_back(std::move(connection));
+        found.push_back(std::move(connection));
         staying -= entry.Bytes;
     }
-    if (ids.size() < least || !fits()) {
-        taken.clear();
-        return false;
-    }
+    if (ids.size() < least || !fits()) return false;
     for (uint64_t id : ids) {
         TEntry& entry = FEntries.at(id);
         FBusy.splice(FBusy.end(), FIdle, entry.Node);  // back to the idle ones when it next waits
@@ -123,6 +122,7 @@ bool TConnectionTable::TakeRoom(size_t more, size_t budget, size_t least, uint64
         entry.Leaving = true;
         FLeavingBytes += entry.Bytes;
     }
+    taken.insert(taken.end(), found.begin(), found.end());
     return true;
 }
 

@@ -46,6 +46,8 @@ TFirstBytes ReadFirstTlsBytes(boost::asio::const_buffer bytes, size_t& announced
         if (at + RecordHeader > size) return TFirstBytes::NeedMore;
         if (data[at] != HandshakeRecord) return TFirstBytes::Tls;
         const size_t length = size_t(data[at + 3]) << 8 | data[at + 4];
+        // Never sent by a client and not waited for: a run of them would fill the buffer uncharged.
+        if (length == 0) return TFirstBytes::Tls;
         const size_t here = std::min(length, size - at - RecordHeader);
         for (size_t i = 0; i < here && gathered < HelloHeader; ++i)
             header[gathered++] = data[at + RecordHeader + i];
@@ -55,6 +57,51 @@ TFirstBytes ReadFirstTlsBytes(boost::asio::const_buffer bytes, size_t& announced
     if (header[0] != ClientHello) return TFirstBytes::Tls;
     announced = size_t(header[1]) << 16 | size_t(header[2]) << 8 | header[3];
     return announced > LargestClientHello ? TFirstBytes::HelloTooLarge : TFirstBytes::Tls;
+}
+
+bool THelloWatch::Take(const unsigned char* data, size_t size, bool tls12) {
+    constexpr unsigned char ChangeCipherSpec = 0x14, HandshakeRecord = 0x16;
+    while (size > 0 && !FTooLarge && !FEncrypted) {
+        if (FRecordLeft == 0) {
+            const size_t here = std::min(size, sizeof FRecordHeader - FRecordHeaderHave);
+            std::memcpy(FRecordHeader + FRecordHeaderHave, data, here);
+            FRecordHeaderHave += here;
+            data += here;
+            size -= here;
+            if (FRecordHeaderHave < sizeof FRecordHeader) break;
+            FRecordHeaderHave = 0;
+            FRecordLeft = size_t(FRecordHeader[3]) << 8 | FRecordHeader[4];
+            FInHandshakeRecord = FRecordHeader[0] == HandshakeRecord;
+            // TLS 1.3 sends its dummy change_cipher_spec before a second hello as well.
+            FEncrypted = FRecordHeader[0] == ChangeCipherSpec && tls12;
+            continue;
+        }
+        const size_t here = std::min(size, FRecordLeft);
+        if (FInHandshakeRecord) TakeHandshake(data, here);
+        FRecordLeft -= here;
+        data += here;
+        size -= here;
+    }
+    return !FTooLarge;
+}
+
+void THelloWatch::TakeHandshake(const unsigned char* data, size_t size) {
+    constexpr unsigned char ClientHello = 0x01;
+    while (size > 0 && !FTooLarge) {
+        if (FMessageLeft > 0) {
+            const size_t here = std::min(size, FMessageLeft);
+            FMessageLeft -= here;
+            data += here;
+            size -= here;
+            continue;
+        }
+        FMessageHeader[FMessageHeaderHave++] = *data++;
+        --size;
+        if (FMessageHeaderHave < sizeof FMessageHeader) continue;
+        FMessageHeaderHave = 0;
+        FMessageLeft = size_t(FMessageHeader[1]) << 16 | size_t(FMessageHeader[2]) << 8 | FMessageHeader[3];
+        FTooLarge = FMessageHeader[0] == ClientHello && FMessageLeft > LargestClientHello;
+    }
 }
 
 TTlsSession::TTlsSession(SSL_CTX* context) {
@@ -78,7 +125,17 @@ void TTlsSession::Feed(const char* data, size_t size) {
         FIn.clear();
         FInTaken = 0;
     }
+    const size_t start = FIn.size();
     FIn.append(data, size);
+    Watch(start);
+}
+
+void TTlsSession::Watch(size_t start) {
+    if (!FSsl || FRefused || !SSL_in_init(FSsl)) return;
+    // Until a version is agreed SSL_version gives more than any, so a record before that counts as TLS 1.3's.
+    const bool tls12 = SSL_version(FSsl) <= TLS1_2_VERSION;
+    FRefused = !FHelloWatch.Take(reinterpret_cast<const unsigned char*>(FIn.data()) + start,
+                                 FIn.size() - start, tls12);
 }
 
 void TTlsSession::TakeWaiting(boost::asio::ip::tcp::socket& socket) {
@@ -88,6 +145,7 @@ void TTlsSession::TakeWaiting(boost::asio::ip::tcp::socket& socket) {
     const size_t start = FIn.size();
     FIn.resize(start + waiting);
     FIn.resize(start + socket.read_some(boost::asio::buffer(&FIn[start], waiting), error));
+    Watch(start);
 }
 
 int TTlsSession::BioRead(BIO* bio, char* out, int size) {
@@ -133,6 +191,10 @@ TTlsSession::TStep TTlsSession::StepOf(int result) {
 
 TTlsSession::TStep TTlsSession::Handshake() {
     if (!FSsl) return TStep::Failed;
+    if (FRefused) {
+        FError = boost::asio::error::message_size;
+        return TStep::Failed;
+    }
     return StepOf(SSL_do_handshake(FSsl));
 }
 

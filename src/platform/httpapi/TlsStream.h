@@ -33,6 +33,28 @@ enum class TFirstBytes {
 // `announced`: with Tls, the length the hello's header gives (0 when the bytes are not a hello).
 TFirstBytes ReadFirstTlsBytes(boost::asio::const_buffer bytes, size_t& announced);
 
+// Follows the client's handshake records until the handshake is done, so that every ClientHello, the
+// second one a HelloRetryRequest asks for too, is held to LargestClientHello before OpenSSL makes room.
+class THelloWatch {
+public:
+    // False once a hello announced too large began in the bytes taken so far. `tls12` says that TLS 1.2
+    // or older was agreed: its handshake records after a change_cipher_spec are encrypted.
+    bool Take(const unsigned char* data, size_t size, bool tls12);
+
+private:
+    void TakeHandshake(const unsigned char* data, size_t size);
+
+    unsigned char FRecordHeader[5] = {};
+    size_t FRecordHeaderHave = 0;
+    size_t FRecordLeft = 0;  // of the body of the record under way
+    bool FInHandshakeRecord = false;
+    unsigned char FMessageHeader[4] = {};
+    size_t FMessageHeaderHave = 0;
+    size_t FMessageLeft = 0;  // of the body of the handshake message under way
+    bool FEncrypted = false;
+    bool FTooLarge = false;
+};
+
 // OpenSSL's side of one connection, with a memory BIO of ours in between.
 class TTlsSession {
 public:
@@ -66,8 +88,12 @@ private:
     static int BioRead(BIO* bio, char* out, int size);
     static int BioWrite(BIO* bio, const char* in, int size);
     TStep StepOf(int result);
+    // Whether bytes just added to FIn from `start` on may go to OpenSSL.
+    void Watch(size_t start);
 
     SSL* FSsl = nullptr;
+    THelloWatch FHelloWatch;
+    bool FRefused = false;
     std::string FIn;
     size_t FInTaken = 0;
     std::string FOut;

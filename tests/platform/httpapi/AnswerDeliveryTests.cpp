@@ -226,7 +226,8 @@ TEST_F(ConnectionBudgetForOneSession, ANewSessionClosesAsManyIdleConnectionsAsIt
 }
 
 // A hello whose header announces more than any browser sends is refused at once, whether its header
-// comes in one record or split over two; one announced at the bound waits for the rest as any does.
+// comes in one record or split over two, and so are empty records sent instead of it; one announced at
+// the bound waits for the rest as any does.
 TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
     const auto record = [](const std::string& body) {
         return std::string("\x16\x03\x01", 3) + char(body.size() >> 8) + char(body.size() & 0xFF) + body;
@@ -244,7 +245,15 @@ TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
         {"the largest hello OpenSSL takes", record(hello(131392) + std::string(100, 'h')), true},
         {"one byte past the bound", record(hello(LargestClientHello + 1)), true},
         {"header split over records", record(splitHeader.substr(0, 2)) + record(splitHeader.substr(2)), true},
+        {"an empty record ahead of it", record("") + record(hello(131392)), true},
         {"at the bound", record(hello(LargestClientHello)), false},
+        {"empty records in its place",
+         [&] {
+             std::string empty;
+             for (int i = 0; i < 1000; ++i) empty += record("");
+             return empty;
+         }(),
+         true},
     };
     for (const Case& c : cases) {
         TRawConnection client(FTls.Port(), false, 5);
@@ -253,6 +262,47 @@ TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
             EXPECT_TRUE(client.ClosedByServer()) << c.Name;
         else
             EXPECT_TRUE(StillOpen(client)) << c.Name;
+    }
+}
+
+// A TLS 1.3 hello that offers no key share is asked to come again (HelloRetryRequest): the second hello
+// is held to the same bound as the first, with or without the dummy change_cipher_spec record before it.
+TEST_F(AnswerDelivery, ASecondHelloAnnouncedTooLargeIsRefusedAsTheFirst) {
+    const auto bytes16 = [](size_t value) { return std::string{char(value >> 8), char(value & 0xFF)}; };
+    const auto record = [&](char type, const std::string& body) {
+        return std::string{type, '\x03', '\x03'} + bytes16(body.size()) + body;
+    };
+    const auto extension = [&](int type, const std::string& body) {
+        return bytes16(type) + bytes16(body.size()) + body;
+    };
+    const std::string extensions =
+        extension(43, std::string("\x02\x03\x04", 3)) +                   // TLS 1.3 only
+        extension(10, bytes16(4) + std::string("\x00\x1d\x00\x17", 4)) +  // X25519, P-256
+        extension(13, bytes16(4) + std::string("\x04\x03\x08\x04", 4)) +  // ECDSA, RSA-PSS with SHA-256
+        extension(51, bytes16(0));                                        // no key share: retry asked
+    const std::string hello = std::string("\x03\x03", 2) + std::string(32, 'r') + '\x20' +
+                              std::string(32, 's') + bytes16(2) + std::string("\x13\x01", 2) +
+                              std::string("\x01\x00", 2) + bytes16(extensions.size()) + extensions;
+    const auto helloHeader = [](size_t announced) {
+        return std::string{'\x01', char(announced >> 16), char((announced >> 8) & 0xFF),
+                           char(announced & 0xFF)};
+    };
+    const std::string first = record('\x16', helloHeader(hello.size()) + hello);
+    const std::string changeCipherSpec = record('\x14', "\x01");
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+        bool Refused;
+    } cases[] = {
+        {"the largest hello OpenSSL takes", first + record('\x16', helloHeader(131392)), true},
+        {"after a change_cipher_spec", first + changeCipherSpec + record('\x16', helloHeader(131392)), true},
+        {"one byte past the bound", first + record('\x16', helloHeader(LargestClientHello + 1)), true},
+        {"at the bound", first + changeCipherSpec + record('\x16', helloHeader(LargestClientHello)), false},
+    };
+    for (const Case& c : cases) {
+        TRawConnection client(FTls.Port(), false, 1);
+        ASSERT_TRUE(client.Send(c.Bytes)) << c.Name;
+        EXPECT_EQ(client.ClosedByServer(), c.Refused) << c.Name;  // the retry request dropped unread
     }
 }
 

@@ -7,10 +7,12 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -110,6 +112,47 @@ TEST(ConnectionTable, MakesRoomWithAsManyIdleConnectionsAsItTakes) {
     EXPECT_FALSE(table.TakeRoom(21, 40, 0, 1, taken));
     EXPECT_TRUE(table.TakeRoom(0, 40, 1, 0, taken));
     EXPECT_EQ(taken, TTaken{c[0]});
+}
+
+// A connection leaves the table as it ends, which may be when room is being made and the reference
+// taken to it there is its last: making room must not hold the table's lock when it lets go of it.
+class TLeavingConnection : public IConnection {
+public:
+    explicit TLeavingConnection(TConnectionTable& table) : FTable(table) {}
+    ~TLeavingConnection() override { FTable.Remove(Id); }
+    void Shutdown() override {}
+    void Evict() override {}
+    size_t HeldBytes() const override { return 0; }
+    uint64_t Id = 0;
+
+private:
+    TConnectionTable& FTable;
+};
+
+TEST(ConnectionTable, ConnectionsEndingWhileRoomIsSoughtLeaveTheTable) {
+    TConnectionTable table;
+    std::atomic<bool> stop{false};
+    std::thread owner([&] {
+        while (!stop) {  // each connection's only owner lets go of it at once
+            auto connection = std::make_shared<TLeavingConnection>(table);
+            connection->Id = table.Add(nullptr, connection, 10);
+        }
+    });
+    auto sought = std::async(std::launch::async, [&] {
+        for (auto until = std::chrono::steady_clock::now() + 300ms;
+             std::chrono::steady_clock::now() < until;) {
+            std::vector<std::shared_ptr<IConnection>> taken;
+            table.TakeRoom(1000, 10, 0, 0, taken);  // never room enough: each one looked at is let go
+        }
+    });
+    const bool finished = sought.wait_for(20s) == std::future_status::ready;
+    stop = true;
+    if (!finished) {
+        ADD_FAILURE() << "the table's lock is held for good";
+        std::_Exit(1);  // both threads wait on it: nothing to join
+    }
+    owner.join();
+    EXPECT_EQ(table.Count(), 0u);
 }
 
 TEST(ConnectionTable, TheCapLeavesRoomForTheProcesssOtherFiles) {
