@@ -20,15 +20,22 @@ const PHONE = { width: 360, height: 740 };
 const DESKTOP = { width: 1280, height: 800 };
 const READY = 'Naciśnij Enter, aby zatrzymać serwer.';
 
+// A port a server could listen on now, below the kernel's range for outgoing connections: a port of that
+// range found free is soon some test client's own end of a connection, and the server could not listen.
 function freePort() {
-  return new Promise((resolve, reject) => {
+  let [low] = fs.readFileSync('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').trim().split(/\s+/).map(Number);
+  if (!(low > 21000)) low = 32768;
+  const tryPort = (port) => new Promise((resolve) => {
     const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    server.once('error', () => resolve(0));
+    server.listen(port, () => server.close(() => resolve(port)));
   });
+  return (async () => {
+    for (;;) {
+      const port = await tryPort(20000 + Math.floor(Math.random() * (low - 20000)));
+      if (port) return port;
+    }
+  })();
 }
 
 // The server over a copy of the demo database. `sql` runs statements on the SQLite file (fixtures);
