@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Format.h"
@@ -55,9 +56,18 @@ TEST_F(LeaveDateWindows, WindowedReadsGiveTheWholeListsRowsOfTheirDaysInEverySto
     const int32_t substitute = Db.AddUser("zastepca", "Zastępca");
     const int32_t hr = Db.AddUser("kadry", "Kadry", true, false, {Right(LeaveAllRequestsFunction, {upView})});
     const int32_t person = Db.AddPerson(Company, "Nowak", "Jan");
-    for (const TStoredDateForm& form : StoredDateForms())
+    // Each form for both days, and a start that is a number before an end that is a text (an end that is a
+    // number after a text start is refused by the tables' check of the order).
+    std::vector<std::pair<const TStoredDateForm*, const TStoredDateForm*>> pairs;
+    for (const TStoredDateForm& form : StoredDateForms()) pairs.emplace_back(&form, &form);
+    for (const TStoredDateForm& start : StoredDateForms())
+        for (const TStoredDateForm& end : StoredDateForms())
+            if (start.Literal(Base)[0] != '\'' && end.Literal(Base)[0] == '\'')
+                pairs.emplace_back(&start, &end);
+    for (const auto& [startForm, endForm] : pairs)
         for (const auto& period : Periods) {
-            const std::string from = form.Literal(Base + period[0]), to = form.Literal(Base + period[1]);
+            const std::string from = startForm->Literal(Base + period[0]),
+                              to = endForm->Literal(Base + period[1]);
             Db.Exec(
                 Format("INSERT INTO mervish_zastepstwo (id_firma, id_uzytkownik_zastepowany, "
                        "id_uzytkownik_zastepca, data_od, data_do) VALUES (%d, %d, %d, %s, %s)",

@@ -1,4 +1,6 @@
 // The reading side of schedules, work records and the night start of TPayrollRepository.
+#include <algorithm>
+
 #include "payroll/repository/uPayrollRepository.h"
 
 using StoreQuery::Date;
@@ -29,6 +31,13 @@ std::vector<TParam> PersonDayParams(bool ASqlServer, int32_t APersonId, TDate AF
 
 bool InRange(TDate ADay, TDate AFrom, TDate ATo) {
     return ADay >= AFrom && ADay <= ATo;
+}
+
+// In the order of the days: on SQLite the numbers come before the texts, whatever their days.
+template <class TDay>
+void SortByDay(std::vector<TDay>& ADays) {
+    std::stable_sort(ADays.begin(), ADays.end(),
+                     [](const TDay& A, const TDay& B) { return A.Date < B.Date; });
 }
 
 template <class TDay>
@@ -83,6 +92,7 @@ std::vector<TScheduleDay> TPayrollRepository::GetSchedule(int32_t APersonId, TDa
         day.Date = date;
         day.Kind = ScheduleDayKindFromCode(IntField(*query, "rodzaj"));
     }
+    SortByDay(days);
     return days;
 }
 
@@ -104,6 +114,7 @@ std::vector<TWorkRecordDay> TPayrollRepository::GetWorkRecords(int32_t APersonId
         ReadAuditColumns(*query, record);
         record.Date = date;
     }
+    SortByDay(records);
     return records;
 }
 

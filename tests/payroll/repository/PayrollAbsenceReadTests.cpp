@@ -132,13 +132,15 @@ TEST_F(PayrollAbsenceRead, AWindowGivesTheRowsOfTheWholeListThatShareADayWithIt)
     AddAbsence(kowal, D(2025, 2, 25), D(2025, 3, 10));
     AddNamedPerson("Obca", "Ola", 2);
     Exec(Format(
-        "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) VALUES (1, %d, "
+        "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) VALUES (1, "
+        "%d, "
         "1, '2025-04-02 08:00:00', '2025-04-03 16:30:00', 0), (1, %d, 1, '2025-04-07', '2025-04-08', 0)",
         kowal, nowak));
     // Another program may store a day as a Julian day number: 2460800.5 is 2025-05-05.
-    Exec(Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
-                "VALUES (1, %d, 1, 2460800.5, 2460800.5, 0)",
-                kowal));
+    Exec(
+        Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
+               "VALUES (1, %d, 1, 2460800.5, 2460800.5, 0)",
+               kowal));
 
     const auto inWindow = [&](int32_t APerson, TDate AFrom, TDate ATo) {
         std::vector<int32_t> ids;
@@ -188,12 +190,19 @@ TEST_F(PayrollAbsenceRead, AWindowGivesTheWholeListsRowsInEveryStoredForm) {
     const int32_t nowak = AddNamedPerson("Nowak", "Jan");
     const TDate base = D(2025, 3, 10);
     const int periods[][2] = {{-5, -3}, {-4, -1}, {-2, 0}, {0, 0}, {-1, 1}, {0, 2}, {1, 4}, {3, 5}};
-    for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms())
-        for (const auto& period : periods)
-            Exec(Format(
-                "INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
-                "VALUES (1, %d, 1, %s, %s, 0)",
-                nowak, form.Literal(base + period[0]), form.Literal(base + period[1])));
+    // Each form for both days, and every pair the table's check of the order lets in (a number sorts before
+    // a text, so a start that is a number may end on a text, never the other way round).
+    for (const DateForms::TStoredDateForm& start : DateForms::StoredDateForms())
+        for (const DateForms::TStoredDateForm& end : DateForms::StoredDateForms()) {
+            const bool numberBeforeText = start.Literal(base)[0] != '\'' && end.Literal(base)[0] == '\'';
+            if (&start != &end && !numberBeforeText) continue;
+            for (const auto& period : periods)
+                Exec(
+                    Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, "
+                           "wersja) "
+                           "VALUES (1, %d, 1, %s, %s, 0)",
+                           nowak, start.Literal(base + period[0]), end.Literal(base + period[1])));
+        }
     for (int32_t person : {0, nowak}) {
         const std::vector<TAbsence> all = Payroll->GetAbsences(1, person, 0, 0);
         for (int first = -6; first <= 6; ++first)

@@ -2,6 +2,7 @@
 // indicators: the checks and their texts writing nothing, what is stored, the approved month of a changed
 // day, the recalculation from the year of the change and the approved-results guard rolling a change back.
 #include "PayrollWriteDb.h"
+#include "platform/db/StoredDateForms.h"
 
 namespace {
 
@@ -216,6 +217,41 @@ TEST_F(WorkTimeWrites, AWorkRecordReplacesItsDayAndComesBackAsStored) {
     Reads->DeleteWorkRecord(person, D(2025, 4, 1) + 0.9);
     EXPECT_TRUE(Reads->GetWorkRecords(person, D(2025, 4, 1), D(2025, 4, 1)).empty());
     Reads->DeleteWorkRecord(person, D(2025, 4, 1));  // none: nothing to do
+}
+
+// A day another program stored in any form SQLite holds is the day the reads find, so a schedule or a
+// record saved over it replaces it, and the days beside it stay.
+TEST_F(WorkTimeWrites, ASavedDayReplacesTheDayStoredInAnyForm) {
+    Time = EncodeDateTime(2025, 3, 1, 9, 0, 0, 0);
+    const int person = Person();
+    EmploymentContract(person, {D(2025, 1, 1)});
+    const TDate day = D(2025, 3, 10);
+    for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms()) {
+        SCOPED_TRACE(form.Name);
+        Exec("DELETE FROM harmonogram_dzien");
+        Exec("DELETE FROM ewidencja_dzien");
+        for (TDate stored : {day - 1, day, day + 1}) {
+            Exec(
+                Format("INSERT INTO harmonogram_dzien (id_firma, id_umowa_wykonawca, data, rodzaj, poczatek, "
+                       "minuty) VALUES (1, %d, %s, 1, 0, 480)",
+                       person, form.Literal(stored)));
+            Exec(
+                Format("INSERT INTO ewidencja_dzien (id_firma, id_umowa_wykonawca, data, poczatek, minuty) "
+                       "VALUES (1, %d, %s, 0, 480)",
+                       person, form.Literal(stored)));
+        }
+
+        Reads->SaveSchedule(1, person, day, day, {Work(day, 600, 300)}, "anna");
+        EXPECT_EQ(StoredDays(person), "[09.03.25 1 0 480  ][10.03.25 1 600 300  anna][11.03.25 1 0 480  ]");
+
+        TWorkRecordDay record = Record(person, day, 600, 300);
+        Reads->SaveWorkRecord(record, "anna");
+        EXPECT_EQ(record.Minutes, 300);
+        const std::vector<TWorkRecordDay> records = Reads->GetWorkRecords(person, day - 1, day + 1);
+        ASSERT_EQ(records.size(), 3u);
+        EXPECT_EQ(records[1].Id, record.Id);
+        EXPECT_EQ(records[1].StartMinute, 600);
+    }
 }
 
 TEST_F(WorkTimeWrites, AChangeRecalculatesTheOpenItemsFromTheYearOfItsDay) {
