@@ -118,19 +118,23 @@ load.end()
 
 flood = Flood(["127.0.0.%d" % n for n in range(10, 74)], 4, "f")
 time.sleep(WARM_UP)
-times, statuses = [], []
+times, statuses, checks = [], [], []
 started, sent_before = time.monotonic(), flood.sent
 for i in range(probes):
+    before = flood.sent
     status, seconds, _ = sign_in("demo", PASSWORD, "127.0.1.%d" % (i + 1))
     statuses.append(status)
     times.append(seconds)
+    checks.append(flood.sent - before)
 print("64 addresses x 4 connections pouring unknown-login sign-ins: a fresh address's sign-in (%d, one at a time):"
       % probes)
 rate = (flood.sent - sent_before) / (time.monotonic() - started)
 print("  p50 %.2f s, p99 %.2f s, max %.2f s (goal: p99 at most 3 s on 8 cores); answers %s"
       % (percentile(times, 50), percentile(times, 99), max(times), sorted(set(statuses))))
-# The wait in checks, whatever the machine's speed: about one per other waiting address at most.
-print("  p99 x the flood's sign-ins meanwhile (%.1f/s) = %.0f checks (64 addresses wait besides it)"
-      % (rate, percentile(times, 99) * rate))
+# The wait in checks, whatever the machine's speed: about one per other waiting address at most. Counted
+# during each probe: on a shared machine the rate swings several times over within a run, so the p99
+# time times the run's mean rate can be far from what the slowest probe waited for.
+print("  the flood's sign-ins answered during each probe (%.1f/s on average): p50 %d, p99 %d, max %d checks "
+      "(64 addresses wait besides it)" % (rate, percentile(checks, 50), percentile(checks, 99), max(checks)))
 office("under the 64-address flood", "127.0.2.2")
 flood.end()
