@@ -2,14 +2,17 @@
 // HTTPS as over HTTP, and a descriptor limit that many idle clients would otherwise use up.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/DateTime.h"
 #include "core/Json.h"
 #include "e2e/E2ePortalApi.h"
 #include "platform/httpapi/RawHttpClient.h"
+#include "platform/httpapi/RawTlsClient.h"
 #include "platform/netsh/TestCertificate.h"
 
 namespace {
@@ -125,10 +128,13 @@ protected:
         ASSERT_EQ(bind.ExitCode, 0) << bind.Output;
     }
 
-    std::unique_ptr<TProgram> Start(const std::string& scheme) {
-        auto server = std::make_unique<TProgram>(
-            std::vector<std::string>{ServerExe(), "/konsola", "/" + scheme, "/port=" + std::to_string(Port),
-                                     "/polaczenia=" + Connections});
+    // With `stackBytes` its threads' stacks are that large (0: the system's).
+    std::unique_ptr<TProgram> Start(const std::string& scheme, size_t stackBytes = 0) {
+        std::vector<std::string> command{ServerExe(), "/konsola", "/" + scheme, "/port=" + std::to_string(Port),
+                                         "/polaczenia=" + Connections};
+        if (stackBytes)
+            command.insert(command.begin(), {"/usr/bin/prlimit", "--stack=" + std::to_string(stackBytes), "--"});
+        auto server = std::make_unique<TProgram>(command);
         EXPECT_TRUE(server->WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server->Output();
         return server;
     }
@@ -209,6 +215,85 @@ TEST_F(ConsoleTransportOverTls, WebFilesAndALongApiAnswerArriveOverHttpsAsOverHt
     }
     EXPECT_EQ(secure[1].Body, ReadText(std::string(QUILL_TEST_DATA) + "/../web/app.js"));
     EXPECT_GT(secure[3].Body.size(), 65536u);
+}
+
+// Thousands of TLS records of one byte each, in one burst, make one request: a sign-in whose body comes
+// so (the right password and a wrong one), a GET whose headers do. Each is answered as it would be in one
+// record, and the connection then serves the next request sent whole; over plain HTTP the same bytes go
+// out one send each. The server runs on stacks of 1 MiB: one that read the next record from within the
+// last one's completion went a frame deeper with every record and ran out of stack (of 8 MiB too, with
+// the sign-in).
+TEST_F(ConsoleTransportOverTls, RequestsInOneByteRecordsAreAnsweredAsInOne) {
+    const std::string padding(6000, ' ');
+    const auto signIn = [&](const std::string& password) {
+        const std::string body = "{\"login\":\"pracownik\"," + padding + "\"haslo\":\"" + password + "\"}";
+        return "POST /api/v1/logowanie HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+               "Content-Length: " +
+               std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    const std::string getStyle =
+        "GET /app.css HTTP/1.1\r\nHost: localhost\r\nX-Wypelnienie: " + std::string(6000, 'w') + "\r\n\r\n";
+    const std::string style = ReadText(std::string(QUILL_TEST_DATA) + "/../web/app.css");
+    struct Request {
+        std::string Bytes;
+        int Status;
+    } requests[] = {{signIn(DemoEmployeePassword), 200}, {signIn("zle-haslo"), 401}, {getStyle, 200}};
+    struct Case {
+        const char* Name;
+        int Version;         // 0: plain HTTP
+        const char* Suites;  // TLS 1.2's
+    } cases[] = {
+        {"TLS 1.3", TLS1_3_VERSION, nullptr},
+        {"TLS 1.2 with ChaCha20-Poly1305", TLS1_2_VERSION, "ECDHE-ECDSA-CHACHA20-POLY1305"},
+        {"plain HTTP", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string scheme = c.Version ? "https" : "http";
+        auto server = Start(scheme, 1 << 20);
+        std::unique_ptr<TRawConnection> client;
+        std::function<bool(const std::string&)> sendInBytes;
+        if (c.Version) {
+            auto tls = std::make_unique<rawhttp::TPumpedTls>(Port, c.Version, CaFile(scheme), false);
+            if (c.Suites) {
+                ASSERT_TRUE(tls->OfferOnly(c.Suites));
+            }
+            ASSERT_TRUE(tls->Handshake()) << c.Name;
+            if (c.Suites) {
+                EXPECT_EQ(tls->Suite(), c.Suites);
+            }
+            sendInBytes = [pumped = tls.get()](const std::string& bytes) {
+                if (!pumped->QueueByteRecords(bytes)) return false;
+                pumped->Flush();  // all the records at once
+                return true;
+            };
+            client = std::move(tls);
+        } else {
+            client = std::make_unique<TRawConnection>(Port);
+            const int one = 1;
+            setsockopt(client->Fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            sendInBytes = [fd = client->Fd()](const std::string& bytes) {
+                for (char byte : bytes)
+                    if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return false;
+                return true;
+            };
+        }
+        for (const Request& request : requests) {
+            ASSERT_TRUE(sendInBytes(request.Bytes)) << c.Name;
+            const rawhttp::TAnswer answer = client->ReadAnswer();
+            ASSERT_TRUE(answer.Ok) << c.Name << ": " << request.Bytes.substr(0, 30) << "\n" << server->Output();
+            EXPECT_EQ(answer.Status, request.Status) << c.Name << ": " << request.Bytes.substr(0, 30);
+            if (request.Bytes == getStyle) {
+                EXPECT_TRUE(answer.Body == style) << c.Name;
+            }
+        }
+        ASSERT_TRUE(client->Send("GET /app.css HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        const rawhttp::TAnswer next = client->ReadAnswer();
+        EXPECT_EQ(next.Status, 200) << c.Name;
+        EXPECT_TRUE(next.Body == style) << c.Name;
+        client.reset();
+        server->CloseInput();
+        EXPECT_EQ(server->WaitExit(), 0) << c.Name << "\n" << server->Output();
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio/compose.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/buffer_traits.hpp>
@@ -196,13 +197,15 @@ private:
     struct TStepOp {
         TTlsStream& Stream;
         Step Work;
-        enum { Starting, Sending, Receiving } State = Starting;
+        enum { Starting, Sending, Receiving, Finishing } State = Starting;
+        boost::system::error_code Result{};  // while Finishing
 
         template <class Self>
         void operator()(Self& self, boost::system::error_code error = {}, size_t bytes = 0) {
+            if (State == Finishing) return Work.Complete(self, Result);
             TTlsSession* session = Stream.FSession.get();
-            if (!session) return Work.Complete(self, boost::asio::error::not_connected);
-            if (error) return Work.Complete(self, error);
+            if (!session) return Finish(self, boost::asio::error::not_connected);
+            if (error) return Finish(self, error);
             if (State == Sending) session->Sent();
             if (State == Receiving) {
                 session->Feed(session->Landing().data(), bytes);
@@ -216,16 +219,27 @@ private:
             }
             switch (step) {
                 case TStep::Done:
-                    return Work.Complete(self, {});
+                    return Finish(self, {});
                 case TStep::NeedInput:
                     State = Receiving;
                     return Stream.FNext.async_read_some(boost::asio::buffer(session->Landing()),
                                                         std::move(self));
                 case TStep::Closed:
-                    return Work.Complete(self, boost::asio::error::eof);
+                    return Finish(self, boost::asio::error::eof);
                 case TStep::Failed:
-                    return Work.Complete(self, session->Error());
+                    return Finish(self, session->Error());
             }
+        }
+
+        // A step done with what the session held already (records of a burst, one byte each, say) would
+        // call the handler inside the call that began it, and a caller that reads again from there would
+        // go one frame deeper with every record: such an end goes through the executor, as Asio's own do.
+        template <class Self>
+        void Finish(Self& self, boost::system::error_code result) {
+            if (State != Starting) return Work.Complete(self, result);
+            State = Finishing;
+            Result = result;
+            boost::asio::post(Stream.FNext.get_executor(), std::move(self));
         }
     };
 

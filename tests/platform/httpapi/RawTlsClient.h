@@ -130,6 +130,16 @@ public:
         size_t written = 0;
         return SSL_write_ex(FSsl, bytes.data(), bytes.size(), &written) == 1;
     }
+    // The same with a record for every byte.
+    bool QueueByteRecords(const std::string& bytes) {
+        for (char byte : bytes)
+            if (!Queue(std::string(1, byte))) return false;
+        return true;
+    }
+
+    // The TLS 1.2 suites offered (OpenSSL's names), before the handshake.
+    bool OfferOnly(const char* suites) { return SSL_set_cipher_list(FSsl, suites) == 1; }
+    std::string Suite() const { return SSL_get_cipher_name(FSsl); }
 
     SSL* Ssl() { return FSsl; }
     // Key updates the server has sent so far.
