@@ -114,6 +114,7 @@ bool InstallService(const TQuillmereConfig& AConfig, std::string& AMessage,
         }
     }
     AManager.SetDescription(QuillmereServiceName, Description(AConfig));
+    AManager.SetRestartOnFailure(QuillmereServiceName);  // a service made before restarts were asked for
     // The delete commands clear what an earlier install left and may fail harmlessly.
     std::string failures;
     for (const std::string& command : NetshInstallCommands(AConfig))

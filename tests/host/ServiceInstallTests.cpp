@@ -40,6 +40,9 @@ public:
         Description = description;
         return Record("describe " + name, {});
     }
+    TServiceResult SetRestartOnFailure(const std::string& name) override {
+        return Record("restart-on-failure " + name, {});
+    }
     TServiceResult StartService(const std::string& name) override {
         return Record("start " + name, StartResult);
     }
@@ -102,7 +105,8 @@ TEST_F(ServiceInstall, CreatesStartsAndBindsTheCertificate) {
     ASSERT_TRUE(Install());
     EXPECT_EQ(Message, Installed());
     EXPECT_EQ(Manager.Calls, (Strings{"open", "exists ZEQQuillmere", "create ZEQQuillmere",
-                                      "describe ZEQQuillmere", "start ZEQQuillmere"}));
+                                      "describe ZEQQuillmere", "restart-on-failure ZEQQuillmere",
+                                      "start ZEQQuillmere"}));
     EXPECT_EQ(Manager.Created.DisplayName, "ZEQ Velmora - serwer");
     EXPECT_EQ(Manager.Created.ExecutablePath, ExeFileName());
     EXPECT_EQ(Manager.Created.ProgramData, Data.Path);
@@ -147,7 +151,8 @@ TEST_F(ServiceInstall, ReusesARunningServiceAndListsFailedCommands) {
     CommandCode = 1;
     EXPECT_FALSE(Install());
     EXPECT_EQ(Manager.Calls,
-              (Strings{"open", "exists ZEQQuillmere", "describe ZEQQuillmere", "start ZEQQuillmere"}));
+              (Strings{"open", "exists ZEQQuillmere", "describe ZEQQuillmere", "restart-on-failure ZEQQuillmere",
+                       "start ZEQQuillmere"}));
     EXPECT_EQ(Message,
               Installed() +
                   "\r\nUsługa nie uruchomiła się: Uruchomione jest już wystąpienie usługi - szczegóły w "

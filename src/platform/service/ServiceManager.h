@@ -40,6 +40,9 @@ public:
     // Creates the service with automatic start; fails with 1073 when it exists.
     virtual TServiceResult CreateService(const TServiceEntry& AEntry) = 0;
     virtual TServiceResult SetDescription(const std::string& AName, const std::string& ADescription) = 0;
+    // Has the service started again shortly after it ends by a failure (a crash included); a restart
+    // policy the service has already is kept.
+    virtual TServiceResult SetRestartOnFailure(const std::string& AName) = 0;
     // Starts the service; fails with 1056 when it already runs.
     virtual TServiceResult StartService(const std::string& AName) = 0;
     // Asks the service to stop without waiting for it.

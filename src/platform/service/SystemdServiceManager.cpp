@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 
 #include "core/Exception.h"
 #include "core/FileUtils.h"
@@ -53,13 +54,17 @@ std::string QuotedWord(std::string_view text) {
     return out + "\"";
 }
 
+// The portal is not left down until someone starts it by hand; a unit whose start keeps failing is still
+// stopped by systemd's own limit on restarts.
+constexpr const char* RestartLines = "Restart=on-failure\nRestartSec=5\n";
+
 std::string UnitText(const TServiceEntry& e) {
     std::string text =
         "# " + LineValue(e.DisplayName) + "\n[Unit]\nDescription=" + LineValue(e.Description) +
         "\nWants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n" +
         "ExecStart=" + QuotedWord(e.ExecutablePath) + "\n" +
         // systemd's soft limit of 1024 descriptors would let a few hundred idle clients lock others out.
-        "LimitNOFILE=65536\n";
+        "LimitNOFILE=65536\n" + RestartLines;
     if (e.ProgramData) text += "Environment=" + QuotedWord("ProgramData=" + *e.ProgramData) + "\n";
     return text + "\n[Install]\nWantedBy=multi-user.target\n";
 }
@@ -79,6 +84,30 @@ std::string WithDescription(const std::string& unit, const std::string& descript
             return JoinStrings(lines, "\n");
         }
     return "[Unit]\n" + line + "\n" + unit;
+}
+
+// Adds RestartLines at the end of the [Service] section (with one when there is none) unless a Restart=
+// line is there already; "" when nothing is to change.
+std::string WithRestart(const std::string& unit) {
+    std::vector<std::string> lines = SplitString(unit, '\n');
+    size_t section = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (StartsText("Restart=", TrimLeft(lines[i]))) return "";
+        if (section == lines.size() && SameText(Trim(lines[i]), "[Service]")) section = i;
+    }
+    std::string added(RestartLines);
+    added.pop_back();  // JoinStrings puts the line end
+    size_t at = lines.size();
+    if (section == lines.size()) {
+        added = "[Service]\n" + added;
+        if (!lines.empty() && lines.back().empty()) --at;  // before the text's last line end
+    } else {
+        at = section + 1;
+        while (at < lines.size() && !StartsText("[", TrimLeft(lines[at]))) ++at;
+        while (at > section + 1 && Trim(lines[at - 1]).empty()) --at;  // above the blank lines
+    }
+    lines.insert(lines.begin() + long(at), added);
+    return JoinStrings(lines, "\n");
 }
 
 TServiceResult FileFailure(int error) {
@@ -113,17 +142,11 @@ public:
     }
 
     TServiceResult SetDescription(const std::string& name, const std::string& description) override {
-        const std::string path = UnitPath(name);
-        if (!FileExists(path)) return TServiceResult::Failure(1060);
-        std::string unit;
-        try {
-            unit = ReadFileBytes(path);
-        } catch (const EInOutError& e) {
-            return FileFailure(e.Code());
-        }
-        if (const int error = TryWriteFileAtomic(path, WithDescription(unit, description), 0644))
-            return FileFailure(error);
-        return Systemctl({"daemon-reload"});
+        return EditUnit(name, [&](const std::string& unit) { return WithDescription(unit, description); });
+    }
+
+    TServiceResult SetRestartOnFailure(const std::string& name) override {
+        return EditUnit(name, WithRestart);
     }
 
     TServiceResult StartService(const std::string& name) override {
@@ -146,6 +169,22 @@ public:
     }
 
 private:
+    // Writes the unit as `edit` makes it ("": left as it is) and has systemd read it again.
+    TServiceResult EditUnit(const std::string& name, const std::function<std::string(const std::string&)>& edit) {
+        const std::string path = UnitPath(name);
+        if (!FileExists(path)) return TServiceResult::Failure(1060);
+        std::string unit;
+        try {
+            unit = ReadFileBytes(path);
+        } catch (const EInOutError& e) {
+            return FileFailure(e.Code());
+        }
+        const std::string edited = edit(unit);
+        if (edited.empty()) return TServiceResult::Success();
+        if (const int error = TryWriteFileAtomic(path, edited, 0644)) return FileFailure(error);
+        return Systemctl({"daemon-reload"});
+    }
+
     static std::string UnitName(const std::string& name) { return name + ".service"; }
     std::string UnitPath(const std::string& name) const {
         return JoinPath(FLayout.UnitFolder, UnitName(name));

@@ -70,7 +70,8 @@ TEST_F(SystemdManager, CreatesAnEnabledNotifyUnit) {
     EXPECT_EQ(Unit(),
               "# Quill - serwer\n[Unit]\nDescription=Serwer (100%% zdalnie) - C:\\ \n"
               "Wants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n"
-              "ExecStart=\"/opt/ZEQ Soft/Quill$1\"\nLimitNOFILE=65536\nEnvironment=\"ProgramData=/srv/dane \\\"x\\\" $HOME\"\n\n"
+              "ExecStart=\"/opt/ZEQ Soft/Quill$1\"\nLimitNOFILE=65536\nRestart=on-failure\nRestartSec=5\n"
+              "Environment=\"ProgramData=/srv/dane \\\"x\\\" $HOME\"\n\n"
               "[Install]\nWantedBy=multi-user.target\n");
     struct stat st {};
     stat(JoinPath(Layout.UnitFolder, "QuillSvc.service").c_str(), &st);
@@ -99,6 +100,7 @@ TEST_F(SystemdManager, SystemdAcceptsTheUnitsAsWritten) {
     WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"),
                     "[Unit]\nDescription=old\n[Service]\nType=notify\nExecStart=/bin/true\n");
     ASSERT_TRUE(Manager->SetDescription("QuillSvc", "Serwer - C:\\").Ok());
+    ASSERT_TRUE(Manager->SetRestartOnFailure("QuillSvc").Ok());
     EXPECT_EQ(verify(), 0) << Unit();
 }
 
@@ -118,6 +120,35 @@ TEST_F(SystemdManager, DescriptionChangesOnlyItsOwnLine) {
     EXPECT_EQ(Unit(), "[Unit]\nDescription=new - 50%%\n\n[Service]\nExecStart=/usr/local/bin/q --own\n");
     EXPECT_EQ(Calls(), std::vector<std::string>{"daemon-reload"});
     EXPECT_EQ(Manager->SetDescription("Other", "x").Code, 1060);
+}
+
+// A unit written before restarts were asked for gets them at the end of its [Service] section; one that
+// names a restart policy of its own keeps it, and is not rewritten.
+TEST_F(SystemdManager, AnExistingUnitIsMadeToRestartOnFailure) {
+    const std::string older =
+        "# Quill - serwer\n[Unit]\nDescription=old\n\n[Service]\nType=notify\nExecStart=/bin/true\n"
+        "LimitNOFILE=65536\n\n[Install]\nWantedBy=multi-user.target\n";
+    struct Case {
+        std::string Before, After;
+    } cases[] = {
+        {older,
+         "# Quill - serwer\n[Unit]\nDescription=old\n\n[Service]\nType=notify\nExecStart=/bin/true\n"
+         "LimitNOFILE=65536\nRestart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n"},
+        {"[Unit]\nDescription=old\n[Service]\nExecStart=/bin/true",
+         "[Unit]\nDescription=old\n[Service]\nExecStart=/bin/true\nRestart=on-failure\nRestartSec=5"},
+        {"[Service]\nExecStart=/bin/true\nRestart=always\n", ""},
+    };
+    for (const Case& c : cases) {
+        WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"), c.Before);
+        Calls();
+        ASSERT_TRUE(Manager->SetRestartOnFailure("QuillSvc").Ok());
+        const std::string after = c.After.empty() ? c.Before : c.After;
+        EXPECT_EQ(Unit(), after);
+        EXPECT_EQ(Calls(), c.After.empty() ? std::vector<std::string>{} : std::vector<std::string>{"daemon-reload"});
+        ASSERT_TRUE(Manager->SetRestartOnFailure("QuillSvc").Ok());  // a second install changes nothing
+        EXPECT_EQ(Unit(), after);
+    }
+    EXPECT_EQ(Manager->SetRestartOnFailure("Other").Code, 1060);
 }
 
 TEST_F(SystemdManager, StartsOnlyAStoppedService) {
