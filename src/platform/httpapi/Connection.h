@@ -207,7 +207,11 @@ private:
         request.RemoteAddress = FRemote;
         request.Secure = IsTls;
         std::string host = !url.Host.empty() ? url.Host : request.KnownHeaders[SlotHost];
-        FQueue = FListener->Route(HostOnly(host), request.CookedPath);
+        bool closing = false;
+        FQueue = FListener->Route(HostOnly(host), request.CookedPath, &closing);
+        // A stop removes the prefixes before it closes their queue: what comes in between is answered
+        // as the closed queue would answer it.
+        if (!FQueue && closing) return AnswerAndClose(503, "Service Unavailable");
         if (!FQueue) return AnswerAndClose(404, "Not Found", !FParser->is_done() || !FParser->keep_alive());
         FRequest.Context.Head = FParser->Method() == bhttp::verb::head;
         FRequest.Context.KeepAlive = FParser->keep_alive();

@@ -74,16 +74,23 @@ uint32_t TEngine::Initialize() {
     return NoError;
 }
 
+// The queues close before their prefixes go, so that a request caught by the stop is answered 503 by
+// its closed queue, never 404 for want of a prefix.
 void TEngine::Terminate() {
     std::vector<std::shared_ptr<TRequestQueue>> queues;
     {
         std::lock_guard lock(FMutex);
         if (FUsers == 0 || --FUsers > 0) return;
-        while (!FPrefixes.empty()) Unregister(FPrefixes.begin());
         for (auto& [handle, queue] : FQueues) queues.push_back(queue);
         FQueues.clear();
     }
     for (auto& queue : queues) queue->Close();
+    {
+        std::lock_guard lock(FMutex);
+        // Initialised again meanwhile, a new user's prefixes would be on queues made since.
+        for (auto it = FPrefixes.begin(); it != FPrefixes.end();)
+            FQueues.count(it->second.Queue) ? void(++it) : Unregister(it++);
+    }
     StopThreads();
 }
 
@@ -118,10 +125,11 @@ void TEngine::CloseRequestQueue(TQueueHandle queue) {
         if (found == FQueues.end()) return;
         closed = found->second;
         FQueues.erase(found);
-        for (auto it = FPrefixes.begin(); it != FPrefixes.end();)
-            it->second.Queue == queue ? Unregister(it++) : void(++it);
     }
-    closed->Close();
+    closed->Close();  // before its prefixes go, as at Terminate
+    std::lock_guard lock(FMutex);
+    for (auto it = FPrefixes.begin(); it != FPrefixes.end();)
+        it->second.Queue == queue ? Unregister(it++) : void(++it);
 }
 
 std::shared_ptr<TRequestQueue> TEngine::FindQueue(TQueueHandle queue) {

@@ -214,11 +214,16 @@ void TListener::AddRoute(const TUrlPrefix& prefix, std::shared_ptr<TRequestQueue
 bool TListener::RemoveRoute(const std::string& key) {
     std::lock_guard lock(FMutex);
     std::erase_if(FRoutes, [&](const TRoute& route) { return route.Key == key; });
+    // Closed from here on, under the same lock: a request routed after this is told the server stops,
+    // not that its address is unknown.
+    if (FRoutes.empty()) FClosed = true;
     return !FRoutes.empty();
 }
 
-std::shared_ptr<TRequestQueue> TListener::Route(const std::string& host, const std::string& path) {
+std::shared_ptr<TRequestQueue> TListener::Route(const std::string& host, const std::string& path,
+                                                bool* closing) {
     std::lock_guard lock(FMutex);
+    if (closing) *closing = FClosed;
     for (THostKind kind : {THostKind::Strong, THostKind::Named, THostKind::Weak}) {
         const TRoute* best = nullptr;
         for (const TRoute& route : FRoutes) {

@@ -37,11 +37,13 @@ public:
     TConnectionTable& Connections() { return FConnections; }
 
     void AddRoute(const TUrlPrefix& prefix, std::shared_ptr<TRequestQueue> queue);
-    // Returns whether any route is left.
+    // Returns whether any route is left; with none left the listener is closing.
     bool RemoveRoute(const std::string& key);
     // The queue of the prefix that takes this host and path: "+" first, then named hosts, then "*";
-    // within each the longest path. Null when none.
-    std::shared_ptr<TRequestQueue> Route(const std::string& host, const std::string& path);
+    // within each the longest path. Null when none; `closing`, when given, then says whether that is
+    // because the listener is closing.
+    std::shared_ptr<TRequestQueue> Route(const std::string& host, const std::string& path,
+                                         bool* closing = nullptr);
 
     uint64_t Register(std::weak_ptr<IConnection> connection);
     void Unregister(uint64_t id);

@@ -1,5 +1,6 @@
 // What a connection kept alive holds while it waits for its next request: none of the storage of the
-// answer it sent or of the request it read, over plain HTTP and over TLS.
+// answer it sent or of the request it read, over plain HTTP and over TLS; and what its next request hears
+// when the server stops meanwhile.
 #include <gtest/gtest.h>
 
 #include <boost/asio/executor_work_guard.hpp>
@@ -118,6 +119,32 @@ TEST_F(KeptConnection, HoldsNoneOfALargeAnswerOrRequestWhileItWaits) {
             client.reset();
             WaitUntilNoConnection();
         }
+    }
+}
+
+// A stop takes the prefixes away before it closes their queue: the next request on a kept connection that
+// comes in between hears that the server is unavailable (as from the closed queue), not that its address
+// is unknown, and the connection ends.
+TEST_F(KeptConnection, ARequestCaughtByAStopIsAnsweredUnavailable) {
+    for (int version : {0, TLS1_3_VERSION}) {
+        std::unique_ptr<TRawConnection> client;
+        if (version == 0) {
+            client = std::make_unique<TRawConnection>(FPlain->Port());
+        } else {
+            auto tls = std::make_unique<TTlsConnection>(FTls.Port(), version, FTls.CaFile());
+            ASSERT_TRUE(tls->Ready());
+            client = std::move(tls);
+        }
+        const std::string get = "GET /size/3 HTTP/1.1\r\nHost: h\r\n\r\n";
+        ASSERT_TRUE(client->Send(get));
+        ASSERT_EQ(client->ReadAnswer().Status, 200);
+        TUrlPrefix prefix;
+        ASSERT_TRUE(ParseUrlPrefix(version ? "https://+:0/" : "http://+:0/", prefix));
+        EXPECT_FALSE((version ? FSecure : FPlain)->RemoveRoute(prefix.Key()));  // the stop's first step
+        ASSERT_TRUE(client->Send(get));
+        const rawhttp::TAnswer answer = client->ReadAnswer();
+        EXPECT_EQ(answer.Status, 503) << version;
+        EXPECT_TRUE(client->ClosedByServer()) << version;
     }
 }
 
