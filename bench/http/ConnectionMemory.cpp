@@ -1,7 +1,8 @@
 // Resident memory of the HTTP layer per connection held open: silent ones (connected, never a byte), idle
 // ones (kept alive after a short answer, after the portal's page and its files, after a 1 MiB answer),
-// over plain HTTP and over TLS, and TLS handshakes stalled after a hello's header under a 32 MiB
-// connection budget, each kind against a server in a child process of its own; the peak during the burst
+// over plain HTTP and over TLS, and TLS handshakes stalled under a 32 MiB connection budget (after a
+// hello's header; after a whole hello, or one the server asks again for, in a record of 16,384 bytes of
+// which 16,000 came), each kind against a server in a child process of its own; the peak during the burst
 // and the resident size 3 s and 5 s after it has closed, against the figure before it. Not a timed test:
 // it prints figures and the goals beside them.
 //
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "core/FileUtils.h"
+#include "platform/httpapi/ClientHellos.h"
 #include "platform/httpapi/ConnectionTable.h"
 #include "platform/httpapi/HttpApi.h"
 #include "platform/httpapi/MachineStore.h"
@@ -299,6 +301,18 @@ int main(int argc, char** argv) {
         {"TLS, idle after a 1 MiB answer", true, {{"/mega"}, {}}, mega, 0, {}},
         {"TLS, hello of 131,392 announced, 32 MiB", true, {{}, HelloHeader(131392)}, count, 32, {}},
         {"TLS, hello of 16,384 announced, 32 MiB", true, {{}, HelloHeader(16384)}, count, 32, {}},
+        {"TLS, hello, then most of a record, 32 MiB",
+         true,
+         {{}, rawhttp::OpenSslClientHello(TLS1_3_VERSION) + rawhttp::RecordStart('\x17', 16384, 16000)},
+         count,
+         32,
+         {}},
+        {"TLS, retry asked, then most of a hello, 32 MiB",
+         true,
+         {{}, rawhttp::HelloAskingForARetry() + rawhttp::RecordStart('\x16', 16384, 16000)},
+         count,
+         32,
+         {}},
     };
     std::printf("%zu connections a burst (%zu with 1 MiB answers), each kind against a server of its own\n",
                 count, mega);
@@ -354,7 +368,7 @@ int main(int argc, char** argv) {
     for (int i : {5, 6})
         std::printf("%zu %s: +%.1f MiB (goal: at most 30)\n", mega, cases[i].Name,
                     cases[i].Figures.PerConnectionKiB * double(mega) / 1024.0);
-    for (int i : {7, 8})
+    for (int i : {7, 8, 9, 10})
         std::printf(
             "%s: peak +%.1f MiB (goal: at most 48, 1.5 times the budget), +%.1f MiB 5 s after they "
             "closed (goal: at most 64)\n",

@@ -1,8 +1,8 @@
 // The real server's HTTP transport as a client sees it: its built-in web files, the same answers over
 // HTTPS as over HTTP, and a descriptor limit that many idle clients would otherwise use up.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/resource.h>
 
 #include <functional>
@@ -130,10 +130,11 @@ protected:
 
     // With `stackBytes` its threads' stacks are that large (0: the system's).
     std::unique_ptr<TProgram> Start(const std::string& scheme, size_t stackBytes = 0) {
-        std::vector<std::string> command{ServerExe(), "/konsola", "/" + scheme, "/port=" + std::to_string(Port),
-                                         "/polaczenia=" + Connections};
+        std::vector<std::string> command{ServerExe(), "/konsola", "/" + scheme,
+                                         "/port=" + std::to_string(Port), "/polaczenia=" + Connections};
         if (stackBytes)
-            command.insert(command.begin(), {"/usr/bin/prlimit", "--stack=" + std::to_string(stackBytes), "--"});
+            command.insert(command.begin(),
+                           {"/usr/bin/prlimit", "--stack=" + std::to_string(stackBytes), "--"});
         auto server = std::make_unique<TProgram>(command);
         EXPECT_TRUE(server->WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server->Output();
         return server;
@@ -280,7 +281,8 @@ TEST_F(ConsoleTransportOverTls, RequestsInOneByteRecordsAreAnsweredAsInOne) {
         for (const Request& request : requests) {
             ASSERT_TRUE(sendInBytes(request.Bytes)) << c.Name;
             const rawhttp::TAnswer answer = client->ReadAnswer();
-            ASSERT_TRUE(answer.Ok) << c.Name << ": " << request.Bytes.substr(0, 30) << "\n" << server->Output();
+            ASSERT_TRUE(answer.Ok) << c.Name << ": " << request.Bytes.substr(0, 30) << "\n"
+                                   << server->Output();
             EXPECT_EQ(answer.Status, request.Status) << c.Name << ": " << request.Bytes.substr(0, 30);
             if (request.Bytes == getStyle) {
                 EXPECT_TRUE(answer.Body == style) << c.Name;

@@ -104,9 +104,9 @@ TEST_F(ServiceInstall, CreatesStartsAndBindsTheCertificate) {
     Config.Port = 8444;
     ASSERT_TRUE(Install());
     EXPECT_EQ(Message, Installed());
-    EXPECT_EQ(Manager.Calls, (Strings{"open", "exists ZEQQuillmere", "create ZEQQuillmere",
-                                      "describe ZEQQuillmere", "restart-on-failure ZEQQuillmere",
-                                      "start ZEQQuillmere"}));
+    EXPECT_EQ(Manager.Calls,
+              (Strings{"open", "exists ZEQQuillmere", "create ZEQQuillmere", "describe ZEQQuillmere",
+                       "restart-on-failure ZEQQuillmere", "start ZEQQuillmere"}));
     EXPECT_EQ(Manager.Created.DisplayName, "ZEQ Velmora - serwer");
     EXPECT_EQ(Manager.Created.ExecutablePath, ExeFileName());
     EXPECT_EQ(Manager.Created.ProgramData, Data.Path);
@@ -150,9 +150,8 @@ TEST_F(ServiceInstall, ReusesARunningServiceAndListsFailedCommands) {
     Manager.StartResult = TServiceResult::Failure(1056);
     CommandCode = 1;
     EXPECT_FALSE(Install());
-    EXPECT_EQ(Manager.Calls,
-              (Strings{"open", "exists ZEQQuillmere", "describe ZEQQuillmere", "restart-on-failure ZEQQuillmere",
-                       "start ZEQQuillmere"}));
+    EXPECT_EQ(Manager.Calls, (Strings{"open", "exists ZEQQuillmere", "describe ZEQQuillmere",
+                                      "restart-on-failure ZEQQuillmere", "start ZEQQuillmere"}));
     EXPECT_EQ(Message,
               Installed() +
                   "\r\nUsługa nie uruchomiła się: Uruchomione jest już wystąpienie usługi - szczegóły w "

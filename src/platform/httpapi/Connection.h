@@ -124,22 +124,35 @@ private:
                                          case TFirstBytes::HelloTooLarge:
                                              return self->Abort();
                                          case TFirstBytes::Tls:
-                                             return self->Handshake(announced);
+                                             return self->Handshake();
                                      }
                                  });
     }
 
-    // Until the handshake is done the hello is charged twice as announced: OpenSSL holds the message it
-    // assembles and, beside it, the record the message arrives in.
-    void Handshake(size_t announced) {
-        if (!FListener->Grow(FRegistration, TlsConnectionBytes + 2 * announced)) return Abort();
+    // Until the handshake is done the connection is charged what the TLS library holds for it then, the
+    // hello, a second one and a record half received included: before the session is made, and again
+    // each time the handshake waits for the client. Past the budget the connections idle longest make room,
+    // or this one goes.
+    void Handshake() {
+        if (!HoldDuringHandshake(TTlsSession::HandshakeBytes(FBuffer.size()))) return Abort();
         FStream.Start(FBuffer.data());
         FBuffer.clear();
-        FStream.async_handshake([self = this->shared_from_this()](beast::error_code error) {
-            if (error) return self->Abort();
-            self->FListener->Connections().Charge(self->FRegistration, TlsConnectionBytes);
-            self->ReadHeader();
-        });
+        FStream.async_handshake(
+            // Called within the handshake, whose handler holds the connection.
+            [this](size_t held) {
+                if (!HoldDuringHandshake(held)) Abort();
+            },
+            [self = this->shared_from_this()](beast::error_code error) {
+                if (error) return self->Abort();
+                self->FListener->Connections().Charge(self->FRegistration, TlsConnectionBytes);
+                self->ReadHeader();
+            });
+    }
+
+    bool HoldDuringHandshake(size_t held) {
+        const size_t bytes = TlsConnectionBytes + held;
+        FHeldWhileIdle.store(bytes, std::memory_order_relaxed);
+        return FListener->Grow(FRegistration, bytes);
     }
 
     // Someone typed http:// for this port: a word they can read beats a connection closed without one.

@@ -21,7 +21,8 @@ public:
     // From any thread: closes the connection when it still has no request in progress.
     virtual void Evict() = 0;
     // From any thread: the bytes of the connection's own buffers when it last began to wait for a
-    // request.
+    // request; during a TLS handshake, what it is charged with as the handshake last waited for the
+    // client.
     virtual size_t HeldBytes() const = 0;
 };
 

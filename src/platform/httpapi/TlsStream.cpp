@@ -169,6 +169,11 @@ int TTlsSession::BioWrite(BIO* bio, const char* in, int size) {
     return size;
 }
 
+size_t TTlsSession::HandshakeBytes() const {
+    const bool recordUnderWay = FSsl && SSL_has_pending(FSsl);
+    return HeldBytes() + HandshakeMessageBytes + (recordUnderWay ? RecordBufferBytes : 0);
+}
+
 void TTlsSession::Sent() {
     std::string().swap(FOut);
 }

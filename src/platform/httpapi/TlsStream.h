@@ -24,6 +24,14 @@ namespace httpapi {
 // as soon as a hello's header announced it. This is one whole record's worth.
 constexpr size_t LargestClientHello = 16384;
 
+// OpenSSL's buffers (bench/http measures what a stalled handshake holds): the one for handshake
+// messages is made at a record's size as the handshake begins and grows only for a message larger than
+// that, which LargestClientHello keeps a hello from being; its buffers grow by a third beyond what is
+// asked. The one for a record is a record's worth with room for encryption's overhead, held while a
+// record is half received (SSL_MODE_RELEASE_BUFFERS gives it back between records).
+constexpr size_t HandshakeMessageBytes = (LargestClientHello + 4 + 3) / 3 * 4;
+constexpr size_t RecordBufferBytes = 16384 + 512;
+
 // What a client's first bytes on a TLS port are, read before any TLS state is made for them.
 enum class TFirstBytes {
     NeedMore,       // the hello's header is not all there yet
@@ -84,6 +92,14 @@ public:
     void TakeWaiting(boost::asio::ip::tcp::socket& socket);
     // The storage of the bytes received and of those to be sent.
     size_t HeldBytes() const { return FIn.capacity() + FOut.capacity(); }
+    // What a session in its handshake holds beside the state of any session: HeldBytes, OpenSSL's buffer
+    // for handshake messages, and its buffer for a record while one is half received.
+    size_t HandshakeBytes() const;
+    // The same before the session is made with the first bytes of a client, `firstBytes` of them: a
+    // record of the hello is under way.
+    static constexpr size_t HandshakeBytes(size_t firstBytes) {
+        return firstBytes + HandshakeMessageBytes + RecordBufferBytes;
+    }
 
 private:
     static int BioRead(BIO* bio, char* out, int size);
@@ -122,10 +138,13 @@ public:
         FSession->Feed(static_cast<const char*>(firstBytes.data()), firstBytes.size());
     }
 
-    template <class Handler>
-    auto async_handshake(Handler&& handler) {
+    // `onWait(bytes)` is called each time the handshake waits for the client, with what the session's
+    // handshake holds then (TTlsSession::HandshakeBytes).
+    template <class OnWait, class Handler>
+    auto async_handshake(OnWait onWait, Handler&& handler) {
         return boost::asio::async_compose<Handler, void(boost::system::error_code)>(
-            TStepOp<THandshakeStep>{*this, THandshakeStep{}}, handler, FNext);
+            TStepOp<THandshakeStep<OnWait>>{*this, THandshakeStep<OnWait>{std::move(onWait)}}, handler,
+            FNext);
     }
 
     template <class MutableBuffers, class Handler>
@@ -145,8 +164,11 @@ private:
     // One write takes at most this much of the caller's bytes, so that what waits to be sent stays small.
     static constexpr size_t WriteChunk = 65536;
 
+    template <class OnWait>
     struct THandshakeStep {
+        OnWait Waits;
         TStep Run(TTlsSession& session) { return session.Handshake(); }
+        void Waiting(const TTlsSession& session) { Waits(session.HandshakeBytes()); }
         template <class Self>
         void Complete(Self& self, boost::system::error_code error) {
             self.complete(error);
@@ -163,6 +185,7 @@ private:
                 if (buffer.size() > 0) return session.Read(buffer.data(), buffer.size(), Read);
             return TStep::Done;  // nothing asked for
         }
+        void Waiting(const TTlsSession&) {}
         template <class Self>
         void Complete(Self& self, boost::system::error_code error) {
             self.complete(error, Read);
@@ -186,6 +209,7 @@ private:
             }
             return TStep::Done;
         }
+        void Waiting(const TTlsSession&) {}
         template <class Self>
         void Complete(Self& self, boost::system::error_code error) {
             self.complete(error, error ? 0 : Written);
@@ -222,6 +246,7 @@ private:
                     return Finish(self, {});
                 case TStep::NeedInput:
                     State = Receiving;
+                    Work.Waiting(*session);
                     return Stream.FNext.async_read_some(boost::asio::buffer(session->Landing()),
                                                         std::move(self));
                 case TStep::Closed:

@@ -170,7 +170,8 @@ public:
 
 private:
     // Writes the unit as `edit` makes it ("": left as it is) and has systemd read it again.
-    TServiceResult EditUnit(const std::string& name, const std::function<std::string(const std::string&)>& edit) {
+    TServiceResult EditUnit(const std::string& name,
+                            const std::function<std::string(const std::string&)>& edit) {
         const std::string path = UnitPath(name);
         if (!FileExists(path)) return TServiceResult::Failure(1060);
         std::string unit;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/httpapi/ClientHellos.h"
 #include "platform/httpapi/ConnectionTable.h"
 #include "platform/httpapi/HttpApi.h"
 #include "platform/httpapi/RawTlsClient.h"
@@ -169,15 +170,20 @@ bool StillOpen(TRawConnection& connection) {
     return poll(&fd, 1, 200) == 0;
 }
 
-// A budget just short of a TLS connection and two plain ones: two silent TLS connections fit beside a
-// third, because they hold no session; when the third shakes hands, its session takes the room of the
-// one idle longest.
+// What a TLS connection is charged as its handshake begins, beside the bytes of the client's hello.
+constexpr size_t HandshakeRoom() {
+    return TlsConnectionBytes + TTlsSession::HandshakeBytes(0);
+}
+
+// A budget just short of a TLS handshake and two plain connections: two silent TLS connections fit
+// beside a third, because they hold no session; when the third shakes hands, its session takes the room
+// of the one idle longest.
 class ConnectionBudget : public AnswerDelivery {
 protected:
     void SetUp() override {
         TLimits limits;
         limits.IoThreads = 1;  // connections join the table in the order they were accepted
-        limits.MaxConnectionBytes = TlsConnectionBytes + 2 * PlainConnectionBytes - 1;
+        limits.MaxConnectionBytes = HandshakeRoom() + 2 * PlainConnectionBytes - 1;
         Open(limits);
     }
 };
@@ -192,22 +198,31 @@ TEST_F(ConnectionBudget, SilentTlsConnectionsHoldNoSessionAndTheIdleLongestMakes
     EXPECT_TRUE(first.ClosedByServer());
     EXPECT_TRUE(StillOpen(second));
 
-    // At the budget a new connection takes the room of the one idle longest too, as at the cap.
-    TRawConnection plain(FPlainPort);
-    ASSERT_TRUE(plain.Send("GET /size/1 HTTP/1.1\r\nHost: h\r\n\r\n"));
-    EXPECT_EQ(plain.ReadAnswer().Body, BodyOf(1));
+    // At the budget a new connection takes the room of the one idle longest too, as at the cap: the
+    // handshake done, the session holds less, and the budget is reached with as many plain ones.
+    const size_t fitting =
+        (HandshakeRoom() - TlsConnectionBytes + PlainConnectionBytes - 1) / PlainConnectionBytes;
+    std::vector<std::unique_ptr<TRawConnection>> plain;
+    for (size_t i = 0; i <= fitting; ++i) {
+        plain.push_back(std::make_unique<TRawConnection>(FPlainPort));
+        ASSERT_TRUE(plain.back()->Send("GET /size/1 HTTP/1.1\r\nHost: h\r\n\r\n"));
+        EXPECT_EQ(plain.back()->ReadAnswer().Body, BodyOf(1));
+        if (i < fitting) {
+            EXPECT_TRUE(StillOpen(second)) << i;
+        }
+    }
     EXPECT_TRUE(second.ClosedByServer());
     EXPECT_TRUE(StillOpen(*speaking));
 }
 
-// Six silent connections fill a budget that leaves a new TLS session room beside one of them only: the
+// Six silent connections fill a budget that leaves a new TLS handshake room beside one of them only: the
 // new session closes as many of those idle longest as it takes, in one go, and no more.
 class ConnectionBudgetForOneSession : public AnswerDelivery {
 protected:
     void SetUp() override {
         TLimits limits;
         limits.IoThreads = 1;
-        limits.MaxConnectionBytes = TlsConnectionBytes + PlainConnectionBytes + 4096;  // a hello's room
+        limits.MaxConnectionBytes = HandshakeRoom() + PlainConnectionBytes + 4096;  // a hello's room
         Open(limits);
     }
 };
@@ -268,36 +283,20 @@ TEST_F(AnswerDelivery, AHelloAnnouncedTooLargeIsRefusedAtOnce) {
 // A TLS 1.3 hello that offers no key share is asked to come again (HelloRetryRequest): the second hello
 // is held to the same bound as the first, with or without the dummy change_cipher_spec record before it.
 TEST_F(AnswerDelivery, ASecondHelloAnnouncedTooLargeIsRefusedAsTheFirst) {
-    const auto bytes16 = [](size_t value) { return std::string{char(value >> 8), char(value & 0xFF)}; };
-    const auto record = [&](char type, const std::string& body) {
-        return std::string{type, '\x03', '\x03'} + bytes16(body.size()) + body;
-    };
-    const auto extension = [&](int type, const std::string& body) {
-        return bytes16(type) + bytes16(body.size()) + body;
-    };
-    const std::string extensions =
-        extension(43, std::string("\x02\x03\x04", 3)) +                   // TLS 1.3 only
-        extension(10, bytes16(4) + std::string("\x00\x1d\x00\x17", 4)) +  // X25519, P-256
-        extension(13, bytes16(4) + std::string("\x04\x03\x08\x04", 4)) +  // ECDSA, RSA-PSS with SHA-256
-        extension(51, bytes16(0));                                        // no key share: retry asked
-    const std::string hello = std::string("\x03\x03", 2) + std::string(32, 'r') + '\x20' +
-                              std::string(32, 's') + bytes16(2) + std::string("\x13\x01", 2) +
-                              std::string("\x01\x00", 2) + bytes16(extensions.size()) + extensions;
-    const auto helloHeader = [](size_t announced) {
-        return std::string{'\x01', char(announced >> 16), char((announced >> 8) & 0xFF),
-                           char(announced & 0xFF)};
-    };
-    const std::string first = record('\x16', helloHeader(hello.size()) + hello);
-    const std::string changeCipherSpec = record('\x14', "\x01");
+    using rawhttp::HelloHeader, rawhttp::TlsRecord;
+    const std::string first = rawhttp::HelloAskingForARetry();
+    const std::string changeCipherSpec = TlsRecord('\x14', "\x01");
     struct Case {
         const char* Name;
         std::string Bytes;
         bool Refused;
     } cases[] = {
-        {"the largest hello OpenSSL takes", first + record('\x16', helloHeader(131392)), true},
-        {"after a change_cipher_spec", first + changeCipherSpec + record('\x16', helloHeader(131392)), true},
-        {"one byte past the bound", first + record('\x16', helloHeader(LargestClientHello + 1)), true},
-        {"at the bound", first + changeCipherSpec + record('\x16', helloHeader(LargestClientHello)), false},
+        {"the largest hello OpenSSL takes", first + TlsRecord('\x16', HelloHeader(131392)), true},
+        {"after a change_cipher_spec", first + changeCipherSpec + TlsRecord('\x16', HelloHeader(131392)),
+         true},
+        {"one byte past the bound", first + TlsRecord('\x16', HelloHeader(LargestClientHello + 1)), true},
+        {"at the bound", first + changeCipherSpec + TlsRecord('\x16', HelloHeader(LargestClientHello)),
+         false},
     };
     for (const Case& c : cases) {
         TRawConnection client(FTls.Port(), false, 1);

@@ -1,7 +1,8 @@
 // What a connection kept alive holds while it waits for its next request: none of the storage of the
-// answer it sent or of the request it read, over plain HTTP and over TLS; and what its next request hears
-// when the server stops meanwhile.
+// answer it sent or of the request it read, over plain HTTP and over TLS; what its next request hears
+// when the server stops meanwhile; and what a TLS handshake the client stalls holds and is charged.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "platform/httpapi/ClientHellos.h"
 #include "platform/httpapi/Listener.h"
 #include "platform/httpapi/RawTlsClient.h"
 #include "platform/httpapi/RequestQueue.h"
@@ -145,6 +147,74 @@ TEST_F(KeptConnection, ARequestCaughtByAStopIsAnsweredUnavailable) {
         const rawhttp::TAnswer answer = client->ReadAnswer();
         EXPECT_EQ(answer.Status, 503) << version;
         EXPECT_TRUE(client->ClosedByServer()) << version;
+    }
+}
+
+// A sanitizer's allocator keeps its own books, which malloc's statistics do not show.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool SanitizerAllocates = true;
+#else
+constexpr bool SanitizerAllocates = false;
+#endif
+
+// The bytes the process has taken from malloc and not given back, every thread's included.
+size_t AllocatedBytes() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Handshakes stalled where the TLS library holds most beside its session: in a record of which most has
+// come (its record buffer, about 16 KiB, is full of it, and its buffer for handshake messages is made),
+// after a whole hello and after a hello the server asked again for. What the stall added to the process
+// for each connection is within what the connection tells it holds, which is what it is charged.
+TEST_F(KeptConnection, AStalledHandshakeIsChargedWhatItHolds) {
+    constexpr size_t Count = 40;
+    struct Case {
+        const char* Name;
+        std::string Bytes;
+    } cases[] = {
+        {"a hello, then most of a record",
+         rawhttp::OpenSslClientHello(TLS1_3_VERSION) + rawhttp::RecordStart('\x17', 16384, 16000)},
+        {"a hello asked again for, then most of the second",
+         rawhttp::HelloAskingForARetry() + rawhttp::RecordStart('\x16', 16384, 16000)},
+    };
+    const auto heldByAll = [this] {
+        size_t held = 0;
+        for (const auto& connection : FTable.Of(FSecure.get())) held += connection->HeldBytes();
+        return held;
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<TRawConnection>> clients;
+        for (size_t i = 0; i < Count; ++i) clients.push_back(std::make_unique<TRawConnection>(FTls.Port()));
+        for (auto until = std::chrono::steady_clock::now() + 10s;
+             FTable.Count() < Count && std::chrono::steady_clock::now() < until;)
+            std::this_thread::sleep_for(5ms);
+        ASSERT_EQ(FTable.Count(), Count) << c.Name;
+        std::this_thread::sleep_for(100ms);  // their first reads are posted
+        const size_t before = AllocatedBytes();
+        for (auto& client : clients) ASSERT_TRUE(client->Send(c.Bytes)) << c.Name;
+        // Settled: every connection waits with its stall told, and nothing changes any more.
+        size_t held = 0, allocated = 0;
+        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+            std::this_thread::sleep_for(200ms);
+            const size_t heldNow = heldByAll(), allocatedNow = AllocatedBytes();
+            const bool told = [&] {
+                for (const auto& connection : FTable.Of(FSecure.get()))
+                    if (connection->HeldBytes() == 0) return false;
+                return true;
+            }();
+            if (told && heldNow == held && allocatedNow == allocated) break;
+            held = heldNow;
+            allocated = allocatedNow;
+        }
+        EXPECT_EQ(FTable.Bytes(), held) << c.Name;  // the budget counts what they tell
+        if (!SanitizerAllocates) {
+            const size_t added = (allocated - std::min(allocated, before)) / Count;
+            EXPECT_GT(added, 32768u) << c.Name;  // the stall is where it should be: both buffers are made
+            EXPECT_LE(added, held / Count) << c.Name;
+        }
+        clients.clear();
+        WaitUntilNoConnection();
     }
 }
 

@@ -144,7 +144,8 @@ TEST_F(SystemdManager, AnExistingUnitIsMadeToRestartOnFailure) {
         ASSERT_TRUE(Manager->SetRestartOnFailure("QuillSvc").Ok());
         const std::string after = c.After.empty() ? c.Before : c.After;
         EXPECT_EQ(Unit(), after);
-        EXPECT_EQ(Calls(), c.After.empty() ? std::vector<std::string>{} : std::vector<std::string>{"daemon-reload"});
+        EXPECT_EQ(Calls(),
+                  c.After.empty() ? std::vector<std::string>{} : std::vector<std::string>{"daemon-reload"});
         ASSERT_TRUE(Manager->SetRestartOnFailure("QuillSvc").Ok());  // a second install changes nothing
         EXPECT_EQ(Unit(), after);
     }
