@@ -75,6 +75,14 @@ protected:
             std::this_thread::sleep_for(5ms);
     }
 
+    // A client of the plain listener (`version` 0) or of the TLS one with that version, handshaken.
+    std::unique_ptr<TRawConnection> Connect(int version) {
+        if (version == 0) return std::make_unique<TRawConnection>(FPlain->Port());
+        auto tls = std::make_unique<TTlsConnection>(FTls.Port(), version, FTls.CaFile());
+        EXPECT_TRUE(tls->Ready()) << version;
+        return tls;
+    }
+
     // What the one connection on the listener held when it last began to wait for a request.
     size_t HeldByTheConnection(TListener& listener) {
         const auto live = FTable.Of(&listener);
@@ -100,14 +108,7 @@ TEST_F(KeptConnection, HoldsNoneOfALargeAnswerOrRequestWhileItWaits) {
         std::string(MiB, 'q');
     for (int version : {0, TLS1_2_VERSION, TLS1_3_VERSION}) {
         for (const std::string& large : {bigAnswer, bigRequest}) {
-            std::unique_ptr<TRawConnection> client;
-            if (version == 0) {
-                client = std::make_unique<TRawConnection>(FPlain->Port());
-            } else {
-                auto tls = std::make_unique<TTlsConnection>(FTls.Port(), version, FTls.CaFile());
-                ASSERT_TRUE(tls->Ready());
-                client = std::move(tls);
-            }
+            std::unique_ptr<TRawConnection> client = Connect(version);
             const std::string what = std::string(version == 0                ? "plain"
                                                  : version == TLS1_2_VERSION ? "TLS 1.2"
                                                                              : "TLS 1.3") +
@@ -129,14 +130,7 @@ TEST_F(KeptConnection, HoldsNoneOfALargeAnswerOrRequestWhileItWaits) {
 // is unknown, and the connection ends.
 TEST_F(KeptConnection, ARequestCaughtByAStopIsAnsweredUnavailable) {
     for (int version : {0, TLS1_3_VERSION}) {
-        std::unique_ptr<TRawConnection> client;
-        if (version == 0) {
-            client = std::make_unique<TRawConnection>(FPlain->Port());
-        } else {
-            auto tls = std::make_unique<TTlsConnection>(FTls.Port(), version, FTls.CaFile());
-            ASSERT_TRUE(tls->Ready());
-            client = std::move(tls);
-        }
+        std::unique_ptr<TRawConnection> client = Connect(version);
         const std::string get = "GET /size/3 HTTP/1.1\r\nHost: h\r\n\r\n";
         ASSERT_TRUE(client->Send(get));
         ASSERT_EQ(client->ReadAnswer().Status, 200);
