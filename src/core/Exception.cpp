@@ -31,6 +31,8 @@ std::string SysErrorMessage(int code) {
             return "Określona usługa już istnieje.";
         case 1229:
             return "Podjęto próbę wykonania operacji na nieistniejącym połączeniu sieciowym.";
+        case 1312:  // the HTTP layer's code for a certificate without its own private key
+            return "Brak klucza prywatnego certyfikatu albo klucz nie pasuje do certyfikatu.";
         default:
             return "Błąd systemu o kodzie " + std::to_string(code) + ".";
     }

@@ -22,6 +22,7 @@
 #include "payroll/model/uIndicatorService.h"
 #include "payroll/repository/uPayrollRepository.h"
 #include "platform/httpapi/HttpApi.h"
+#include "platform/httpapi/TlsContext.h"
 #include "platform/mail/CdoMail.h"
 #include "portal/uMervishPortalApi.h"
 #include "portal/uMervishPortalPasswordWork.h"
@@ -171,7 +172,15 @@ void TQuillmereRuntime::StartGuarded(const TDbConnectionParams& AParams) {
         FServer->Start();
     } catch (const EHuxHttpSysError& e) {
         std::string message = e.Message();
-        if (FConfig.Https)
+        // The binding is sound then: what needs mending is the certificate's file, which the hint names.
+        const std::string keyFault = FConfig.Https && e.ErrorCode() == httpapi::ErrorCertificateKey
+                                         ? httpapi::BoundCertificateKeyFault(FConfig.Port)
+                                         : "";
+        if (!keyFault.empty())
+            message += " Certyfikat HTTPS: " + keyFault +
+                       " - zapisz w tym pliku łańcuch certyfikatu i jego własny klucz prywatny "
+                       "(cat fullchain.pem privkey.pem).";
+        else if (FConfig.Https)
             message +=
                 " Sprawdź powiązanie certyfikatu HTTPS z portem (Quillmere.exe /instaluj "
                 "/certyfikat=<odcisk> jako "

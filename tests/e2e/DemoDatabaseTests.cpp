@@ -52,6 +52,7 @@ protected:
         return users.Authenticate("demo", password, user) == lrSuccess;
     }
 
+    THermeticEnvironment Environment;  // the tool and the server keep to the test's own folders
     TTempDir Folder;
     std::string File = Folder.File("demo.db");
     TdmDatabase Db;

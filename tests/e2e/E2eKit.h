@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -303,31 +304,41 @@ private:
     std::string FPath;
 };
 
-// The process environment of a hermetic run: ProgramData and the machine store in a temporary folder
-// (children inherit it), no service manager socket.
+// The process environment of a hermetic run: ProgramData, the machine store and the home folder in a
+// temporary folder (children inherit it), no service manager socket; the earlier values come back after.
 class THermeticEnvironment {
 public:
     THermeticEnvironment() {
-        setenv("ProgramData", ProgramData().c_str(), 1);
-        setenv("ZEQ_MACHINE_ROOT", MachineStore().c_str(), 1);
-        unsetenv("NOTIFY_SOCKET");
+        Set("ProgramData", ProgramData());
+        Set("ZEQ_MACHINE_ROOT", MachineStore());
+        Set("HOME", Home());
+        std::filesystem::create_directory(Home());
+        Set("NOTIFY_SOCKET", std::nullopt);
     }
     ~THermeticEnvironment() {
-        unsetenv("ProgramData");
-        unsetenv("ZEQ_MACHINE_ROOT");
+        for (const auto& [name, value] : FSaved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
     }
     THermeticEnvironment(const THermeticEnvironment&) = delete;
     THermeticEnvironment& operator=(const THermeticEnvironment&) = delete;
 
     std::string ProgramData() const { return FRoot.File("data"); }
     std::string MachineStore() const { return FRoot.File("machine"); }
+    std::string Home() const { return FRoot.File("home"); }
     std::string Work(const std::string& name) const { return FRoot.File(name); }
     std::string ServerFolder() const { return ProgramData() + "/ZEQ Software/Quillmere"; }
     std::string IniFile() const { return ServerFolder() + "/Quillmere.ini"; }
     std::string Log() const { return ReadText(ServerFolder() + "/Quillmere.log"); }
 
 private:
+    void Set(const std::string& name, const std::optional<std::string>& value) {
+        const char* earlier = getenv(name.c_str());
+        FSaved.emplace_back(name, earlier ? std::optional<std::string>(earlier) : std::nullopt);
+        value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+
     TTempDir FRoot;
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
 };
 
 // A plain-text connections file whose default connection "Demo" is the SQLite file; AOptions are

@@ -124,4 +124,47 @@ TEST_F(HttpsSetUpRun, AKeyFileOthersMayReadIsNamedInTheLogAtStart) {
     }
 }
 
+// The likely slip at renewal: the new chain put together with the old key. The helper refuses to bind
+// it, naming the file and the key; a bound file whose key was swapped later stops the start with the same
+// words (on the console and in the log), not as a fault of the address.
+TEST_F(HttpsSetUpRun, ACertificateFileWithAnotherCertificatesKeyIsNamedByTheHelperAndAtStart) {
+    const std::string thumbprint = StoreCompanyCertificate();
+    Shell(
+        "openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj /CN=localhost "
+        "-keyout new-privkey.pem -out new.csr 2>/dev/null\n"
+        "openssl x509 -req -in new.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 "
+        "-extfile server.ext -out new.crt 2>/dev/null\n"
+        "cat new.crt ca.crt > fullchain.pem\n"
+        "thumbprint=$(openssl x509 -in fullchain.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')\n"
+        "cat fullchain.pem privkey.pem > \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
+        "chmod 600 \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
+        "echo $thumbprint > thumbprint\n");
+    std::string renewed = ReadText(Env.Work("thumbprint"));
+    renewed.pop_back();
+    const auto bind = [&](const std::string& hash) {
+        return RunProgram({NetshExe(), "http", "add", "sslcert", "ipport=0.0.0.0:" + std::to_string(Port),
+                           "certhash=" + hash, "appid=" + std::string(AppId)});
+    };
+    const TRunResult refused = bind(renewed);
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Output, "Dodawanie certyfikatu SSL nie powiodło się: klucz prywatny w pliku " +
+                                  Env.MachineStore() + "/certs/" + renewed + ".pem nie pasuje do certyfikatu o odcisku " +
+                                  renewed + ".\n");
+
+    const TRunResult bound = bind(thumbprint);
+    ASSERT_EQ(bound.ExitCode, 0) << bound.Output;
+    const std::string file = Env.MachineStore() + "/certs/" + thumbprint + ".pem";
+    Shell("cat server.crt ca.crt new-privkey.pem > '" + file + "'");
+    const TRunResult start = RunProgram(Console(), "\n");
+    EXPECT_EQ(start.ExitCode, 1);
+    const std::string fault = "Nie można nasłuchiwać na adresie https://+:" + std::to_string(Port) +
+                              "/: Brak klucza prywatnego certyfikatu albo klucz nie pasuje do certyfikatu (kod 1312) "
+                              "Certyfikat HTTPS: klucz prywatny w pliku " +
+                              file + " nie pasuje do certyfikatu o odcisku " + thumbprint +
+                              " - zapisz w tym pliku łańcuch certyfikatu i jego własny klucz prywatny "
+                              "(cat fullchain.pem privkey.pem).";
+    EXPECT_EQ(start.Output, "Velmora nie uruchomił się: " + fault + "\r\n");
+    EXPECT_NE(Env.Log().find("Velmora nie uruchomił się: " + fault), std::string::npos) << Env.Log();
+}
+
 }  // namespace

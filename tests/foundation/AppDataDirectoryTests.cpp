@@ -58,6 +58,7 @@ protected:
             ::unsetenv(name);
         }
         ::setenv("ProgramData", (Dir + "/common").c_str(), 1);
+        ::setenv("ZEQ_MACHINE_ROOT", (Dir + "/machine").c_str(), 1);  // no uninstall entries of this machine
         Calls = std::make_shared<TFakeCalls>();
         SetFileCalls(Calls);
         ForgetRunningProgramDecision();

@@ -163,6 +163,7 @@ TEST(ConnectionsFile, NamesAndTheDesktopProgramsFiles) {
     EXPECT_EQ(TDbConnectionConfig::LocateFile("/srv/inny.dat"), "/srv/inny.dat");
     TempDir dir;
     setenv("ProgramData", dir.Path.c_str(), 1);
+    setenv("ZEQ_MACHINE_ROOT", (dir.Path + "/machine").c_str(), 1);  // no uninstall entries of this machine
     // The accounting program sits beside the server, so its file is found there; the same file named
     // through the folder is listed once.
     const FileBesideServer file;
@@ -171,6 +172,7 @@ TEST(ConnectionsFile, NamesAndTheDesktopProgramsFiles) {
     EXPECT_EQ(std::count(found.begin(), found.end(), ExpandFileName(beside)), 1);
     EXPECT_EQ(AccountingConnectionFiles(ExeFolder()), (std::vector<std::string>{ExpandFileName(beside)}));
     EXPECT_TRUE(AccountingConnectionFiles(dir.Path).empty());
+    unsetenv("ZEQ_MACHINE_ROOT");
     unsetenv("ProgramData");
 }
 

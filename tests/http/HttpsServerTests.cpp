@@ -124,18 +124,25 @@ TEST_F(HttpsServerTest, StartFailsWithoutBindingOrCertificate) {
     }
 }
 
-TEST_F(HttpsServerTest, CertificateFileWithAMismatchedKeyIsRefused) {
+// Told apart from a fault of the address: the binding is sound, the certificate's file is not.
+TEST_F(HttpsServerTest, CertificateFileWithAMismatchedOrNoKeyIsRefused) {
     const std::string otherKey = FWork.Path() + "/other.pem";
     ASSERT_EQ(std::system(("openssl genrsa -out " + otherKey + " 2048 2>/dev/null").c_str()), 0);
     const std::string file = FStore.Path() + "/certs/" + FThumbprint + ".pem";
-    WriteFileAtomic(file, ReadFileBytes(FCertFile) + ReadFileBytes(otherKey), 0600);
     Bind(FThumbprint);
-    THuxHttpSysServer server({FPrefix}, FRecorder.Handler());
-    try {
-        server.Start();
-        FAIL();
-    } catch (const EHuxHttpSysError& e) {
-        EXPECT_EQ(e.ErrorCode(), 87u);
+    for (const std::string& key : {ReadFileBytes(otherKey), std::string()}) {
+        WriteFileAtomic(file, ReadFileBytes(FCertFile) + key, 0600);
+        THuxHttpSysServer server({FPrefix}, FRecorder.Handler());
+        try {
+            server.Start();
+            FAIL();
+        } catch (const EHuxHttpSysError& e) {
+            EXPECT_EQ(e.ErrorCode(), 1312u);
+            EXPECT_EQ(e.Message(), "Nie można nasłuchiwać na adresie " + FPrefix +
+                                       ": Brak klucza prywatnego certyfikatu albo klucz nie pasuje do certyfikatu "
+                                       "(kod 1312)");
+        }
+        EXPECT_FALSE(server.Active());
     }
 }
 

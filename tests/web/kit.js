@@ -127,13 +127,31 @@ function spawnSyncText(file, args, input) {
   return execFileSync(file, args, { input, encoding: 'utf8' });
 }
 
-function launchBrowser() {
-  return chromium.launch({
-    executablePath: '/usr/bin/chromium',
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
-      '--disable-sync', '--no-first-run', '--disable-quic']
+// Chromium with a home folder of its own in the temporary folder, removed when it closes: it keeps its
+// certificate database ($HOME/.pki), caches and settings there, never in the user's. Its profile is the
+// temporary one playwright makes for every launch (--user-data-dir, also removed at close).
+async function launchBrowser() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'quill-browser-'));
+  const env = Object.assign({}, process.env, {
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, '.config'),
+    XDG_CACHE_HOME: path.join(home, '.cache'),
+    XDG_DATA_HOME: path.join(home, '.local', 'share')
   });
+  try {
+    const browser = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      env,
+      args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+        '--disable-sync', '--no-first-run', '--disable-quic']
+    });
+    browser.on('disconnected', () => fs.rmSync(home, { recursive: true, force: true }));
+    return browser;
+  } catch (error) {
+    fs.rmSync(home, { recursive: true, force: true });
+    throw error;
+  }
 }
 
 // One server and one browser for the tests of a file: started before the first, stopped after the last.

@@ -27,6 +27,8 @@ constexpr uint32_t ErrorAlreadyExists = 183;       // the prefix is already regi
 constexpr uint32_t ErrorNotFound = 1168;           // the prefix is not registered on this queue
 constexpr uint32_t ErrorOperationAborted = 995;    // a receive was cancelled
 constexpr uint32_t ErrorConnectionInvalid = 1229;  // the request's connection has gone away
+constexpr uint32_t ErrorCertificateKey = 1312;     // the bound certificate's file lacks its own private key
+                                                   // (netsh's code for a certificate without its key)
 
 using TQueueHandle = uint64_t;  // 0 = none
 

@@ -1,5 +1,6 @@
 #include "platform/httpapi/MachineStore.h"
 
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -57,6 +58,11 @@ TX509Ptr FirstCertificate(const std::string& pem) {
     return TX509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr, &X509_free);
 }
 
+// Never asks for a password: a server has nobody to ask.
+int NoPassword(char*, int, int, void*) {
+    return -1;
+}
+
 }  // namespace
 
 bool IsThumbprint(std::string_view text) {
@@ -91,6 +97,24 @@ bool FindCertificate(std::string_view thumbprint, std::string& path) {
         return true;
     }
     return false;
+}
+
+std::string CertificateKeyFault(const std::string& path, const std::string& pem) {
+    TX509Ptr cert = FirstCertificate(pem);
+    if (!cert) return Format("plik %s nie zawiera certyfikatu w formacie PEM", path);
+    const std::string thumbprint = CertificateThumbprint(pem);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), &BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, NoPassword, nullptr) : nullptr, &EVP_PKEY_free);
+    std::string fault;
+    if (!key && pem.find("PRIVATE KEY-----") == std::string::npos)
+        fault = Format("plik %s nie zawiera klucza prywatnego certyfikatu o odcisku %s", path, thumbprint);
+    else if (!key)
+        fault = Format("klucza prywatnego w pliku %s nie można odczytać (zaszyfrowany hasłem albo uszkodzony)", path);
+    else if (X509_check_private_key(cert.get(), key.get()) != 1)
+        fault = Format("klucz prywatny w pliku %s nie pasuje do certyfikatu o odcisku %s", path, thumbprint);
+    ERR_clear_error();  // what OpenSSL noted on the way belongs to no later call
+    return fault;
 }
 
 std::string AddCertificate(const std::string& pem) {

@@ -26,6 +26,10 @@ bool IsThumbprint(std::string_view text);
 std::string CertificateThumbprint(const std::string& pem);
 // The file of the certificate with this thumbprint, when the store holds one whose leaf really has it.
 bool FindCertificate(std::string_view thumbprint, std::string& path);
+// What keeps the PEM text of the store file at APath from serving its leaf certificate: no private key,
+// a key that cannot be read (encrypted with a password, damaged) or a key of another certificate; the
+// text names the file and the key, without a closing full stop. Empty when the leaf's own key is there.
+std::string CertificateKeyFault(const std::string& path, const std::string& pem);
 // Stores PEM text (chain and key) under its leaf's thumbprint, which it returns.
 std::string AddCertificate(const std::string& pem);
 

@@ -38,6 +38,8 @@ uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& co
     } catch (const EInOutError&) {
         return ErrorFileNotFound;
     }
+    // Checked before OpenSSL loads the key, which could ask for a password on the console.
+    if (!machinestore::CertificateKeyFault(path, text).empty()) return ErrorCertificateKey;
     auto tls = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_server);
     boost::system::error_code error;
     tls->set_options(
@@ -55,6 +57,19 @@ uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& co
     WarnOfAKeyOthersCanReach(path);
     context = std::move(tls);
     return NoError;
+}
+
+std::string BoundCertificateKeyFault(int port) {
+    machinestore::TSslBinding binding;
+    std::string path;
+    if (!machinestore::FindSslBindingForPort(port, binding) ||
+        !machinestore::FindCertificate(binding.CertHash, path))
+        return "";
+    try {
+        return machinestore::CertificateKeyFault(path, ReadFileBytes(path));
+    } catch (const EInOutError&) {
+        return "";
+    }
 }
 
 }  // namespace httpapi

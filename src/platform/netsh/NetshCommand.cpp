@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/Exception.h"
+#include "core/FileUtils.h"
 #include "core/Format.h"
 #include "core/Text.h"
 #include "platform/httpapi/MachineStore.h"
@@ -107,6 +108,15 @@ void AddSslCert(const TParams& p) {
             Format("Dodawanie certyfikatu SSL nie powiodło się: w magazynie komputera nie ma "
                    "certyfikatu o odcisku %s.",
                    binding.CertHash));
+    // A file without the certificate's own key would be bound, and every HTTPS start would then fail.
+    std::string pem;
+    try {
+        pem = ReadFileBytes(path);
+    } catch (const EInOutError& error) {
+        throw ENetshError("Dodawanie certyfikatu SSL nie powiodło się: " + error.Message());
+    }
+    if (const std::string fault = machinestore::CertificateKeyFault(path, pem); !fault.empty())
+        throw ENetshError("Dodawanie certyfikatu SSL nie powiodło się: " + fault + ".");
     machinestore::TSslBinding existing;
     if (machinestore::FindSslBinding(binding.IpPort, existing))
         throw ENetshError(SystemFailure("Dodawanie certyfikatu SSL", 183));

@@ -15,8 +15,8 @@ namespace netsh {
 
 // Runs one command (the arguments after the program name). On success writes "OK." to AOut and
 // returns 0; otherwise writes a Polish message to AErr and returns 1, changing nothing: adding a
-// binding for a certificate the store does not hold, a second binding for an address, or deleting a
-// binding or rule that does not exist all fail.
+// binding for a certificate the store does not hold, or whose file lacks the certificate's own private
+// key, a second binding for an address, or deleting a binding or rule that does not exist all fail.
 int RunNetsh(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr);
 
 }  // namespace netsh

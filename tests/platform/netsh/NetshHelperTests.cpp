@@ -137,3 +137,51 @@ TEST_F(NetshHelper, RefusesMalformedCommandsAndChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(JoinPath(Root, "http")));
     EXPECT_FALSE(std::filesystem::exists(JoinPath(Root, "firewall")));
 }
+
+TEST_F(NetshHelper, BindsOnlyAStoreFileHoldingTheCertificatesOwnKey) {
+    const std::string thumbprint = StoreTestCertificate(Root, "quill-test");
+    ASSERT_FALSE(thumbprint.empty());
+    const std::string cert = ReadFileBytes(JoinPath(Root, "cert.pem"));
+    const std::string key = ReadFileBytes(JoinPath(Root, "key.pem"));
+    const std::string otherKey = JoinPath(Root, "other-key.pem"), lockedKey = JoinPath(Root, "locked-key.pem");
+    ASSERT_EQ(service::RunChildProcess({"/usr/bin/openssl", "genpkey", "-algorithm", "EC", "-pkeyopt",
+                                        "ec_paramgen_curve:prime256v1", "-out", otherKey},
+                                       60000),
+              0);
+    ASSERT_EQ(service::RunChildProcess({"/usr/bin/openssl", "pkey", "-in", JoinPath(Root, "key.pem"), "-aes256",
+                                        "-passout", "pass:tajne", "-out", lockedKey},
+                                       60000),
+              0);
+    const std::string file = JoinPath(Root, "certs/" + thumbprint + ".pem");
+    const std::string refused = "Dodawanie certyfikatu SSL nie powiodło się: ";
+    struct Case {
+        std::string Content;  // of the store file
+        std::string Error;    // empty: bound
+    } cases[] = {
+        {cert, refused + "plik " + file + " nie zawiera klucza prywatnego certyfikatu o odcisku " + thumbprint + "."},
+        {cert + ReadFileBytes(otherKey),
+         refused + "klucz prywatny w pliku " + file + " nie pasuje do certyfikatu o odcisku " + thumbprint + "."},
+        {ReadFileBytes(otherKey) + cert,
+         refused + "klucz prywatny w pliku " + file + " nie pasuje do certyfikatu o odcisku " + thumbprint + "."},
+        {cert + ReadFileBytes(lockedKey), refused + "klucza prywatnego w pliku " + file +
+                                              " nie można odczytać (zaszyfrowany hasłem albo uszkodzony)."},
+        {key + cert, ""},
+    };
+    for (const Case& c : cases) {
+        WriteFileAtomic(file, c.Content, 0600);
+        std::ostringstream out, err;
+        const int code = netsh::RunNetsh(
+            SplitString("http add sslcert ipport=0.0.0.0:8444 certhash=" + thumbprint + " appid=" + AppId, ' '), out,
+            err);
+        machinestore::TSslBinding binding;
+        if (c.Error.empty()) {
+            EXPECT_EQ(code, 0) << err.str();
+            EXPECT_EQ(out.str(), "OK.\n");
+            EXPECT_TRUE(HasBinding("0.0.0.0:8444", binding));
+        } else {
+            EXPECT_EQ(code, 1);
+            EXPECT_EQ(err.str(), c.Error + "\n");
+            EXPECT_FALSE(HasBinding("0.0.0.0:8444", binding)) << c.Error;
+        }
+    }
+}
