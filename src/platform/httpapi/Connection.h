@@ -295,8 +295,8 @@ private:
                 if (!self->ClientHasGone()) return;  // it sent more, so it is there
                 std::function<void()> gone = std::move(self->FGone);
                 self->FGone = nullptr;
+                if (gone) gone();  // first: once the socket closes, the report is on its way
                 self->Abort();
-                if (gone) gone();
             });
     }
 
