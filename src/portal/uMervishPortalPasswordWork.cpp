@@ -139,18 +139,19 @@ bool TMervishPortalPasswordPool::Withdraw(uint64_t APiece) {
     std::deque<TPiece>& pieces = queue->second;
     const auto piece = std::find_if(pieces.begin(), pieces.end(),
                                     [APiece](const TPiece& AEach) { return AEach.Arrival == APiece; });
-    const bool head = piece == pieces.begin(), last = std::next(piece) == pieces.end();
-    const uint64_t turn = piece->Turn;
+    const bool head = piece == pieces.begin();
     if (head) FNext.erase({piece->Turn, piece->Arrival, client});
+    // As if it had never been queued: each later piece of the client moves up to the turn before its own,
+    // and the client's next piece takes the last one's. Else a crowd behind one address whose clients give
+    // up would leave its remaining checks waiting out the turns of those gone.
+    uint64_t turn = piece->Turn;
+    for (auto later = std::next(piece); later != pieces.end(); ++later) std::swap(turn, later->Turn);
     pieces.erase(piece);
     if (head && !pieces.empty()) FNext.emplace(pieces.front().Turn, pieces.front().Arrival, client);
-    // The client's next piece takes the turn this one leaves, as if it had never been queued.
-    if (last) {
-        if (turn > FTurn)
-            FNextTurn[client] = turn;
-        else
-            FNextTurn.erase(client);
-    }
+    if (turn > FTurn)
+        FNextTurn[client] = turn;
+    else
+        FNextTurn.erase(client);
     if (pieces.empty()) FQueues.erase(queue);
     --FUnfinished;
     return true;

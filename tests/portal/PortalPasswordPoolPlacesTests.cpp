@@ -153,6 +153,36 @@ TEST(PortalPasswordPoolPlaces, ACheckTakenBackNeverRunsAndItsClientKeepsItsTurn)
     pool.Stop();
 }
 
+// Colleagues behind one address give up while their checks wait: the checks still waiting move up to
+// the turns of those gone, whichever gave up first, instead of waiting them out behind the other clients.
+TEST(PortalPasswordPoolPlaces, ChecksOfClientsThatWentGiveTheirTurnsToTheLaterOnes) {
+    for (const bool newestFirst : {false, true}) {
+        SCOPED_TRACE(newestFirst ? "newest gone first" : "oldest gone first");
+        THeldWorkers held;
+        TMervishPortalPasswordPoolOptions options;
+        options.Workers = 1;
+        TMervishPortalPasswordPool pool(options, [](std::function<void()>) { return true; });
+        pool.SetBeforeWork([&held](const std::string& AClient) { held.Hook(AClient); });
+        auto submit = [&pool](const std::string& AClient) {
+            return pool.Submit(AClient, [] { return std::string(); }, [](TMervishPortalPasswordOutcome) {});
+        };
+        submit("10.0.0.1");
+        held.WaitUntilTaken(1);
+        std::vector<uint64_t> office;
+        for (int i = 0; i < 4; ++i) office.push_back(submit("10.0.0.2"));
+        for (int i = 0; i < 4; ++i) submit("10.0.0.3");
+        const std::vector<uint64_t> gone = newestFirst ? std::vector<uint64_t>{office[2], office[1], office[0]}
+                                                       : std::vector<uint64_t>{office[0], office[1], office[2]};
+        for (const uint64_t piece : gone) EXPECT_TRUE(pool.Withdraw(piece));
+        submit("10.0.0.2");  // one who clicks again: next after the one still waiting
+        held.Let(10);
+        held.WaitUntilTaken(7);
+        EXPECT_EQ(held.Taken(), (std::vector<std::string>{"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.3", "10.0.0.2",
+                                                          "10.0.0.3", "10.0.0.3"}));
+        pool.Stop();
+    }
+}
+
 TEST(PortalPasswordPoolPlaces, ClientsAreKeyedByIpv4AddressOrIpv6Prefix) {
     const struct {
         const char* Address;
