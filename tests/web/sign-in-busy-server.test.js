@@ -46,8 +46,10 @@ function crowd(port, address, connections) {
 
 test('the server\'s busy answer to a sign-in is waited out and sent again, and the sign-in gets in', async () => {
   const { port } = run.server;
-  // The page comes from 127.0.0.1: that address holds the most, so no place can be taken back for it.
-  const sockets = [...crowd(port, '127.0.0.1', 501), ...crowd(port, '127.0.0.2', 499)];
+  // The page comes from 127.0.0.1: that address holds the most (501 of the places; 127.0.0.2 has only 499
+  // connections), so no place can be taken back for it. Its connections beyond those knock every 20 ms,
+  // so a place given back by an answer is soon taken again.
+  const sockets = [...crowd(port, '127.0.0.1', 517), ...crowd(port, '127.0.0.2', 499)];
   try {
     // The server's busy answer as any client gets it, once the crowd holds every place.
     let busy;
