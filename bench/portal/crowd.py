@@ -182,7 +182,7 @@ def office_as_the_page(label, source, flood):
                 wait = answer.get("retry_after")
                 if status not in (429, 503) or wait is None or wait > 10 or retry == 5:
                     break
-                time.sleep(wait)
+                time.sleep(max(wait, 1))  # as the page: at least a second
             time.sleep(2)
         results[i] = (status, time.monotonic() - start, 5)
 
