@@ -1,5 +1,6 @@
 #include "host/QuillmereProgram.h"
 
+#include <exception>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -10,6 +11,7 @@
 #include "core/Text.h"
 #include "foundation/uLogger.h"
 #include "host/uQuillmereService.h"
+#include "platform/mail/MailWorker.h"
 #include "platform/service/ServiceApplication.h"
 #include "platform/service/StopSignals.h"
 
@@ -174,7 +176,7 @@ void WaitForStop(std::istream& AInput, const service::TStopSignals& ASignals) {
         if (reader->Waiting) ASignals.Wake();
         reader->Waiting = false;
     });
-    ASignals.Wait();
+    (void)ASignals.Wait();
     std::lock_guard lock(reader->Mutex);
     if (reader->Waiting) {
         reader->Waiting = false;
@@ -184,12 +186,35 @@ void WaitForStop(std::istream& AInput, const service::TStopSignals& ASignals) {
     }
 }
 
+// Stops the runtime; a stop signal meanwhile (the operator insists) ends the waits of the stop: mails
+// still queued are dropped, each named in the log, and the database is closed at once.
+void StopRuntime(IQuillmereRuntime& ARuntime, const service::TStopSignals& ASignals) {
+    std::exception_ptr failure;
+    std::thread stopping([&ARuntime, &ASignals, &failure] {
+        try {
+            ARuntime.Stop();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        ASignals.Wake();
+    });
+    if (ASignals.Wait()) {
+        LogWarning("Velmora - ponowny sygnał zatrzymania: serwer kończy pracę bez czekania na wysłanie "
+                   "e-maili z kolejki.");
+        Mail::TMailWorker::EndStopWaits();
+        (void)ASignals.Wait();  // the stop's own wake
+    }
+    stopping.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 int RunConsole(const TQuillmereConfig& AConfig, const TProgramContext& AContext) {
     std::ostream& out = *AContext.Output;
-    // Before the runtime starts its threads, so that they inherit the blocked signals.
-    service::TStopSignals signals;
+    // Before the runtime starts its threads, so that they inherit the blocked signals. SIGHUP too: a
+    // closed terminal or a dropped SSH session stops the server in order.
+    service::TStopSignals signals(true);
     std::unique_ptr<IQuillmereRuntime> runtime = AContext.NewRuntime(AConfig);
     try {
         runtime->Start();
@@ -201,7 +226,7 @@ int RunConsole(const TQuillmereConfig& AConfig, const TProgramContext& AContext)
                       PortalAddress(AConfig)));
     Print(out, "Naciśnij Enter, aby zatrzymać serwer.");
     WaitForStop(*AContext.Input, signals);
-    runtime->Stop();
+    StopRuntime(*runtime, signals);
     return 0;
 }
 

@@ -36,6 +36,9 @@ struct THuxHttpRequest {
     TBytes Body;
     std::string RemoteAddress;  // the client's address as text
     bool Secure = false;        // came over TLS
+    // Asks the server to run the task on its receive thread once the client has closed the request's
+    // connection (its answer will reach no one); at most once. Empty when the request came otherwise.
+    std::function<void(std::function<void()>)> WhenGone;
 
     // A request of the shape the server delivers, built in process: method upper-cased, path and query
     // from SplitUrl, the body's UTF-8 bytes, remote address "127.0.0.1", and the JSON content type

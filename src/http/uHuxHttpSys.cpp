@@ -151,6 +151,8 @@ void THuxHttpSysServer::Start() {
             std::lock_guard lock(FPostMutex);
             FTakesPosts = true;
         }
+        FGoneRelay = std::make_shared<TGoneRelay>();
+        FGoneRelay->Server = this;
         FThread = std::make_unique<std::thread>([this] { ReceiveLoop(); });
     } catch (...) {
         Stop();
@@ -159,6 +161,11 @@ void THuxHttpSysServer::Start() {
 }
 
 void THuxHttpSysServer::Stop() {
+    if (FGoneRelay) {
+        std::lock_guard lock(FGoneRelay->Mutex);  // a report under way has posted its task by now
+        FGoneRelay->Server = nullptr;
+        FGoneRelay.reset();
+    }
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(FPostMutex);
@@ -247,11 +254,20 @@ void THuxHttpSysServer::ProcessRequest(const httpapi::TReceivedRequest& received
         return;
     }
     const uint64_t id = received.Id;
+    request.WhenGone = [this, id](std::function<void()> task) { WatchGone(id, std::move(task)); };
     try {
         FHandler(request, [this, id](const THuxHttpResponse& response) { SendResponse(id, response); });
     } catch (...) {
         SendResponse(id, JsonResponse(500, ServerErrorJson));
     }
+}
+
+// On the receive thread, while the server runs.
+void THuxHttpSysServer::WatchGone(uint64_t requestId, std::function<void()> task) {
+    FApi->WaitForDisconnect(FQueue, requestId, [relay = FGoneRelay, task = std::move(task)] {
+        std::lock_guard lock(relay->Mutex);
+        if (relay->Server) relay->Server->Post(task);
+    });
 }
 
 THuxHttpRequest THuxHttpSysServer::BuildRequest(const httpapi::TReceivedRequest& received) {

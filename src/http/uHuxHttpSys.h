@@ -101,6 +101,13 @@ private:
     std::unique_ptr<std::thread> FThread;
     bool FInitialized = false;
     std::vector<std::string> FBasePaths;
+    // What the layer's disconnect reports reach: this server while it runs, nothing once it stops.
+    struct TGoneRelay {
+        std::mutex Mutex;
+        THuxHttpSysServer* Server = nullptr;
+    };
+    void WatchGone(uint64_t requestId, std::function<void()> task);
+    std::shared_ptr<TGoneRelay> FGoneRelay;
     std::mutex FPostMutex;  // guards the two below
     std::deque<std::function<void()>> FPosted;
     bool FTakesPosts = false;

@@ -21,6 +21,10 @@ constexpr size_t MaxBodyBytes = 65536;
 // The answer to a sign-in while the address already waits for as many checks as it may.
 constexpr const char* AddressBusyText =
     "Za dużo prób logowania naraz z tego adresu - spróbuj ponownie za chwilę.";
+// The answer to a sign-in while the pool's places are all taken and its address holds as many as any.
+constexpr const char* ServerBusyText =
+    "Serwer jest teraz zajęty logowaniem innych osób - spróbuj ponownie za chwilę.";
+constexpr int ServerBusyRetrySeconds = 2;
 constexpr const char* ServerErrorMessage =
     "Błąd serwera portalu - spróbuj ponownie za chwilę. Szczegóły są w dzienniku serwera.";
 
@@ -301,9 +305,13 @@ struct TMervishPortalApi::TWaitingRequest {
     THuxHttpRequest Request;
     THuxHttpReply Reply;
     TMervishPortalPasswordResults Passwords{false};
-    bool Admitted = false;  // counted for its address
+    uint64_t Place = 0;     // its place in the pool; 0: none
     std::string HeldLogin;  // the login whose check it holds; empty: none
     bool HoldsLogin = false;
+    bool AtLoginGate = false;  // waits for another request's check of its login
+    uint64_t Piece = 0;        // its check, submitted and maybe not begun; 0: none
+    bool ClientGone = false;   // the client closed the connection: nothing more is done for it
+    bool Finished = false;
 };
 
 void TMervishPortalApi::Handle(const THuxHttpRequest& ARequest, THuxHttpReply AReply) {
@@ -319,6 +327,11 @@ void TMervishPortalApi::Handle(const THuxHttpRequest& ARequest, THuxHttpReply AR
 
 // Handles the request with the checks made so far: it is answered, or it needs one more check.
 void TMervishPortalApi::Run(const std::shared_ptr<TWaitingRequest>& ARequest) {
+    if (ARequest->Finished) return;
+    ARequest->AtLoginGate = false;
+    ARequest->Piece = 0;
+    // A client that has gone gets no second round: no session, no log line of a sign-in.
+    if (ARequest->ClientGone) return Finish(ARequest, BusyResponse());
     THuxHttpResponse response;
     try {
         response = HandleWith(ARequest->Request, ARequest->Passwords);
@@ -329,50 +342,81 @@ void TMervishPortalApi::Run(const std::shared_ptr<TWaitingRequest>& ARequest) {
     Finish(ARequest, std::move(response));
 }
 
+// The request leaves the pool before its check is begun; false once a worker has it.
+bool TMervishPortalApi::TakeBack(const std::shared_ptr<TWaitingRequest>& ARequest) {
+    if (ARequest->Finished) return false;
+    if (ARequest->AtLoginGate) return true;  // its resume finds it finished
+    return ARequest->Piece != 0 && FPool->Withdraw(ARequest->Piece);
+}
+
+THuxHttpResponse TMervishPortalApi::AddressBusyResponse() {
+    THuxHttpResponse refused = ErrorResponse(429, "blokada", AddressBusyText);
+    AddHeader(refused.Headers, "Retry-After", "1");
+    return refused;
+}
+
+THuxHttpResponse TMervishPortalApi::BusyResponse() {
+    THuxHttpResponse busy = ErrorResponse(503, "zajety", ServerBusyText);
+    AddHeader(busy.Headers, "Retry-After", std::to_string(ServerBusyRetrySeconds));
+    return busy;
+}
+
 void TMervishPortalApi::Defer(const std::shared_ptr<TWaitingRequest>& ARequest,
                               TMervishPortalPasswordPending& APending) {
     TMervishPortalPasswordPool& pool = *FPool;
-    if (!ARequest->Admitted) {
-        switch (pool.Admit(ARequest->Request.RemoteAddress)) {
-            case TMervishPortalPasswordPool::paFull: {
-                // As the layer answers when its request queue is full.
-                THuxHttpResponse busy;
-                busy.Status = 503;
-                AddHeader(busy.Headers, "Connection", "close");
-                return Finish(ARequest, std::move(busy));
-            }
-            case TMervishPortalPasswordPool::paAddressBusy: {
-                THuxHttpResponse refused = ErrorResponse(429, "blokada", AddressBusyText);
-                AddHeader(refused.Headers, "Retry-After", "1");
-                return Finish(ARequest, std::move(refused));
-            }
+    if (!ARequest->Place) {
+        const std::weak_ptr<TWaitingRequest> weak = ARequest;
+        const auto takeBack = [this, weak] {
+            const std::shared_ptr<TWaitingRequest> request = weak.lock();
+            if (!request || !TakeBack(request)) return false;
+            Finish(request, AddressBusyResponse());
+            return true;
+        };
+        uint64_t place = 0;
+        switch (pool.Admit(ARequest->Request.RemoteAddress, takeBack, place)) {
+            case TMervishPortalPasswordPool::paFull:
+                return Finish(ARequest, BusyResponse());
+            case TMervishPortalPasswordPool::paAddressBusy:
+                return Finish(ARequest, AddressBusyResponse());
             case TMervishPortalPasswordPool::paAdmitted:
-                ARequest->Admitted = true;
+                ARequest->Place = place;
                 break;
         }
+        if (ARequest->Request.WhenGone)
+            ARequest->Request.WhenGone([this, weak] {
+                const std::shared_ptr<TWaitingRequest> request = weak.lock();
+                if (!request || request->Finished) return;
+                request->ClientGone = true;
+                // A check not begun is dropped now; one in a worker's hands ends in Run.
+                if (TakeBack(request)) Finish(request, BusyResponse());
+            });
     }
     if (!ARequest->HoldsLogin) {
         const std::string login = ARequest->Passwords.LoginKey();
         if (!pool.HoldLogin(login)) {
             // Handled again from the start once the login's check in flight is recorded.
+            ARequest->AtLoginGate = true;
             pool.WaitForLogin(login, [this, ARequest] { Run(ARequest); });
             return;
         }
         ARequest->HoldsLogin = true;
         ARequest->HeldLogin = login;
     }
-    pool.Submit(ARequest->Request.RemoteAddress, std::move(APending.Work),
-                [this, ARequest, key = std::move(APending.Key)](TMervishPortalPasswordOutcome AOutcome) {
-                    ARequest->Passwords.Store(key, std::move(AOutcome));
-                    Run(ARequest);
-                });
+    ARequest->Piece =
+        pool.Submit(ARequest->Request.RemoteAddress, std::move(APending.Work),
+                    [this, ARequest, key = std::move(APending.Key)](TMervishPortalPasswordOutcome AOutcome) {
+                        ARequest->Passwords.Store(key, std::move(AOutcome));
+                        Run(ARequest);
+                    });
 }
 
 void TMervishPortalApi::Finish(const std::shared_ptr<TWaitingRequest>& ARequest, THuxHttpResponse AResponse) {
+    if (ARequest->Finished) return;
+    ARequest->Finished = true;
     AddSecurityHeaders(AResponse);
-    ARequest->Reply(AResponse);
-    if (ARequest->Admitted) FPool->Leave(ARequest->Request.RemoteAddress);
-    ARequest->Admitted = false;
+    ARequest->Reply(AResponse);  // to a client that has gone it goes nowhere, and the transport forgets it
+    if (ARequest->Place) FPool->Leave(ARequest->Place);
+    ARequest->Place = 0;
     if (ARequest->HoldsLogin) {
         ARequest->HoldsLogin = false;
         FPool->ReleaseLogin(ARequest->HeldLogin);  // the next sign-in of the login goes on

@@ -147,6 +147,9 @@ private:
     struct TWaitingRequest;
     void Run(const std::shared_ptr<TWaitingRequest>& ARequest);
     void Defer(const std::shared_ptr<TWaitingRequest>& ARequest, TMervishPortalPasswordPending& APending);
+    bool TakeBack(const std::shared_ptr<TWaitingRequest>& ARequest);
+    static THuxHttpResponse AddressBusyResponse();
+    static THuxHttpResponse BusyResponse();
     void Finish(const std::shared_ptr<TWaitingRequest>& ARequest, THuxHttpResponse AResponse);
 
     TMervishPortalServices* FServices = nullptr;

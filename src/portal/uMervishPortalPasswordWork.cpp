@@ -1,10 +1,30 @@
 #include "portal/uMervishPortalPasswordWork.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdio>
 
 #include "platform/system/UsableCpus.h"
 #include "portal/uMervishPortal.h"
 #include "portal/uMervishPortalServices.h"
+
+std::string PasswordWorkClientKey(std::string_view AAddress) {
+    const std::string text(AAddress);
+    std::array<uint8_t, 16> bytes{};
+    if (inet_pton(AF_INET, text.c_str(), bytes.data()) == 1) return text;
+    if (inet_pton(AF_INET6, text.c_str(), bytes.data()) != 1) return text;
+    char key[48];
+    if (std::all_of(bytes.begin(), bytes.begin() + 10, [](uint8_t b) { return b == 0; }) && bytes[10] == 0xFF &&
+        bytes[11] == 0xFF) {
+        std::snprintf(key, sizeof key, "%d.%d.%d.%d", bytes[12], bytes[13], bytes[14], bytes[15]);
+        return key;
+    }
+    std::snprintf(key, sizeof key, "%x:%x:%x:%x::/64", bytes[0] << 8 | bytes[1], bytes[2] << 8 | bytes[3],
+                  bytes[4] << 8 | bytes[5], bytes[6] << 8 | bytes[7]);
+    return key;
+}
 
 bool TMervishPortalPasswordResults::Verify(std::string_view APassword, std::string_view AStoredHash) {
     // On a pool, a wrong password against a cheap stored hash gets its evening-out dummy check in the same
@@ -69,20 +89,27 @@ TMervishPortalPasswordPool::~TMervishPortalPasswordPool() {
 }
 
 int TMervishPortalPasswordPool::DefaultWorkers() {
-    return std::max(UsableCpuCount() - 1, 1);
+    // One CPU is left to the receive thread only where that still leaves two: on two CPUs a lone
+    // worker would check passwords on half the machine while the receive thread mostly waits.
+    const int cpus = UsableCpuCount();
+    return cpus >= 3 ? cpus - 1 : std::max(cpus, 1);
 }
 
-void TMervishPortalPasswordPool::Submit(const std::string& AAddress, std::function<std::string()> AWork,
-                                        std::function<void(TMervishPortalPasswordOutcome)> ADone) {
+uint64_t TMervishPortalPasswordPool::Submit(const std::string& AAddress, std::function<std::string()> AWork,
+                                            std::function<void(TMervishPortalPasswordOutcome)> ADone) {
+    const std::string client = PasswordWorkClientKey(AAddress);
+    uint64_t number = 0;
     {
         std::lock_guard lock(FMutex);
-        if (FStopping) return;
+        if (FStopping) return 0;
         ++FUnfinished;
-        uint64_t& next = FNextTurn[AAddress];
+        uint64_t& next = FNextTurn[client];
         const uint64_t turn = std::max(FTurn, next);
         next = turn + 1;
-        std::deque<TPiece>& queue = FQueues[AAddress];
-        if (queue.empty()) FNext.emplace(turn, FArrivals, AAddress);
+        std::deque<TPiece>& queue = FQueues[client];
+        if (queue.empty()) FNext.emplace(turn, FArrivals, client);
+        number = FArrivals;
+        FWaitingPieces.emplace(number, client);
         queue.push_back(
             {turn, FArrivals++, [this, work = std::move(AWork), done = std::move(ADone)]() mutable {
                  TMervishPortalPasswordOutcome outcome;
@@ -99,6 +126,35 @@ void TMervishPortalPasswordPool::Submit(const std::string& AAddress, std::functi
              }});
     }
     FReady.notify_one();
+    return number;
+}
+
+bool TMervishPortalPasswordPool::Withdraw(uint64_t APiece) {
+    std::lock_guard lock(FMutex);
+    const auto waiting = FWaitingPieces.find(APiece);
+    if (waiting == FWaitingPieces.end()) return false;
+    const std::string client = std::move(waiting->second);
+    FWaitingPieces.erase(waiting);
+    const auto queue = FQueues.find(client);
+    std::deque<TPiece>& pieces = queue->second;
+    const auto piece = std::find_if(pieces.begin(), pieces.end(),
+                                    [APiece](const TPiece& AEach) { return AEach.Arrival == APiece; });
+    const bool head = piece == pieces.begin();
+    if (head) FNext.erase({piece->Turn, piece->Arrival, client});
+    // As if it had never been queued: each later piece of the client moves up to the turn before its own,
+    // and the client's next piece takes the last one's. Else a crowd behind one address whose clients give
+    // up would leave its remaining checks waiting out the turns of those gone.
+    uint64_t turn = piece->Turn;
+    for (auto later = std::next(piece); later != pieces.end(); ++later) std::swap(turn, later->Turn);
+    pieces.erase(piece);
+    if (head && !pieces.empty()) FNext.emplace(pieces.front().Turn, pieces.front().Arrival, client);
+    if (turn > FTurn)
+        FNextTurn[client] = turn;
+    else
+        FNextTurn.erase(client);
+    if (pieces.empty()) FQueues.erase(queue);
+    --FUnfinished;
+    return true;
 }
 
 void TMervishPortalPasswordPool::Stop() {
@@ -108,6 +164,7 @@ void TMervishPortalPasswordPool::Stop() {
         FStopping = true;
         for (const auto& [address, queue] : FQueues) FUnfinished -= queue.size();
         dropped.swap(FQueues);
+        FWaitingPieces.clear();
         FNext.clear();
         FNextTurn.clear();
     }
@@ -133,6 +190,7 @@ std::function<void()> TMervishPortalPasswordPool::TakeInTurn(std::string& AAddre
     const auto queue = FQueues.find(AAddress);
     TPiece piece = std::move(queue->second.front());
     queue->second.pop_front();
+    FWaitingPieces.erase(piece.Arrival);
     if (queue->second.empty())
         FQueues.erase(queue);
     else
@@ -162,20 +220,49 @@ void TMervishPortalPasswordPool::WorkerLoop() {
     }
 }
 
-TMervishPortalPasswordPool::TAdmission TMervishPortalPasswordPool::Admit(const std::string& AAddress) {
-    if (FAdmitted >= FOptions.Capacity) return paFull;
-    int& count = FByAddress[AAddress];
-    if (count >= FOptions.PerAddress) return paAddressBusy;
-    ++count;
-    ++FAdmitted;
+TMervishPortalPasswordPool::TAdmission TMervishPortalPasswordPool::Admit(const std::string& AAddress,
+                                                                       TTakeBack ATakeBack, uint64_t& APlace) {
+    APlace = 0;
+    const std::string client = PasswordWorkClientKey(AAddress);
+    const auto own = FByAddress.find(client);
+    const size_t held = own == FByAddress.end() ? 0 : own->second.size();
+    if (held >= size_t(FOptions.PerAddress)) return paAddressBusy;
+    if (FPlaces.size() >= FOptions.Capacity) {
+        // The client holding the most gives up its newest place that can be taken back.
+        auto most = FByAddress.end();
+        for (auto it = FByAddress.begin(); it != FByAddress.end(); ++it)
+            if (most == FByAddress.end() || it->second.size() > most->second.size()) most = it;
+        if (most == FByAddress.end() || most->second.size() <= held) return paFull;
+        // Taking one back answers that request, which may let others go on: the places are read anew.
+        const std::vector<uint64_t> newestFirst(most->second.rbegin(), most->second.rend());
+        for (const uint64_t number : newestFirst) {
+            const auto place = FPlaces.find(number);
+            if (place == FPlaces.end()) continue;
+            const TTakeBack takeBack = place->second.TakeBack;
+            if (takeBack && takeBack()) break;
+        }
+        if (FPlaces.size() >= FOptions.Capacity) return paFull;
+    }
+    APlace = FNextPlace++;
+    FPlaces.emplace(APlace, TPlace{client, std::move(ATakeBack)});
+    FByAddress[client].insert(APlace);
     return paAdmitted;
 }
 
-void TMervishPortalPasswordPool::Leave(const std::string& AAddress) {
-    const auto it = FByAddress.find(AAddress);
-    if (it == FByAddress.end()) return;
-    if (--it->second <= 0) FByAddress.erase(it);
-    if (FAdmitted > 0) --FAdmitted;
+void TMervishPortalPasswordPool::Leave(uint64_t APlace) {
+    const auto place = FPlaces.find(APlace);
+    if (place == FPlaces.end()) return;
+    const auto client = FByAddress.find(place->second.Client);
+    if (client != FByAddress.end()) {
+        client->second.erase(APlace);
+        if (client->second.empty()) FByAddress.erase(client);
+    }
+    FPlaces.erase(place);
+}
+
+int TMervishPortalPasswordPool::Places(const std::string& AAddress) const {
+    const auto client = FByAddress.find(PasswordWorkClientKey(AAddress));
+    return client == FByAddress.end() ? 0 : int(client->second.size());
 }
 
 bool TMervishPortalPasswordPool::HoldLogin(const std::string& ALoginKey) {

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -70,15 +71,22 @@ struct TMervishPortalPasswordPoolOptions {
     // Checks of one remote address waiting or running at once; beyond it a sign-in is refused at once.
     // Addresses take turns, so this bounds only the address's own queue, not other addresses' wait.
     int PerAddress = 64;
-    // Checks waiting or running at once in all; beyond it the server is busy (503).
+    // Checks waiting or running at once in all. When they are all taken, an address holding fewer than
+    // the address holding the most takes one of that one's; otherwise the server is busy (503).
     size_t Capacity = 1000;
 };
 
+// The client a request is counted for, in places and turns: an IPv4 address whole, an IPv4-mapped IPv6
+// address as its IPv4 address, any other IPv6 address by its /64 prefix (one host may hold all of it).
+// Text that is no address stays as it is.
+std::string PasswordWorkClientKey(std::string_view AAddress);
+
 // Workers for PBKDF2 and the receive thread's bookkeeping of who waits for a check. Work waits in one
-// queue per remote address and the workers take the addresses in turn, one piece each, so an address
-// with nothing waiting is served after about one piece per other waiting address, however much one
-// address has queued. The bookkeeping (Admit, Leave, HoldLogin, ReleaseLogin) is for the receive thread
-// only; Submit's answers come back through APost, which runs a task on the receive thread.
+// queue per client (PasswordWorkClientKey) and the workers take the clients in turn, one piece each, so
+// a client with nothing waiting is served after about one piece per other waiting client, however much
+// one client has queued. The places are shared the same way. The bookkeeping (Admit, Leave, Places,
+// HoldLogin, ReleaseLogin) is for the receive thread only; Submit's answers come back through APost,
+// which runs a task on the receive thread.
 class TMervishPortalPasswordPool {
 public:
     enum TAdmission { paAdmitted, paAddressBusy, paFull };
@@ -95,9 +103,12 @@ public:
     const TMervishPortalPasswordPoolOptions& Options() const { return FOptions; }
 
     // Runs AWork on a worker in AAddress's turn, then ADone with its outcome on the receive thread.
-    // Dropped once stopped.
-    void Submit(const std::string& AAddress, std::function<std::string()> AWork,
-                std::function<void(TMervishPortalPasswordOutcome)> ADone);
+    // Dropped once stopped. The number it gives names the piece for Withdraw (0 when dropped).
+    uint64_t Submit(const std::string& AAddress, std::function<std::string()> AWork,
+                    std::function<void(TMervishPortalPasswordOutcome)> ADone);
+    // Takes back a piece no worker has begun: it never runs and its ADone is never called. False when
+    // a worker has it (or had it).
+    bool Withdraw(uint64_t APiece);
     // Drops the work not begun, lets each worker finish the check in hand and joins them. Any number of times.
     void Stop();
     // Test hook: runs on the worker before each piece of work with the address it was submitted for
@@ -106,9 +117,17 @@ public:
     // Pieces of work submitted and not yet done (waiting or running). Any thread.
     size_t Unfinished() const;
 
-    // Counts a request that will wait for checks, unless its address or the pool is full.
-    TAdmission Admit(const std::string& AAddress);
-    void Leave(const std::string& AAddress);
+    // Gives back the place of a request taken back for another client; false when it cannot be (its
+    // check is in a worker's hands, or its answer is on its way).
+    using TTakeBack = std::function<bool()>;
+    // Counts a request that will wait for checks, unless its client or the pool is full; APlace then
+    // names its place for Leave. When the pool is full and the client holds fewer places than the
+    // client holding the most, that client's newest place that can be taken back is (its ATakeBack
+    // answers that request and calls Leave), and this request has it.
+    TAdmission Admit(const std::string& AAddress, TTakeBack ATakeBack, uint64_t& APlace);
+    void Leave(uint64_t APlace);
+    // The places the client of AAddress holds.
+    int Places(const std::string& AAddress) const;
     // True when no check of the login is in flight; the caller then holds it until ReleaseLogin.
     bool HoldLogin(const std::string& ALoginKey);
     // AResume runs (on the receive thread) when the login's check in flight is recorded.
@@ -132,22 +151,28 @@ private:
     // none, and an address's turns follow one another however many it queues.
     struct TPiece {
         uint64_t Turn;
-        uint64_t Arrival;
+        uint64_t Arrival;  // also the piece's number
         std::function<void()> Work;
     };
     std::map<std::string, std::deque<TPiece>> FQueues;            // by address; none empty
+    std::map<uint64_t, std::string> FWaitingPieces;               // arrival of each waiting piece: address
     std::set<std::tuple<uint64_t, uint64_t, std::string>> FNext;  // turn, arrival, address of each head
     std::map<std::string, uint64_t> FNextTurn;  // an address's earliest next turn, while after FTurn
     uint64_t FTurn = 0;                         // the turn of the piece taken last
-    uint64_t FArrivals = 0;
+    uint64_t FArrivals = 1;
     std::function<void(const std::string&)> FBeforeWork;
     bool FStopping = false;
     size_t FUnfinished = 0;
     std::vector<std::thread> FWorkers;
 
     // Receive thread only.
-    std::map<std::string, int> FByAddress;
-    size_t FAdmitted = 0;
+    struct TPlace {
+        std::string Client;
+        TTakeBack TakeBack;
+    };
+    std::map<uint64_t, TPlace> FPlaces;                     // by number, in the order given
+    std::map<std::string, std::set<uint64_t>> FByAddress;  // places by client; none empty
+    uint64_t FNextPlace = 1;
     struct TLoginGate {
         bool Held = false;
         std::deque<std::function<void()>> Waiting;

@@ -104,15 +104,16 @@ TEST_F(ConsoleRun, ServesTheApiOverHttpUntilEnterAndLogsStartAndStop) {
               std::vector<std::string>{address});
 }
 
-// SIGTERM (a service manager, `kill`) and SIGINT (Ctrl+C) stop the console run as Enter does: a sign-in
-// still at its password check is answered 503, the database is closed and the exit code is 0.
-TEST_F(ConsoleRun, SigtermOrSigintStopsAsEnterDoesAndAnswersTheSignInAtItsCheck) {
+// SIGTERM (a service manager, `kill`), SIGINT (Ctrl+C) and SIGHUP (the terminal closed, an SSH session
+// dropped) stop the console run as Enter does: a sign-in still at its password check is answered 503,
+// the database is closed and the exit code is 0.
+TEST_F(ConsoleRun, AStopSignalStopsAsEnterDoesAndAnswersTheSignInAtItsCheck) {
     // The highest iteration count makes the check take seconds of CPU, long enough to be caught running.
     const std::string slowHash =
         "pbkdf2-sha256$10000000$AAAAAAAAAAAAAAAAAAAAAA==$" + std::string(43, 'A') + "=";
     TSqliteFile(Database).Exec("UPDATE uzytkownik SET skrot_hasla = '" + slowHash + "' WHERE login = 'demo'");
     const std::string signIn = "http://127.0.0.1:" + std::to_string(Port) + "/api/v1/logowanie";
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(signal);
         auto server = Start(Console("/http"));
         const std::map<std::string, long> before = ThreadCpuTicks(server->Pid());
@@ -129,9 +130,9 @@ TEST_F(ConsoleRun, SigtermOrSigintStopsAsEnterDoesAndAnswersTheSignInAtItsCheck)
     }
     const std::string log = Env.Log();
     const std::string stopped = "[INFORMACJA] Velmora zatrzymany.\r\n";
-    const size_t first = log.find(stopped);
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_NE(log.find(stopped, first + 1), std::string::npos) << log;
+    size_t stops = 0;
+    for (size_t at = log.find(stopped); at != std::string::npos; at = log.find(stopped, at + 1)) ++stops;
+    EXPECT_EQ(stops, 3u) << log;
     EXPECT_EQ(TSqliteFile(Database).Column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 

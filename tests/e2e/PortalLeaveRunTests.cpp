@@ -4,7 +4,14 @@
 // refused. Dates are counted from today, so the run works on any day.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "core/DateTime.h"
 #include "core/Money.h"
@@ -318,6 +325,59 @@ TEST_F(PortalLeaveRun, AnAccountWithoutAPersonAndAnotherCompanysRequestAreRefuse
     EXPECT_EQ(other.Message(), "Nie znaleziono wniosku.");
 
     StopServer();
+}
+
+// A stop waits for the mails still queued (up to 30 s); when the operator signals again, the wait ends:
+// the mail not sent is named in the log, the database is closed and the exit code is 0.
+TEST_F(PortalLeaveRun, ASecondSigtermDuringAStopHeldByAQueuedMailEndsTheWait) {
+    // A mail server that takes the connection and never greets: the mail stays in the sender's hands.
+    const int silent = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    StartServer();  // a first start makes the parameter table
+    StopServer();
+    TSqliteFile db(Database);
+    for (const auto& [key, value] :
+         {std::pair{"serwer", std::string("127.0.0.1")}, {"port", std::to_string(ntohs(address.sin_port))},
+          {"ssl", std::string("0")}, {"nadawca", std::string("portal@firma.test")}})
+        db.Exec("INSERT INTO parametr_programu (nazwa, wartosc) VALUES ('poczta.0." + std::string(key) + "', '" +
+                value + "')");
+    ASSERT_FALSE(db.Column("SELECT email FROM uzytkownik WHERE login = 'kierownik' AND trim(email) <> ''").empty());
+    StartServer();
+    const std::string employee = SignIn("pracownik", DemoEmployeePassword);
+    const TCall filed = Post("wnioski", Leave(WeekAhead(14)), employee);
+    ASSERT_EQ(filed.Status, 200) << filed.Body;
+
+    Server->Signal(SIGTERM);
+    const auto stopped = [this] { return Env.Log().find("[INFORMACJA] Velmora zatrzymany.") != std::string::npos; };
+    while (!stopped() && Server->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Server->Running()) << "the stop did not wait for the mail";
+    const auto again = std::chrono::steady_clock::now();
+    Server->Signal(SIGTERM);
+    EXPECT_EQ(Server->WaitExit(), 0) << Server->Output();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
+    // About a second (libcurl looks at the cancel once a second), not the mail's 30 s; the margin is for
+    // a loaded machine.
+    EXPECT_LT(seconds, 5.0);
+    RecordProperty("SecondsAfterSecondSignal", std::to_string(seconds));
+    close(silent);
+
+    const std::string log = Env.Log();
+    EXPECT_NE(log.find("[OSTRZEŻENIE] Velmora - ponowny sygnał zatrzymania: serwer kończy pracę bez czekania na "
+                       "wysłanie e-maili z kolejki."),
+              std::string::npos)
+        << log;
+    // The mail in the sender's hands is given up and named.
+    EXPECT_NE(log.find("[OSTRZEŻENIE] Wnioski urlopowe - nie wysłano e-maila „Wniosek urlopowy"), std::string::npos)
+        << log;
+    EXPECT_FALSE(std::filesystem::exists(Database + "-journal"));
+    EXPECT_EQ(TSqliteFile(Database).Column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
 }
 
 }  // namespace

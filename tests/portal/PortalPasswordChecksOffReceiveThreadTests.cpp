@@ -1,11 +1,17 @@
 // The portal behind the real HTTP server with its password pool: checks run on workers, other requests
 // go on meanwhile, one check per login at a time, a cap per client address and a bound on the pool.
 // Checks are held on the pool's hook, never timed.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -81,6 +87,37 @@ protected:
         const TCurlAnswer a = SignIn(ALogin, APassword);
         EXPECT_EQ(a.Status, 200) << a.Body;
         return BodyOf(a)["dane"].value("token", "");
+    }
+
+    static std::string SignInBody(const std::string& ALogin, const std::string& APassword) {
+        return JsonText(TJson{{"login", ALogin}, {"haslo", APassword}});
+    }
+    // A sign-in sent over a socket of its own, the answer not read.
+    int SendAndKeepOpen(const std::string& ABody) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(Server->BoundPort()));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const std::string request = "POST /api/v1/logowanie HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                    "Content-Type: application/json\r\nContent-Length: " +
+                                    std::to_string(ABody.size()) + "\r\n\r\n" + ABody;
+        EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+        return fd;
+    }
+    // The client ends its side and waits until the server has closed the connection without an answer.
+    static void HangUp(int AFd) {
+        shutdown(AFd, SHUT_WR);
+        char byte;
+        EXPECT_LE(recv(AFd, &byte, 1, 0), 0);
+        close(AFd);
+    }
+    // The places an address holds, read on the receive thread.
+    int PlacesOf(const std::string& AAddress) {
+        std::promise<int> places;
+        Server->Post([&] { places.set_value(Pool->Places(AAddress)); });
+        return places.get_future().get();
     }
 
     // Every worker stops before its next check until OpenChecks.
@@ -250,19 +287,73 @@ TEST_F(PortalChecksOffReceiveThread, AnAddressWithNothingWaitingIsTakenBeforeAno
     for (int c = 0; c < 23; ++c) EXPECT_EQ(statuses[c], 401) << c;
 }
 
-TEST_F(PortalChecksOffReceiveThread, AFullPoolAnswersAsAFullRequestQueue) {
+// Two places, both 127.0.0.2's: its third sign-in is told the server is busy, in the envelope of the
+// other refusals and with a short Retry-After; a sign-in from 127.0.0.3 takes back 127.0.0.2's newest
+// waiting check, which is answered as the address limit answers and never checked.
+TEST_F(PortalChecksOffReceiveThread, AFullPoolTakesAPlaceBackForAnAddressHoldingFewer) {
     TMervishPortalPasswordPoolOptions options;
-    options.Capacity = 1;
+    options.Capacity = 2;
     StartServer(options);
     HoldChecks();
-    std::thread waiting([this] { SignIn("nikt-1", "x"); });
-    WaitUntilUnfinished(1);
-    const TCurlAnswer busy = SignIn("nikt-2", "x", "127.0.0.2");
+    TCurlAnswer first, second;
+    std::thread waiting([&] { first = SignIn("nikt-1", "x", "127.0.0.2"); });
+    WaitUntilHeld(1);
+    std::thread queued([&] { second = SignIn("nikt-2", "x", "127.0.0.2"); });
+    WaitUntilUnfinished(2);
+
+    const TCurlAnswer busy = SignIn("nikt-3", "x", "127.0.0.2");
     EXPECT_EQ(busy.Status, 503);
-    EXPECT_EQ(busy.Body, "");
-    EXPECT_EQ(HeaderOf(busy, "Connection"), "close");
+    EXPECT_EQ(BodyOf(busy),
+              (TJson{{"ok", false},
+                     {"blad",
+                      {{"kod", "zajety"},
+                       {"komunikat", "Serwer jest teraz zajęty logowaniem innych osób - spróbuj ponownie za chwilę."}}}}));
+    EXPECT_EQ(HeaderOf(busy, "Retry-After"), "2");
+    EXPECT_EQ(HeaderOf(busy, "X-Frame-Options"), "DENY");
+
+    TCurlAnswer fresh;
+    std::thread other([&] { fresh = SignIn("nikt-4", "x", "127.0.0.3"); });
+    queued.join();
+    EXPECT_EQ(second.Status, 429);
+    EXPECT_EQ(BodyOf(second)["blad"]["kod"], "blokada");
+    EXPECT_EQ(HeaderOf(second, "Retry-After"), "1");
+    WaitUntilUnfinished(2);
     OpenChecks();
     waiting.join();
+    other.join();
+    EXPECT_EQ(first.Status, 401);
+    EXPECT_EQ(fresh.Status, 401);
+    EXPECT_EQ(Taken(), (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
+    EXPECT_EQ(Portal.LoginAttempts("nikt-2").FailedAttempts, 0);
+}
+
+// A client that hangs up while its sign-in waits for a check is dropped at once: its check never runs
+// and its place comes back. One that hangs up while a worker holds its check gets no second round: no
+// session, no log line of a sign-in. Either way the address holds nothing after.
+TEST_F(PortalChecksOffReceiveThread, ASignInWhoseClientHasGoneMakesNoSession) {
+    AddUser("ala", "haslo-ali", {Demo});
+    AddUser("ola", "haslo-oli", {Demo});
+    StartServer();
+    HoldChecks();
+    const int held = SendAndKeepOpen(SignInBody("ala", "haslo-ali"));
+    WaitUntilHeld(1);
+    const int waiting = SendAndKeepOpen(SignInBody("ola", "haslo-oli"));
+    WaitUntilUnfinished(2);
+    EXPECT_EQ(PlacesOf("127.0.0.1"), 2);
+
+    HangUp(waiting);
+    EXPECT_EQ(PlacesOf("127.0.0.1"), 1);
+    EXPECT_EQ(Pool->Unfinished(), 1u);
+    HangUp(held);
+    OpenChecks();
+    while (Pool->Unfinished() > 0 || PlacesOf("127.0.0.1") > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+
+    EXPECT_EQ(Taken(), std::vector<std::string>{"127.0.0.1"});  // ola's check never ran
+    EXPECT_EQ(Db.Text("SELECT count(*) FROM mervish_portal_sesja"), "0");
+    EXPECT_EQ(Log().find("zalogowano"), std::string::npos) << Log();
+    EXPECT_EQ(SignIn("ola", "haslo-oli").Status, 200);  // whoever stays gets in
+    EXPECT_EQ(Db.Text("SELECT count(*) FROM mervish_portal_sesja"), "1");
 }
 
 TEST_F(PortalChecksOffReceiveThread, UnknownLoginAndWrongPasswordAnswerAlike) {
@@ -373,20 +464,25 @@ TEST_F(PortalChecksOffReceiveThread, StopAnswersTheSignInsStillWaiting) {
 }
 
 // Pinned to one CPU (as `taskset -c 0` starts the server), the pool gets one worker: more would only
-// share that CPU, and each check in hand would take as many times longer, a stop included.
-TEST(PortalPasswordPool, PinnedToOneCpuItHasOneWorker) {
+// share that CPU, and each check in hand would take as many times longer, a stop included. On two CPUs
+// (the usual small virtual machine) both check passwords; from three on one is left to the rest.
+TEST(PortalPasswordPool, OneAndTwoCpusGiveOneAndTwoWorkersAndMoreLeaveOne) {
     cpu_set_t allowed;
     ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
-    int first = 0;
-    while (!CPU_ISSET(first, &allowed)) ++first;
-    int workers = 0;
-    std::thread([&] {  // the mask is the thread's: the test's own stays as it is
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(first, &one);
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-        workers = TMervishPortalPasswordPool::DefaultWorkers();  // what the server's pool is made with
-    })
-        .join();
-    EXPECT_EQ(workers, 1);
+    std::vector<int> usable;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) usable.push_back(cpu);
+    for (const auto& [cpus, expected] : {std::pair{1, 1}, {2, 2}, {3, 2}, {4, 3}}) {
+        if (int(usable.size()) < cpus) continue;  // a smaller machine
+        int workers = 0;
+        std::thread([&] {  // the mask is the thread's: the test's own stays as it is
+            cpu_set_t some;
+            CPU_ZERO(&some);
+            for (int i = 0; i < cpus; ++i) CPU_SET(usable[size_t(i)], &some);
+            ASSERT_EQ(sched_setaffinity(0, sizeof some, &some), 0);
+            workers = TMervishPortalPasswordPool::DefaultWorkers();  // what the server's pool is made with
+        })
+            .join();
+        EXPECT_EQ(workers, expected) << cpus << " CPUs";
+    }
 }

@@ -8,8 +8,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/socket.h>
+
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "platform/httpapi/BufferBudget.h"
@@ -25,6 +29,7 @@ namespace bhttp = boost::beast::http;
 
 constexpr int SlotExpect = 26;  // in KnownHeaderNames
 constexpr int SlotHost = 28;
+constexpr unsigned char TlsAlertRecord = 21;  // the content type of a TLS alert record
 
 // Request facts read off the parsed header, independent of the stream.
 // False when the request cannot be taken: an HTTP/1.1 request without Host, Host given twice, or a
@@ -76,6 +81,15 @@ public:
     }
 
     bool Closed() const override { return FClosed.load(); }
+
+    void WatchClose(std::function<void()> gone) override {
+        boost::asio::post(FStream.get_executor(), [self = this->shared_from_this(), gone = std::move(gone)]() mutable {
+            if (self->FClosed) return boost::asio::post(self->FStream.get_executor(), std::move(gone));
+            if (self->FState != TState::Waiting) return;  // answered meanwhile
+            self->FGone = std::move(gone);
+            self->WatchWhileWaiting();
+        });
+    }
 
     size_t HeldBytes() const override { return FHeldWhileIdle.load(std::memory_order_relaxed); }
 
@@ -265,6 +279,7 @@ private:
 
     void Dispatch() {
         FState = TState::Waiting;
+        ++FRequestNumber;
         Lowest().expires_never();
         TReceivedRequest& request = FRequest.Request;
         FRequest.CloseAfter = FParser->BodyCut();
@@ -283,6 +298,35 @@ private:
             ResetQueuedRequest(FRequest);  // it holds this connection
             AnswerUnavailable(*this);
         }
+    }
+
+    // Nothing is read while the request waits for its answer, so the first byte or end the client sends
+    // then tells whether it is still there.
+    void WatchWhileWaiting() {
+        FWatching = true;
+        Lowest().socket().async_wait(
+            boost::asio::socket_base::wait_read,
+            [self = this->shared_from_this(), request = FRequestNumber](beast::error_code error) {
+                if (error || !self->FWatching || request != self->FRequestNumber) return;
+                self->FWatching = false;
+                if (!self->ClientHasGone()) return;  // it sent more, so it is there
+                std::function<void()> gone = std::move(self->FGone);
+                self->FGone = nullptr;
+                if (gone) gone();  // first: once the socket closes, the report is on its way
+                self->Abort();
+            });
+    }
+
+    // The socket is readable: the client closed or reset the connection, or (TLS) began with an alert,
+    // which a client sends only to end the session.
+    bool ClientHasGone() {
+        unsigned char first = 0;
+        const ssize_t peeked =
+            ::recv(Lowest().socket().native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (peeked == 0) return true;
+        if (peeked < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        if constexpr (IsTls) return first == TlsAlertRecord;
+        return false;
     }
 
     void AnswerAndClose(uint16_t status, const char* reason, bool close = true) {
@@ -311,6 +355,12 @@ private:
 
     void Write(std::string head, std::string body, bool close) {
         FCharge.Release();  // the request has left the queue, or never went in
+        FGone = nullptr;
+        if (FWatching) {
+            FWatching = false;
+            beast::error_code ignored;
+            Lowest().socket().cancel(ignored);  // only the watch is pending while a request waits
+        }
         if (FClosed) return;
         FState = TState::Writing;
         FHeadOut = std::move(head);
@@ -375,6 +425,9 @@ private:
     bool FShutdown = false;
     bool FInRequest = false;  // from a whole header until the answer is written
     std::atomic<bool> FClosed{false};
+    uint64_t FRequestNumber = 0;   // of the request last handed to the queue
+    bool FWatching = false;        // a watch for the client's going is pending
+    std::function<void()> FGone;   // what to run when it goes
     std::atomic<size_t> FHeldWhileIdle{0};
 };
 

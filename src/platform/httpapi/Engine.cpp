@@ -35,6 +35,7 @@ public:
     uint32_t ReceiveEntityBody(TQueueHandle queue, uint64_t requestId, char* buffer, size_t size,
                                size_t& bytesRead) override;
     uint32_t SendResponse(TQueueHandle queue, uint64_t requestId, const TResponse& response) override;
+    uint32_t WaitForDisconnect(TQueueHandle queue, uint64_t requestId, std::function<void()> gone) override;
     int BoundPort(TQueueHandle queue, const std::string& prefix) override;
 
 private:
@@ -211,6 +212,11 @@ uint32_t TEngine::ReceiveEntityBody(TQueueHandle queue, uint64_t requestId, char
 uint32_t TEngine::SendResponse(TQueueHandle queue, uint64_t requestId, const TResponse& response) {
     auto found = FindQueue(queue);
     return found ? found->Send(requestId, response) : ErrorInvalidHandle;
+}
+
+uint32_t TEngine::WaitForDisconnect(TQueueHandle queue, uint64_t requestId, std::function<void()> gone) {
+    auto found = FindQueue(queue);
+    return found ? found->WatchDisconnect(requestId, std::move(gone)) : ErrorInvalidHandle;
 }
 
 int TEngine::BoundPort(TQueueHandle queue, const std::string& text) {

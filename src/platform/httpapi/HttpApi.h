@@ -22,6 +22,7 @@ constexpr uint32_t ErrorAccessDenied = 5;          // the port needs privileges
 constexpr uint32_t ErrorInvalidHandle = 6;         // no such queue, or it was closed
 constexpr uint32_t ErrorSharingViolation = 32;     // the port is held by another program
 constexpr uint32_t ErrorHandleEof = 38;            // the last bytes of a body were read
+constexpr uint32_t ErrorNotSupported = 50;         // the operation is not offered
 constexpr uint32_t ErrorInvalidParameter = 87;     // malformed prefix, or a response that cannot be sent
 constexpr uint32_t ErrorAlreadyExists = 183;       // the prefix is already registered in this process
 constexpr uint32_t ErrorNotFound = 1168;           // the prefix is not registered on this queue
@@ -152,6 +153,13 @@ public:
     // Queues the answer for writing: 0, 1229 (connection gone), 87 (status, reason or a header that
     // cannot be sent; the request then still waits for an answer), 6 (unknown request).
     virtual uint32_t SendResponse(TQueueHandle queue, uint64_t requestId, const TResponse& response) = 0;
+    // Runs `gone` once, on a layer thread and never inside this call, when the client closes the
+    // connection of a request received and not yet answered (it closed, reset, or ended TLS). A client
+    // that sends more meanwhile (a pipelined request) is taken to be there. 0, or 6 (no such request).
+    virtual uint32_t WaitForDisconnect(TQueueHandle queue, uint64_t requestId, std::function<void()> gone) {
+        (void)queue, (void)requestId, (void)gone;
+        return ErrorNotSupported;
+    }
     // The port a registered prefix listens on (useful when it named port 0); 0 when not registered.
     virtual int BoundPort(TQueueHandle queue, const std::string& prefix) = 0;
 };

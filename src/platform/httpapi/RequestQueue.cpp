@@ -83,6 +83,18 @@ uint32_t TRequestQueue::Send(uint64_t id, const TResponse& response) {
     return NoError;
 }
 
+uint32_t TRequestQueue::WatchDisconnect(uint64_t id, std::function<void()> gone) {
+    std::shared_ptr<IResponder> responder;
+    {
+        std::lock_guard lock(FMutex);
+        auto it = FTaken.find(id);
+        if (it == FTaken.end()) return ErrorInvalidHandle;
+        responder = it->second.Responder;
+    }
+    responder->WatchClose(std::move(gone));
+    return NoError;
+}
+
 void TRequestQueue::Close() {
     std::vector<std::shared_ptr<IResponder>> pending;
     {

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@ public:
     // Writes the answer; the connection closes after it when `close`.
     virtual void Respond(std::string head, std::string body, bool close) = 0;
     virtual bool Closed() const = 0;
+    // Runs `gone` once, on the connection's strand, when the client closes the connection before the
+    // answer to its request is written.
+    virtual void WatchClose(std::function<void()> gone) = 0;
 };
 
 struct TQueuedRequest {
@@ -42,6 +46,7 @@ public:
     void Cancel();
     uint32_t ReadBody(uint64_t id, char* buffer, size_t size, size_t& bytesRead);
     uint32_t Send(uint64_t id, const TResponse& response);
+    uint32_t WatchDisconnect(uint64_t id, std::function<void()> gone);
     // Answers what waits or is in progress with 503 and refuses everything after.
     void Close();
 

@@ -2,7 +2,21 @@
 
 #include "platform/mail/CdoMail.h"
 
+#include <algorithm>
+
 namespace Mail {
+
+namespace {
+
+std::atomic<bool> GStopWaitsEnded{false};
+// How often a waiting Stop looks whether the waits were ended.
+constexpr std::chrono::milliseconds StopWaitSlice{50};
+
+}  // namespace
+
+void TMailWorker::EndStopWaits() {
+    GStopWaitsEnded = true;
+}
 
 TMailWorker::~TMailWorker() {
     Stop();
@@ -27,7 +41,10 @@ void TMailWorker::Stop(std::chrono::milliseconds AWait) {
         std::unique_lock lock(FLock);
         FStopping = true;
         FChanged.notify_all();
-        FChanged.wait_for(lock, AWait, [this] { return FQueue.empty() && !FBusy; });
+        const auto until = std::chrono::steady_clock::now() + AWait;
+        while (!(FQueue.empty() && !FBusy) && !GStopWaitsEnded && std::chrono::steady_clock::now() < until)
+            FChanged.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                        StopWaitSlice, until - std::chrono::steady_clock::now()));
         dropped.swap(FQueue);
         FCancel = true;
         FChanged.notify_all();

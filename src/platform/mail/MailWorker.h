@@ -30,6 +30,9 @@ public:
     // Waits at most AWait for the queue to empty, then drops the jobs still waiting, cancels the one
     // under way and joins the thread. Later calls do nothing.
     void Stop(std::chrono::milliseconds AWait = DefaultStopWait);
+    // From any thread, for the whole process (the operator insists on stopping): a Stop waiting now
+    // stops waiting within a moment, and later ones do not wait.
+    static void EndStopWaits();
 
 private:
     struct TJob {

@@ -4,10 +4,11 @@
 
 namespace service {
 
-TStopSignals::TStopSignals() : FOwner(pthread_self()) {
+TStopSignals::TStopSignals(bool AHangUp) : FOwner(pthread_self()) {
     sigemptyset(&FSet);
     sigaddset(&FSet, SIGTERM);
     sigaddset(&FSet, SIGINT);
+    if (AHangUp) sigaddset(&FSet, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &FSet, &FOld);
 }
 
@@ -19,13 +20,15 @@ TStopSignals::~TStopSignals() {
     pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
 }
 
-void TStopSignals::Wait() const {
+bool TStopSignals::Wait() const {
     int signal = 0;
     while (sigwait(&FSet, &signal) != 0) {
     }
+    return !FWoken.exchange(false);
 }
 
 void TStopSignals::Wake() const {
+    FWoken = true;
     // Directed at the owner, where it is blocked: it waits there for sigwait.
     pthread_kill(FOwner, SIGTERM);
 }
