@@ -54,8 +54,8 @@ std::string QuotedWord(std::string_view text) {
     return out + "\"";
 }
 
-// The portal is not left down until someone starts it by hand; a unit whose start keeps failing is still
-// stopped by systemd's own limit on restarts.
+// The portal is not left down until someone starts it by hand. Restarts 5 s apart stay under systemd's
+// default limit on starts, so a portal that cannot start (its port taken, say) keeps trying.
 constexpr const char* RestartLines = "Restart=on-failure\nRestartSec=5\n";
 
 std::string UnitText(const TServiceEntry& e) {
@@ -86,17 +86,30 @@ std::string WithDescription(const std::string& unit, const std::string& descript
     return "[Unit]\n" + line + "\n" + unit;
 }
 
-// Adds RestartLines at the end of the [Service] section (with one when there is none) unless a Restart=
-// line is there already; "" when nothing is to change.
+// The key a unit line sets ("Restart = no" sets Restart, as systemd reads it); "" for a comment, a
+// section or a blank line.
+std::string UnitKey(const std::string& line) {
+    const std::string text = TrimLeft(line);
+    const size_t equals = text.find('=');
+    if (text.empty() || text[0] == '#' || text[0] == ';' || equals == std::string::npos) return "";
+    return Trim(std::string_view(text).substr(0, equals));
+}
+
+// Adds RestartLines at the end of the [Service] section (with one when there is none) unless the unit
+// names a restart policy already; a RestartSec= of its own is kept. "" when nothing is to change.
 std::string WithRestart(const std::string& unit) {
     std::vector<std::string> lines = SplitString(unit, '\n');
     size_t section = lines.size();
+    bool delaySet = false;
     for (size_t i = 0; i < lines.size(); ++i) {
-        if (StartsText("Restart=", TrimLeft(lines[i]))) return "";
+        const std::string key = UnitKey(lines[i]);
+        if (key == "Restart") return "";
+        delaySet = delaySet || key == "RestartSec";
         if (section == lines.size() && SameText(Trim(lines[i]), "[Service]")) section = i;
     }
     std::string added(RestartLines);
     added.pop_back();  // JoinStrings puts the line end
+    if (delaySet) added.erase(added.find('\n'));
     size_t at = lines.size();
     if (section == lines.size()) {
         added = "[Service]\n" + added;

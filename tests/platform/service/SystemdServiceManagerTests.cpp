@@ -123,7 +123,7 @@ TEST_F(SystemdManager, DescriptionChangesOnlyItsOwnLine) {
 }
 
 // A unit written before restarts were asked for gets them at the end of its [Service] section; one that
-// names a restart policy of its own keeps it, and is not rewritten.
+// names a restart policy of its own keeps it, and is not rewritten; a delay of its own is kept too.
 TEST_F(SystemdManager, AnExistingUnitIsMadeToRestartOnFailure) {
     const std::string older =
         "# Quill - serwer\n[Unit]\nDescription=old\n\n[Service]\nType=notify\nExecStart=/bin/true\n"
@@ -137,6 +137,10 @@ TEST_F(SystemdManager, AnExistingUnitIsMadeToRestartOnFailure) {
         {"[Unit]\nDescription=old\n[Service]\nExecStart=/bin/true",
          "[Unit]\nDescription=old\n[Service]\nExecStart=/bin/true\nRestart=on-failure\nRestartSec=5"},
         {"[Service]\nExecStart=/bin/true\nRestart=always\n", ""},
+        // systemd reads a key with blanks around its "=" as well, and the last of two lines wins.
+        {"[Service]\nExecStart=/bin/true\n  Restart = no\n", ""},
+        {"[Service]\nExecStart=/bin/true\nRestartSec=30\n",
+         "[Service]\nExecStart=/bin/true\nRestartSec=30\nRestart=on-failure\n"},
     };
     for (const Case& c : cases) {
         WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"), c.Before);
