@@ -1,5 +1,7 @@
 #include "portal/uMervishPortalApi.h"
 
+#include <utility>
+
 #include "core/Format.h"
 #include "core/Text.h"
 #include "foundation/uLogger.h"
@@ -305,12 +307,12 @@ struct TMervishPortalApi::TWaitingRequest {
     THuxHttpRequest Request;
     THuxHttpReply Reply;
     TMervishPortalPasswordResults Passwords{false};
-    uint64_t Place = 0;     // its place in the pool; 0: none
-    std::string HeldLogin;  // the login whose check it holds; empty: none
+    uint64_t Place = 0;  // its place in the pool; 0: none
+    std::string Login;   // the login whose check it holds or waits for
     bool HoldsLogin = false;
-    bool AtLoginGate = false;  // waits for another request's check of its login
-    uint64_t Piece = 0;        // its check, submitted and maybe not begun; 0: none
-    bool ClientGone = false;   // the client closed the connection: nothing more is done for it
+    uint64_t LoginWait = 0;   // its wait for another request's check of its login; 0: none
+    uint64_t Piece = 0;       // its check, submitted and maybe not begun; 0: none
+    bool ClientGone = false;  // the client closed the connection: nothing more is done for it
     bool Finished = false;
 };
 
@@ -328,7 +330,7 @@ void TMervishPortalApi::Handle(const THuxHttpRequest& ARequest, THuxHttpReply AR
 // Handles the request with the checks made so far: it is answered, or it needs one more check.
 void TMervishPortalApi::Run(const std::shared_ptr<TWaitingRequest>& ARequest) {
     if (ARequest->Finished) return;
-    ARequest->AtLoginGate = false;
+    ARequest->LoginWait = 0;
     ARequest->Piece = 0;
     // A client that has gone gets no second round: no session, no log line of a sign-in.
     if (ARequest->ClientGone) return Finish(ARequest, BusyResponse());
@@ -345,7 +347,11 @@ void TMervishPortalApi::Run(const std::shared_ptr<TWaitingRequest>& ARequest) {
 // The request leaves the pool before its check is begun; false once a worker has it.
 bool TMervishPortalApi::TakeBack(const std::shared_ptr<TWaitingRequest>& ARequest) {
     if (ARequest->Finished) return false;
-    if (ARequest->AtLoginGate) return true;  // its resume finds it finished
+    if (ARequest->LoginWait) {
+        // Out of the login's list now, not when the check in flight ends: the list holds the request.
+        FPool->LeaveLoginWait(ARequest->Login, std::exchange(ARequest->LoginWait, 0));
+        return true;
+    }
     return ARequest->Piece != 0 && FPool->Withdraw(ARequest->Piece);
 }
 
@@ -392,15 +398,13 @@ void TMervishPortalApi::Defer(const std::shared_ptr<TWaitingRequest>& ARequest,
             });
     }
     if (!ARequest->HoldsLogin) {
-        const std::string login = ARequest->Passwords.LoginKey();
-        if (!pool.HoldLogin(login)) {
+        ARequest->Login = ARequest->Passwords.LoginKey();
+        if (!pool.HoldLogin(ARequest->Login)) {
             // Handled again from the start once the login's check in flight is recorded.
-            ARequest->AtLoginGate = true;
-            pool.WaitForLogin(login, [this, ARequest] { Run(ARequest); });
+            ARequest->LoginWait = pool.WaitForLogin(ARequest->Login, [this, ARequest] { Run(ARequest); });
             return;
         }
         ARequest->HoldsLogin = true;
-        ARequest->HeldLogin = login;
     }
     ARequest->Piece =
         pool.Submit(ARequest->Request.RemoteAddress, std::move(APending.Work),
@@ -419,6 +423,6 @@ void TMervishPortalApi::Finish(const std::shared_ptr<TWaitingRequest>& ARequest,
     ARequest->Place = 0;
     if (ARequest->HoldsLogin) {
         ARequest->HoldsLogin = false;
-        FPool->ReleaseLogin(ARequest->HeldLogin);  // the next sign-in of the login goes on
+        FPool->ReleaseLogin(ARequest->Login);  // the next sign-in of the login goes on
     }
 }

@@ -272,8 +272,22 @@ bool TMervishPortalPasswordPool::HoldLogin(const std::string& ALoginKey) {
     return true;
 }
 
-void TMervishPortalPasswordPool::WaitForLogin(const std::string& ALoginKey, std::function<void()> AResume) {
-    FLogins[ALoginKey].Waiting.push_back(std::move(AResume));
+uint64_t TMervishPortalPasswordPool::WaitForLogin(const std::string& ALoginKey, std::function<void()> AResume) {
+    const uint64_t wait = FNextLoginWait++;
+    FLogins[ALoginKey].Waiting.emplace(wait, std::move(AResume));
+    return wait;
+}
+
+void TMervishPortalPasswordPool::LeaveLoginWait(const std::string& ALoginKey, uint64_t AWait) {
+    const auto it = FLogins.find(ALoginKey);
+    if (it == FLogins.end()) return;
+    it->second.Waiting.erase(AWait);
+    if (!it->second.Held && it->second.Waiting.empty()) FLogins.erase(it);
+}
+
+size_t TMervishPortalPasswordPool::WaitingForLogin(const std::string& ALoginKey) const {
+    const auto it = FLogins.find(ALoginKey);
+    return it == FLogins.end() ? 0 : it->second.Waiting.size();
 }
 
 void TMervishPortalPasswordPool::ReleaseLogin(const std::string& ALoginKey) {
@@ -286,8 +300,8 @@ void TMervishPortalPasswordPool::ReleaseLogin(const std::string& ALoginKey) {
             FLogins.erase(it);
             return;
         }
-        std::function<void()> resume = std::move(gate.Waiting.front());
-        gate.Waiting.pop_front();
+        std::function<void()> resume = std::move(gate.Waiting.begin()->second);
+        gate.Waiting.erase(gate.Waiting.begin());
         resume();  // may hold the login again, or finish at once (a lock-out answered without a check)
         const auto again = FLogins.find(ALoginKey);
         if (again == FLogins.end() || again->second.Held) return;

@@ -130,8 +130,14 @@ public:
     int Places(const std::string& AAddress) const;
     // True when no check of the login is in flight; the caller then holds it until ReleaseLogin.
     bool HoldLogin(const std::string& ALoginKey);
-    // AResume runs (on the receive thread) when the login's check in flight is recorded.
-    void WaitForLogin(const std::string& ALoginKey, std::function<void()> AResume);
+    // AResume runs (on the receive thread) when the login's check in flight is recorded. The number it
+    // gives names the wait for LeaveLoginWait.
+    uint64_t WaitForLogin(const std::string& ALoginKey, std::function<void()> AResume);
+    // Takes a wait out of the login's list at once, its AResume dropped unrun (a client that has gone
+    // must not keep its request in memory until the check in flight ends).
+    void LeaveLoginWait(const std::string& ALoginKey, uint64_t AWait);
+    // The requests waiting for the login's check in flight.
+    size_t WaitingForLogin(const std::string& ALoginKey) const;
     // Frees the login and resumes those waiting for it, in arrival order, until one holds it again.
     void ReleaseLogin(const std::string& ALoginKey);
 
@@ -175,7 +181,8 @@ private:
     uint64_t FNextPlace = 1;
     struct TLoginGate {
         bool Held = false;
-        std::deque<std::function<void()>> Waiting;
+        std::map<uint64_t, std::function<void()>> Waiting;  // by number, in arrival order
     };
     std::map<std::string, TLoginGate> FLogins;
+    uint64_t FNextLoginWait = 1;
 };

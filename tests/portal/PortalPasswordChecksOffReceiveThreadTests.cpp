@@ -120,6 +120,13 @@ protected:
         return places.get_future().get();
     }
 
+    // The requests waiting for the login's check in flight, read on the receive thread.
+    size_t WaitingFor(const std::string& ALogin) {
+        std::promise<size_t> waiting;
+        Server->Post([&] { waiting.set_value(Pool->WaitingForLogin(LoginKey(ALogin))); });
+        return waiting.get_future().get();
+    }
+
     // Every worker stops before its next check until OpenChecks.
     void HoldChecks() {
         Pool->SetBeforeWork([this](const std::string& AAddress) {
@@ -354,6 +361,38 @@ TEST_F(PortalChecksOffReceiveThread, ASignInWhoseClientHasGoneMakesNoSession) {
     EXPECT_EQ(Log().find("zalogowano"), std::string::npos) << Log();
     EXPECT_EQ(SignIn("ola", "haslo-oli").Status, 200);  // whoever stays gets in
     EXPECT_EQ(Db.Text("SELECT count(*) FROM mervish_portal_sesja"), "1");
+}
+
+// Sign-ins of one login queue behind its check in flight; those whose clients hang up leave that queue
+// at once, not when the check ends, so a client sending and dropping sign-ins for one login cannot pile
+// requests (and their bodies) up in memory. The next live one of the login is checked as usual.
+TEST_F(PortalChecksOffReceiveThread, SignInsGoneWhileWaitingForTheirLoginLeaveItsQueueAtOnce) {
+    AddUser("ala", "haslo-ali", {Demo});
+    StartServer();
+    HoldChecks();
+    TCurlAnswer first;
+    std::thread held([&] { first = SignIn("ala", "haslo-ali"); });
+    WaitUntilHeld(1);
+    std::vector<int> gone;
+    for (int i = 0; i < 3; ++i) gone.push_back(SendAndKeepOpen(SignInBody("ALA", "haslo-ali")));
+    while (WaitingFor("ala") < gone.size()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(PlacesOf("127.0.0.1"), 4);
+
+    for (const int fd : gone) HangUp(fd);
+    EXPECT_EQ(WaitingFor("ala"), 0u);
+    EXPECT_EQ(PlacesOf("127.0.0.1"), 1);
+
+    TCurlAnswer live;
+    std::thread next([&] { live = SignIn("ala", "haslo-ali"); });
+    while (WaitingFor("ala") < 1) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    OpenChecks();
+    held.join();
+    next.join();
+    EXPECT_EQ(first.Status, 200) << first.Body;
+    EXPECT_EQ(live.Status, 200) << live.Body;
+    EXPECT_EQ(Taken().size(), 2u);  // the gone ones were never checked
+    EXPECT_EQ(Db.Text("SELECT count(*) FROM mervish_portal_sesja"), "2");
+    EXPECT_EQ(PlacesOf("127.0.0.1"), 0);
 }
 
 TEST_F(PortalChecksOffReceiveThread, UnknownLoginAndWrongPasswordAnswerAlike) {
