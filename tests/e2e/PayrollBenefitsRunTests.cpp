@@ -65,6 +65,27 @@ protected:
         ItemId = payroll.AddItem(ListId, contracts.front().Id, "test").Id;
     }
 
+    // Saves the bonus type (with contributions and tax, active) and grants it to the employee for January on
+    // the list; an amount of 0 for a sales bonus reads the sales register.
+    void GrantForJanuary(TPayrollBonusRepository& ABonuses, TBonusType AType, Money AAmount) {
+        AType.CompanyId = DemoId;
+        AType.Zus = true;
+        AType.Pit = true;
+        AType.Active = true;
+        ABonuses.SaveBonusType(AType, "test");
+        TBonusGrant grant;
+        grant.CompanyId = DemoId;
+        grant.TypeId = AType.Id;
+        grant.PersonId = Jan;
+        grant.ForFrom = EncodeDate(Year, 1, 1);
+        grant.ForTo = EncodeDate(Year, 1, 31);
+        grant.PayrollId = ListId;
+        grant.PayYear = Year;
+        grant.PayMonth = 1;
+        grant.Amount = AAmount;
+        ABonuses.SaveBonusGrant(grant, "test");
+    }
+
     void GrantBenefitsOnJanuaryList() {
         WithPayroll([&](TPayrollRepository& payroll) { GrantBenefitsOnJanuaryList(payroll); });
     }
@@ -75,27 +96,12 @@ protected:
         const auto grantBonus = [&](const std::string& AName, TBonusPeriod APeriod, const char* AAmount,
                                     TBonusAbsenceKinds AReducedBy) {
             TBonusType type;
-            type.CompanyId = DemoId;
             type.Name = AName;
             type.Period = APeriod;
             type.Method = bmAmount;
             type.AbsenceKinds = AReducedBy;
             type.AbsenceMode = bamProportional;
-            type.Zus = true;
-            type.Pit = true;
-            type.Active = true;
-            bonuses.SaveBonusType(type, "test");
-            TBonusGrant grant;
-            grant.CompanyId = DemoId;
-            grant.TypeId = type.Id;
-            grant.PersonId = Jan;
-            grant.ForFrom = EncodeDate(Year, 1, 1);
-            grant.ForTo = EncodeDate(Year, 1, 31);
-            grant.PayrollId = ListId;
-            grant.PayYear = Year;
-            grant.PayMonth = 1;
-            grant.Amount = Money::Parse(AAmount);
-            bonuses.SaveBonusGrant(grant, "test");
+            GrantForJanuary(bonuses, type, Money::Parse(AAmount));
         };
         grantBonus("Premia frekwencyjna", bnpMonthly, "1000", {akLeave});
         grantBonus("Premia uznaniowa", bnpNone, "500", {});
@@ -231,26 +237,12 @@ TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesASalesBonusFromSalesStored
         OpenJanuaryList(payroll);
         TPayrollBonusRepository bonuses(&payroll);
         TBonusType type;
-        type.CompanyId = DemoId;
         type.Name = "Premia od sprzedaży";
         type.Period = bnpMonthly;
         type.Method = bmSales;
         type.SalesValue = bsvPercent;
         type.Thresholds = {{Money(), Money(10)}};
-        type.Zus = true;
-        type.Pit = true;
-        type.Active = true;
-        bonuses.SaveBonusType(type, "test");
-        TBonusGrant grant;
-        grant.CompanyId = DemoId;
-        grant.TypeId = type.Id;
-        grant.PersonId = Jan;
-        grant.ForFrom = EncodeDate(Year, 1, 1);
-        grant.ForTo = EncodeDate(Year, 1, 31);
-        grant.PayrollId = ListId;
-        grant.PayYear = Year;
-        grant.PayMonth = 1;
-        bonuses.SaveBonusGrant(grant, "test");
+        GrantForJanuary(bonuses, type, Money());
     });
     const std::string y = std::to_string(Year), before = std::to_string(Year - 1);
     TSqliteFile(Database).Exec(
