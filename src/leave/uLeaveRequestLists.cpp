@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 #include <set>
+#include <tuple>
 
 #include "core/Format.h"
 #include "core/Text.h"
@@ -16,7 +16,6 @@ namespace {
 using StoreQuery::DateField;
 using StoreQuery::IntField;
 using StoreQuery::TextField;
-
 
 ELeaveRequestAccessError NoAccess(const TLeaveRequest& ARequest) {
     return ELeaveRequestAccessError(Format("Nie masz dostępu do wniosku %s.", ARequest.NumberText()));
@@ -59,8 +58,8 @@ TLeaveHistoryEntries TLeaveRequestRepository::History(int32_t ARequestId, const 
         entries.push_back(std::move(e));
     }
     // The instants as read (to the millisecond): a number sorts below every text in SQL.
-    StoreQuery::OrderAsRead(entries,
-                            [](const TLeaveHistoryEntry& e) { return std::tuple(DateTimeToMSecs(e.Date), e.Id); });
+    StoreQuery::OrderAsRead(
+        entries, [](const TLeaveHistoryEntry& e) { return std::tuple(DateTimeToMSecs(e.Date), e.Id); });
     return entries;
 }
 

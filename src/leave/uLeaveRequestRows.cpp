@@ -93,9 +93,11 @@ TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere,
     TLeaveRequests requests;
     for (; !query->Eof(); query->Next()) requests.push_back(ReadRequest(*query));
     if (AOrder == NewestFirst)
-        StoreQuery::OrderAsRead(requests, [](const TLeaveRequest& r) { return std::tuple(-r.DateFrom, -r.Id); });
+        StoreQuery::OrderAsRead(requests,
+                                [](const TLeaveRequest& r) { return std::tuple(-r.DateFrom, -r.Id); });
     else
-        StoreQuery::OrderAsRead(requests, [](const TLeaveRequest& r) { return std::tuple(r.DateFrom, r.Id); });
+        StoreQuery::OrderAsRead(requests,
+                                [](const TLeaveRequest& r) { return std::tuple(r.DateFrom, r.Id); });
     return requests;
 }
 

@@ -174,8 +174,8 @@ protected:
     // Through the running server: the employee files a leave of 12-21 January, his supervisor accepts it,
     // which recalculates the employee's open items.
     void AcceptAJanuaryLeave() {
-        TProgram server(
-            {ServerExe(), "/konsola", "/http", "/port=" + std::to_string(Port), "/polaczenia=" + Connections});
+        TProgram server({ServerExe(), "/konsola", "/http", "/port=" + std::to_string(Port),
+                         "/polaczenia=" + Connections});
         ASSERT_TRUE(server.WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server.Output();
         const std::string employee = SignIn("pracownik", DemoEmployeePassword);
         const std::string supervisor = SignIn("kierownik", DemoSupervisorPassword);
@@ -194,8 +194,9 @@ protected:
         EXPECT_EQ(server.WaitExit(), 0) << server.Output();
     }
     std::string ItemColumn(const std::string& AColumn) {
-        return TSqliteFile(Database).Column("SELECT printf('%.2f', " + AColumn +
-                                            ") FROM lista_plac_pozycja WHERE id = " + std::to_string(ItemId))[0];
+        return TSqliteFile(Database).Column(
+            "SELECT printf('%.2f', " + AColumn +
+            ") FROM lista_plac_pozycja WHERE id = " + std::to_string(ItemId))[0];
     }
     TCall Post(const std::string& APath, const TJson& ABody, const std::string& AToken) {
         return HttpCall("POST", "http://localhost:" + std::to_string(Port) + "/api/v1/" + APath,
@@ -253,8 +254,10 @@ TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesASalesBonusFromSalesStored
                DemoId, Jan, y, y, DemoId, Jan, before, y, DemoId, Jan, y, y));
     AcceptAJanuaryLeave();
     // 10 % of 10,000.00 + 10.00 + 10.00.
-    EXPECT_EQ(TSqliteFile(Database).Column("SELECT printf('%.2f', kwota) FROM lista_plac_skladnik WHERE rodzaj = 15 "
-                                           "AND id_lista_plac_pozycja = " + std::to_string(ItemId)),
+    EXPECT_EQ(TSqliteFile(Database).Column(
+                  "SELECT printf('%.2f', kwota) FROM lista_plac_skladnik WHERE rodzaj = 15 "
+                  "AND id_lista_plac_pozycja = " +
+                  std::to_string(ItemId)),
               std::vector<std::string>{"1002.00"});
 }
 
@@ -262,11 +265,12 @@ TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesASalesBonusFromSalesStored
 // a Julian day number, is the one the acceptance's recalculation applies, not last year's.
 TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesThePensionBaseUnderALimitStoredAsANumber) {
     const std::string y = std::to_string(Year);
-    TSqliteFile(Database).Exec("DELETE FROM wskaznik_wartosc WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od >= '" + y +
-                               "'");
-    TSqliteFile(Database).Exec("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) "
-                               "VALUES ('ZUS_LIMIT_ROCZNY', julianday('" + y + "-01-01'), 1234.56, 2, '" + y +
-                               "-01-01 00:00:00')");
+    TSqliteFile(Database).Exec(
+        "DELETE FROM wskaznik_wartosc WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od >= '" + y + "'");
+    TSqliteFile(Database).Exec(
+        "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) "
+        "VALUES ('ZUS_LIMIT_ROCZNY', julianday('" +
+        y + "-01-01'), 1234.56, 2, '" + y + "-01-01 00:00:00')");
     WithPayroll([&](TPayrollRepository& payroll) { OpenJanuaryList(payroll); });
     AcceptAJanuaryLeave();
     EXPECT_EQ(ItemColumn("podstawa_emerytalna"), "1234.56");

@@ -74,7 +74,8 @@ std::vector<TBonusSales> TPayrollBonusRepository::GetSales(int32_t ACompanyId, T
     }
     std::vector<TBonusSales> sales = QuerySales(condition, params);
     std::erase_if(sales, [&](const TBonusSales& s) {
-        return (from != 0 && DayNumber(s.DateTo) < DayNumber(from)) || (to != 0 && DayNumber(s.DateFrom) > DayNumber(to));
+        return (from != 0 && DayNumber(s.DateTo) < DayNumber(from)) ||
+               (to != 0 && DayNumber(s.DateFrom) > DayNumber(to));
     });
     std::stable_sort(sales.begin(), sales.end(), [](const TBonusSales& a, const TBonusSales& b) {
         if (DayNumber(a.DateFrom) != DayNumber(b.DateFrom)) return a.DateFrom > b.DateFrom;

@@ -117,7 +117,8 @@ TContractBills TCivilContractRepository::QueryBills(std::string_view AWhere, con
             Connection(), std::string(BillSelect) + std::string(AWhere) + " ORDER BY r.data_wyplaty DESC, r.id DESC",
             AParams);
         for (; !query->Eof(); query->Next()) bills.push_back(ReadBill(*query));
-        StoreQuery::OrderAsRead(bills, [](const TContractBill& b) { return std::tuple(-b.PaymentDate, -b.Id); });
+        StoreQuery::OrderAsRead(bills,
+                                [](const TContractBill& b) { return std::tuple(-b.PaymentDate, -b.Id); });
     }
     for (TContractBill& bill : bills) {
         if (bill.DeductionTotal == Money()) continue;

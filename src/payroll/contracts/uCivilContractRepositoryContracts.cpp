@@ -114,7 +114,8 @@ TCivilContracts TCivilContractRepository::QueryCivilContracts(std::string_view A
         Connection(), std::string(ContractSelect) + std::string(AWhere) + " ORDER BY u.data_zawarcia DESC, u.id DESC",
         AParams);
     for (; !query->Eof(); query->Next()) contracts.push_back(ReadCivilContract(*query));
-    StoreQuery::OrderAsRead(contracts, [](const TCivilContract& c) { return std::tuple(-c.ConclusionDate, -c.Id); });
+    StoreQuery::OrderAsRead(contracts,
+                            [](const TCivilContract& c) { return std::tuple(-c.ConclusionDate, -c.Id); });
     return contracts;
 }
 

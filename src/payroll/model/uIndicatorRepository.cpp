@@ -95,7 +95,7 @@ TIndicatorValue ReadValue(const TUniQuery& query) {
 // higher id, is the one that holds.
 struct TStoredIndicatorValue {
     TIndicatorValue Value;
-    int64_t From = 0;  // milliseconds of data_od
+    int64_t From = 0;   // milliseconds of data_od
     int32_t Range = 0;  // of the lookup's statement: its texts or its numbers
 
     static TStoredIndicatorValue Read(const TUniQuery& query) {
@@ -206,14 +206,18 @@ std::string IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect) {
     // shows. On SQLite a number sorts below every text, so the texts (below the next day's bare date,
     // which sorts below its every other text) and the Julian day numbers are two ranges of the index.
     if (dialect == idSqlServer)
-        return Format("SELECT TOP 2 %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do ORDER BY "
-                      "data_od DESC",
-                      kColumns);
-    return Format("SELECT * FROM (SELECT %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od >= '' AND "
-                  "data_od < :data_do ORDER BY data_od DESC LIMIT 2) UNION ALL SELECT * FROM (SELECT %s, 1 AS zakres FROM "
-                  "wskaznik_wartosc WHERE kod = :kod AND data_od < '' AND data_od < julianday(:data_do) ORDER BY "
-                  "data_od DESC LIMIT 2)",
-                  kColumns, kColumns);
+        return Format(
+            "SELECT TOP 2 %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do "
+            "ORDER BY "
+            "data_od DESC",
+            kColumns);
+    return Format(
+        "SELECT * FROM (SELECT %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od >= '' AND "
+        "data_od < :data_do ORDER BY data_od DESC LIMIT 2) UNION ALL SELECT * FROM (SELECT %s, 1 AS zakres "
+        "FROM "
+        "wskaznik_wartosc WHERE kod = :kod AND data_od < '' AND data_od < julianday(:data_do) ORDER BY "
+        "data_od DESC LIMIT 2)",
+        kColumns, kColumns);
 }
 
 std::string IndicatorInsertSql(TIndicatorSqlDialect dialect) {
@@ -265,8 +269,9 @@ bool TIndicatorRepository::FindById(int32_t id, TIndicatorValue& value) const {
     return FindFirst(SelectSql(" WHERE id = :id"), key, value);
 }
 
-std::vector<TStoredIndicatorValue> TIndicatorRepository::ReadRows(std::string_view sql, const std::string& code,
-                                                         TDate before, TDate dayAfter) const {
+std::vector<TStoredIndicatorValue> TIndicatorRepository::ReadRows(std::string_view sql,
+                                                                  const std::string& code, TDate before,
+                                                                  TDate dayAfter) const {
     TUniQuery query(FConnection);
     query.SetSQL(sql);
     SetText(query, "kod", code);
@@ -289,8 +294,9 @@ std::vector<TStoredIndicatorValue> TIndicatorRepository::DayRows(const std::stri
     const std::string sql =
         FDialect == idSqlServer
             ? SelectSql(" WHERE kod = :kod AND data_od >= :data_od AND data_od < :data_do")
-            : SelectSql(" WHERE kod = :kod AND (data_od >= :data_od OR (data_od < '' AND data_od >= "
-                        "julianday(:data_od))) AND data_od < :data_do");
+            : SelectSql(
+                  " WHERE kod = :kod AND (data_od >= :data_od OR (data_od < '' AND data_od >= "
+                  "julianday(:data_od))) AND data_od < :data_do");
     std::vector<TStoredIndicatorValue> rows = ReadRows(sql, code, day - 1, day + 1);
     std::erase_if(rows, [day](const TStoredIndicatorValue& row) { return row.Value.ValidFrom != day; });
     return rows;
@@ -313,7 +319,8 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
     bool sure = true;
     for (size_t i = 0; i < newest.size(); ++i) {
         const bool first = i == 0 || newest[i].Range != newest[i - 1].Range;
-        if (first ? newest[i].Value.ValidFrom > day : newest[i].Value.ValidFrom == newest[i - 1].Value.ValidFrom)
+        if (first ? newest[i].Value.ValidFrom > day
+                  : newest[i].Value.ValidFrom == newest[i - 1].Value.ValidFrom)
             sure = false;
     }
     if (sure) return LatestNotAfter(newest, day, value);
@@ -332,7 +339,8 @@ TIndicatorValues TIndicatorRepository::GetValues(std::string_view code) const {
     // The database keeps the codes' order; within a code a day stored as a number sorts last, so the days
     // are put in order here.
     for (auto run = values.begin(); run != values.end();) {
-        const auto end = std::find_if(run, values.end(), [&](const TIndicatorValue& v) { return v.Code != run->Code; });
+        const auto end =
+            std::find_if(run, values.end(), [&](const TIndicatorValue& v) { return v.Code != run->Code; });
         std::stable_sort(run, end, [](const TIndicatorValue& a, const TIndicatorValue& b) {
             return a.ValidFrom > b.ValidFrom;
         });

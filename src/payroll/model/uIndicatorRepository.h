@@ -82,7 +82,7 @@ public:
 private:
     // The rows of a statement binding "kod", "data_od" and "data_do" (the day after a window).
     std::vector<TStoredIndicatorValue> ReadRows(std::string_view sql, const std::string& code, TDate before,
-                                              TDate dayAfter) const;
+                                                TDate dayAfter) const;
     // The code's rows whose data_od, in whatever form it is stored, is that day.
     std::vector<TStoredIndicatorValue> DayRows(const std::string& code, TDate day) const;
     bool FindFirst(std::string_view sql, const TIndicatorValue& key, TIndicatorValue& value) const;

@@ -119,7 +119,8 @@ std::vector<TEmploymentContract> TPayrollRepository::QueryContracts(
     auto q = StoreQuery::Open(Connection(), std::string(ContractSelect) + std::string(ACondition) + ContractOrder,
                               params);
     for (; !q->Eof(); q->Next()) result.push_back(ReadContract(*q));
-    StoreQuery::OrderAsRead(result, [](const TEmploymentContract& c) { return std::tuple(-c.StartDate, -c.Id); });
+    StoreQuery::OrderAsRead(result,
+                            [](const TEmploymentContract& c) { return std::tuple(-c.StartDate, -c.Id); });
     return result;
 }
 

@@ -157,7 +157,8 @@ void TPayrollRepository::DeleteStoredDays(const char* ATable, int32_t APersonId,
     // The rows the reads give for these days, whatever form each day is stored in: the reader's day decides
     // what goes, as it decides what a read finds.
     for (const int32_t id : StoredDayIds(ATable, APersonId, AFrom, ATo))
-        StoreQuery::Exec(FConnection, std::string("DELETE FROM ") + ATable + " WHERE id = :id", {Int("id", id)});
+        StoreQuery::Exec(FConnection, std::string("DELETE FROM ") + ATable + " WHERE id = :id",
+                         {Int("id", id)});
 }
 
 void TPayrollRepository::SaveNightStartMinute(int32_t ACompanyId, int32_t AMinute) {

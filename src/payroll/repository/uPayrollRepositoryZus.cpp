@@ -59,17 +59,21 @@ void TPayrollRepository::SaveZusFiling(int32_t ACompanyId, const TPayrollZusFili
         Int("rodzaj", ContractRegistrationKindCode(AFiling.Kind)), Date("data", DateOf(AFiling.EventDate)),
         TextOrNull("kod", code)};
     RunInTransaction([&] {
-        // The filing of that day in whatever form its day is stored: the reader's day decides, as in the list.
+        // The filing of that day in whatever form its day is stored: the reader's day decides, as in the
+        // list.
         std::vector<int32_t> stored;
-        for (auto q = StoreQuery::Open(Connection(),
-                                       "SELECT id, data_zdarzenia FROM mervish_zgloszenie_zus WHERE id_firma = "
-                                       ":id_firma AND id_umowa_wykonawca = :osoba AND rodzaj = :rodzaj AND "
-                                       "kod_tytulu = :kod",
-                                       key);
+        for (auto q =
+                 StoreQuery::Open(Connection(),
+                                  "SELECT id, data_zdarzenia FROM mervish_zgloszenie_zus WHERE id_firma = "
+                                  ":id_firma AND id_umowa_wykonawca = :osoba AND rodzaj = :rodzaj AND "
+                                  "kod_tytulu = :kod",
+                                  key);
              !q->Eof(); q->Next())
-            if (ReadDate(*q, "data_zdarzenia") == DateOf(AFiling.EventDate)) stored.push_back(IntField(*q, "id"));
+            if (ReadDate(*q, "data_zdarzenia") == DateOf(AFiling.EventDate))
+                stored.push_back(IntField(*q, "id"));
         for (const int32_t id : stored)
-            StoreQuery::Exec(Connection(), "DELETE FROM mervish_zgloszenie_zus WHERE id = :id", {Int("id", id)});
+            StoreQuery::Exec(Connection(), "DELETE FROM mervish_zgloszenie_zus WHERE id = :id",
+                             {Int("id", id)});
         if (AFiling.FiledOn == 0) return;
         std::vector<StoreQuery::TParam> params = key;
         params.push_back(Date("zlozono", DateOf(AFiling.FiledOn)));

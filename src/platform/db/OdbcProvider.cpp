@@ -83,9 +83,11 @@ SQLSMALLINT FetchTypeOf(SQLSMALLINT sqlType) {
 // text of it reads (DbDateText.h), so a time in a day's last half millisecond is the next day here too.
 // The very last instant a type holds stays on 9999-12-31.
 TDateTime TimestampToDateTime(const SQL_TIMESTAMP_STRUCT& ts) {
-    const int64_t start = DateTimeToMSecs(EncodeDateTime(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, 0));
-    const int64_t ms = std::min<int64_t>((static_cast<int64_t>(ts.fraction) + 500000) / 1000000,
-                                         DateTimeToMSecs(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)) - start);
+    const int64_t start =
+        DateTimeToMSecs(EncodeDateTime(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, 0));
+    const int64_t ms =
+        std::min<int64_t>((static_cast<int64_t>(ts.fraction) + 500000) / 1000000,
+                          DateTimeToMSecs(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)) - start);
     return MSecsToDateTime(start + ms);
 }
 

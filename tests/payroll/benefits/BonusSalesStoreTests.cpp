@@ -338,17 +338,21 @@ protected:
             {D(2025, 1, 31), D(2025, 2, 1), "20"},   // starts on January's last day
         };
         for (const auto& e : entries)
-            Exec(Format("INSERT INTO premia_sprzedaz (id_firma, id_umowa_wykonawca, data_od, data_do, kwota) VALUES "
-                        "(1, %d, %s, %s, %s)",
-                        Nowak, AStart(e.From), AEnd(e.To), e.Amount));
+            Exec(Format(
+                "INSERT INTO premia_sprzedaz (id_firma, id_umowa_wykonawca, data_od, data_do, kwota) VALUES "
+                "(1, %d, %s, %s, %s)",
+                Nowak, AStart(e.From), AEnd(e.To), e.Amount));
         std::string text;
-        const TDate periods[][2] = {{D(2025, 1, 1), D(2025, 1, 31)}, {D(2024, 12, 1), D(2024, 12, 31)},
-                                    {D(2025, 2, 1), D(2025, 2, 28)}, {D(2025, 1, 2), D(2025, 1, 30)},
+        const TDate periods[][2] = {{D(2025, 1, 1), D(2025, 1, 31)},
+                                    {D(2024, 12, 1), D(2024, 12, 31)},
+                                    {D(2025, 2, 1), D(2025, 2, 28)},
+                                    {D(2025, 1, 2), D(2025, 1, 30)},
                                     {D(2024, 12, 31), D(2024, 12, 31)}};
         for (const auto& period : periods) {
             text += MoneyText(SalesInPeriod(*Payroll, Nowak, period[0], period[1])) + "|";
             for (const TBonusSales& sales : Bonus->GetSales(1, period[0], period[1], 0))
-                text += FormatDateTime("dd.mm", sales.DateFrom) + "-" + FormatDateTime("dd.mm", sales.DateTo) + " ";
+                text += FormatDateTime("dd.mm", sales.DateFrom) + "-" +
+                        FormatDateTime("dd.mm", sales.DateTo) + " ";
             text += "; ";
         }
         return text;
@@ -363,8 +367,10 @@ protected:
 TEST_F(BonusSalesStoredForms, AnEntryInAnyStoredFormCountsAsItsTextTwin) {
     const TLiteral text = DateForms::StoredDateForms().front().Literal;
     const std::string twin = Answers(text, text);
-    ASSERT_EQ(twin, "10 020,00 zł|31.01-01.02 01.01-31.01 31.12-01.01 ; 10,00 zł|31.12-01.01 ; 10,00 zł|31.01-01.02 ; "
-                    "9 354,84 zł|01.01-31.01 ; 10,00 zł|31.12-01.01 ; ");
+    ASSERT_EQ(
+        twin,
+        "10 020,00 zł|31.01-01.02 01.01-31.01 31.12-01.01 ; 10,00 zł|31.12-01.01 ; 10,00 zł|31.01-01.02 ; "
+        "9 354,84 zł|01.01-31.01 ; 10,00 zł|31.12-01.01 ; ");
     for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms()) {
         SCOPED_TRACE(form.Name);
         EXPECT_EQ(Answers(form.Literal, form.Literal), twin) << "both dates";

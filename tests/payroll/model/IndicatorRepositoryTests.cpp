@@ -81,9 +81,10 @@ TEST(IndicatorStoreSetUp, SqlServerStatements) {
         "CONSTRAINT uq_wskaznik_wartosc_kod_data UNIQUE (kod, data_od), CONSTRAINT "
         "ck_wskaznik_wartosc_wartosc CHECK (wartosc > 0), CONSTRAINT ck_wskaznik_wartosc_zrodlo CHECK "
         "(zrodlo BETWEEN 1 AND 2))");
-    EXPECT_EQ(IndicatorSelectValidAtSql(idSqlServer),
-              "SELECT TOP 2 id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia, 0 AS "
-              "zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do ORDER BY data_od DESC");
+    EXPECT_EQ(
+        IndicatorSelectValidAtSql(idSqlServer),
+        "SELECT TOP 2 id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia, 0 AS "
+        "zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do ORDER BY data_od DESC");
     EXPECT_EQ(IndicatorInsertSql(idSqlServer),
               "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, "
               "data_wprowadzenia) OUTPUT INSERTED.id VALUES (:kod, :data_od, :wartosc, :zrodlo, :akt_prawny, "
@@ -215,26 +216,31 @@ TEST_F(IndicatorStore, TheValueAtADateFindsItsRowInAnyStoredForm) {
         const std::pair<std::string, const char*> rows[] = {
             {AOldest(D(2024, 1, 1)), "1"}, {AMiddle(D(2025, 1, 1)), "2"}, {ANewest(D(2026, 1, 1)), "3"}};
         for (const auto& [from, amount] : rows)
-            ExecSql("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
-                    "('ZUS_PODSTAWA', " + from + ", " + amount + ", 1, '2026-01-01 00:00:00')");
+            ExecSql(
+                "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+                "('ZUS_PODSTAWA', " +
+                from + ", " + amount + ", 1, '2026-01-01 00:00:00')");
         std::string text;
-        for (const TDateTime date : {D(2023, 12, 31) + 0.99, D(2024, 1, 1), D(2024, 12, 31) + 0.99, D(2025, 1, 1),
-                                     D(2025, 7, 1), D(2025, 12, 31), D(2026, 1, 1), D(2026, 1, 1) + 0.5,
-                                     D(2030, 1, 1)}) {
+        for (const TDateTime date :
+             {D(2023, 12, 31) + 0.99, D(2024, 1, 1), D(2024, 12, 31) + 0.99, D(2025, 1, 1), D(2025, 7, 1),
+              D(2025, 12, 31), D(2026, 1, 1), D(2026, 1, 1) + 0.5, D(2030, 1, 1)}) {
             TIndicatorValue found;
             text += Store.FindValidAt("ZUS_PODSTAWA", date, found)
                         ? MoneyText(found.Value) + "@" + FormatDateTime("dd.mm.yy", found.ValidFrom) + " "
                         : "- ";
         }
         TIndicatorValue exact;
-        text += Store.FindValue("ZUS_PODSTAWA", D(2025, 1, 1), exact) ? "| " + MoneyText(exact.Value) + " |" : "| - |";
-        for (const TIndicatorValue& value : Store.GetValues("ZUS_PODSTAWA")) text += " " + MoneyText(value.Value);
+        text += Store.FindValue("ZUS_PODSTAWA", D(2025, 1, 1), exact) ? "| " + MoneyText(exact.Value) + " |"
+                                                                      : "| - |";
+        for (const TIndicatorValue& value : Store.GetValues("ZUS_PODSTAWA"))
+            text += " " + MoneyText(value.Value);
         return text;
     };
     const TLiteral text = DateForms::StoredDateForms().front().Literal;
     const std::string twin = answers(text, text, text);
-    ASSERT_EQ(twin, "- 1,00 zł@01.01.24 1,00 zł@01.01.24 2,00 zł@01.01.25 2,00 zł@01.01.25 2,00 zł@01.01.25 "
-                    "3,00 zł@01.01.26 3,00 zł@01.01.26 3,00 zł@01.01.26 | 2,00 zł | 3,00 zł 2,00 zł 1,00 zł");
+    ASSERT_EQ(twin,
+              "- 1,00 zł@01.01.24 1,00 zł@01.01.24 2,00 zł@01.01.25 2,00 zł@01.01.25 2,00 zł@01.01.25 "
+              "3,00 zł@01.01.26 3,00 zł@01.01.26 3,00 zł@01.01.26 | 2,00 zł | 3,00 zł 2,00 zł 1,00 zł");
     for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms()) {
         SCOPED_TRACE(form.Name);
         EXPECT_EQ(answers(text, text, form.Literal), twin) << "the newest";
@@ -244,8 +250,9 @@ TEST_F(IndicatorStore, TheValueAtADateFindsItsRowInAnyStoredForm) {
     }
 
     // One day stored twice, in two forms: the later instant holds.
-    ExecSql("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
-            "('ZUS_PODSTAWA', julianday('2026-01-01 18:00'), 4, 1, '2026-01-01 00:00:00')");
+    ExecSql(
+        "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+        "('ZUS_PODSTAWA', julianday('2026-01-01 18:00'), 4, 1, '2026-01-01 00:00:00')");
     TIndicatorValue found;
     ASSERT_TRUE(Store.FindValidAt("ZUS_PODSTAWA", D(2026, 3, 1), found));
     EXPECT_EQ(found.Value, Money::Parse("4"));

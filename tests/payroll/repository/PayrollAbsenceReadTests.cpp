@@ -226,9 +226,10 @@ TEST_F(PayrollAbsenceRead, TheListIsInTheOrderOfItsDaysInEveryStoredForm) {
     const TDate base = D(2025, 3, 10);
     for (size_t i = 0; i < forms.size(); ++i) {
         const TDate day = base + static_cast<int>(forms.size() - i) * 2;  // stored latest first
-        Exec(Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
-                    "VALUES (1, %d, 1, %s, %s, 0)",
-                    nowak, forms[i].Literal(day), forms[i].Literal(day)));
+        Exec(
+            Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
+                   "VALUES (1, %d, 1, %s, %s, 0)",
+                   nowak, forms[i].Literal(day), forms[i].Literal(day)));
     }
     for (const TDate from : {TDate(0), base}) {
         std::vector<TDate> days;

@@ -256,9 +256,10 @@ TEST_F(WorkTimeWrites, ASavedDayReplacesTheDayStoredInAnyForm) {
         // a delete takes the day in both.
         const DateForms::TStoredDateForm& other =
             &form == &DateForms::StoredDateForms().front() ? DateForms::StoredDateForms().back() : form;
-        Exec(Format("INSERT INTO ewidencja_dzien (id_firma, id_umowa_wykonawca, data, poczatek, minuty) "
-                    "VALUES (1, %d, %s, 0, 60)",
-                    person, other.Literal(day)));
+        Exec(
+            Format("INSERT INTO ewidencja_dzien (id_firma, id_umowa_wykonawca, data, poczatek, minuty) "
+                   "VALUES (1, %d, %s, 0, 60)",
+                   person, other.Literal(day)));
         ASSERT_EQ(Reads->GetWorkRecords(person, day, day).size(), 2u);
         Reads->DeleteWorkRecord(person, day);
         EXPECT_TRUE(Reads->GetWorkRecords(person, day, day).empty());
