@@ -83,8 +83,10 @@ std::vector<TParam> DayWindowParams(std::vector<TParam> AParams, TDate AFirst, T
 // (a tuple of the statement's order, negated where it is descending); rows of equal keys keep their order.
 template <class TRow, class TKey>
 void OrderAsRead(std::vector<TRow>& ARows, TKey AKey) {
-    std::stable_sort(ARows.begin(), ARows.end(),
-                     [&](const TRow& A, const TRow& B) { return AKey(A) < AKey(B); });
+    const auto before = [&](const TRow& A, const TRow& B) { return AKey(A) < AKey(B); };
+    // Mostly in order already (every date a text): then nothing is moved.
+    if (!std::is_sorted(ARows.begin(), ARows.end(), before))
+        std::stable_sort(ARows.begin(), ARows.end(), before);
 }
 
 // A query over the connection with the text and the parameters; the caller opens or executes it.

@@ -9,6 +9,7 @@
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uDbMigrator.h"
+#include "platform/db/DbDateText.h"
 #include "platform/db/UniConnection.h"
 #include "platform/db/UniQuery.h"
 
@@ -99,9 +100,7 @@ struct TStoredIndicatorValue {
     int32_t Range = 0;  // of the lookup's statement: its texts or its numbers
 
     static TStoredIndicatorValue Read(const TUniQuery& query) {
-        const int range = query.FieldIndex("zakres");
-        return {ReadValue(query), DateTimeToMSecs(query.FieldByName("data_od").AsDateTime()),
-                range < 0 ? 0 : query.Fields(range).AsInteger()};
+        return {ReadValue(query), DateTimeToMSecs(query.FieldByName("data_od").AsDateTime())};
     }
     bool Before(const TStoredIndicatorValue& other) const {
         if (From != other.From) return From < other.From;
@@ -269,21 +268,26 @@ bool TIndicatorRepository::FindById(int32_t id, TIndicatorValue& value) const {
     return FindFirst(SelectSql(" WHERE id = :id"), key, value);
 }
 
-std::vector<TStoredIndicatorValue> TIndicatorRepository::ReadRows(std::string_view sql,
-                                                                  const std::string& code, TDate before,
-                                                                  TDate dayAfter) const {
-    TUniQuery query(FConnection);
-    query.SetSQL(sql);
+void TIndicatorRepository::BindRange(TUniQuery& query, const std::string& code, TDate before,
+                                     TDate dayAfter) const {
     SetText(query, "kod", code);
     SetDate(query, "data_od", before);
     // The day after as a bare date on SQLite: below that day's every other text, above every text of the days
     // before; SQL Server compares it as the day's midnight.
     if (TUniParam* param = query.FindParam("data_do")) {
         if (FDialect == idSQLite)
-            param->SetString(FormatDateTime("yyyy-mm-dd", dayAfter));
+            param->SetString(StorageDateTimeText(dayAfter).substr(0, 10));
         else
             param->SetDateTime(dayAfter);
     }
+}
+
+std::vector<TStoredIndicatorValue> TIndicatorRepository::ReadRows(std::string_view sql,
+                                                                  const std::string& code, TDate before,
+                                                                  TDate dayAfter) const {
+    TUniQuery query(FConnection);
+    query.SetSQL(sql);
+    BindRange(query, code, before, dayAfter);
     std::vector<TStoredIndicatorValue> rows;
     for (query.Open(); !query.Eof(); query.Next()) rows.push_back(TStoredIndicatorValue::Read(query));
     return rows;
@@ -311,19 +315,30 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
     value = TIndicatorValue{};
     const std::string normalized = NormalizeIndicatorCode(code);
     const TDate day = DateOf(date);
-    const std::vector<TStoredIndicatorValue> newest =
-        ReadRows(IndicatorSelectValidAtSql(FDialect), normalized, 0, day + 1);
+    TUniQuery query(FConnection);
+    query.SetSQL(IndicatorSelectValidAtSql(FDialect));
+    BindRange(query, normalized, 0, day + 1);
     // The first row of each range decides unless it reads past the day (a time in the day's last half
     // millisecond is the next day) or the range's next row is of its day in another form; then every row
-    // of the code is read and the days decide.
+    // of the code is read and the days decide. Only a first row is read whole.
+    std::vector<TStoredIndicatorValue> firsts;
     bool sure = true;
-    for (size_t i = 0; i < newest.size(); ++i) {
-        const bool first = i == 0 || newest[i].Range != newest[i - 1].Range;
-        if (first ? newest[i].Value.ValidFrom > day
-                  : newest[i].Value.ValidFrom == newest[i - 1].Value.ValidFrom)
-            sure = false;
+    int32_t range = -1;
+    TDate previousDay = 0;
+    for (query.Open(); !query.Eof() && sure; query.Next()) {
+        const int64_t from = DateTimeToMSecs(query.FieldByName("data_od").AsDateTime());
+        const TDate rowDay = DateOf(MSecsToDateTime(from));
+        const int32_t rowRange = query.FieldByName("zakres").AsInteger();
+        if (rowRange != range) {
+            sure = rowDay <= day;
+            if (sure) firsts.push_back({ReadValue(query), from, rowRange});
+        } else {
+            sure = rowDay != previousDay;
+        }
+        range = rowRange;
+        previousDay = rowDay;
     }
-    if (sure) return LatestNotAfter(newest, day, value);
+    if (sure) return LatestNotAfter(firsts, day, value);
     return LatestNotAfter(ReadRows(SelectSql(" WHERE kod = :kod"), normalized, 0, 0), day, value);
 }
 

@@ -13,6 +13,7 @@
 
 class TDbMigrator;
 class TUniConnection;
+class TUniQuery;
 
 struct TStoredIndicatorValue;
 
@@ -80,7 +81,9 @@ public:
     int32_t UpdateCatalogValues(const TIndicatorValues& values);
 
 private:
-    // The rows of a statement binding "kod", "data_od" and "data_do" (the day after a window).
+    // Binds "kod", "data_od" and "data_do" (the day after a window) where the statement has them.
+    void BindRange(TUniQuery& query, const std::string& code, TDate before, TDate dayAfter) const;
+    // The rows of a statement binding "kod", "data_od" and "data_do".
     std::vector<TStoredIndicatorValue> ReadRows(std::string_view sql, const std::string& code, TDate before,
                                                 TDate dayAfter) const;
     // The code's rows whose data_od, in whatever form it is stored, is that day.
