@@ -315,8 +315,11 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
     value = TIndicatorValue{};
     const std::string normalized = NormalizeIndicatorCode(code);
     const TDate day = DateOf(date);
+    // Built once: every payroll item reads a few dozen values.
+    static const std::string sqlServerSql = IndicatorSelectValidAtSql(idSqlServer);
+    static const std::string sqliteSql = IndicatorSelectValidAtSql(idSQLite);
     TUniQuery query(FConnection);
-    query.SetSQL(IndicatorSelectValidAtSql(FDialect));
+    query.SetSQL(FDialect == idSqlServer ? sqlServerSql : sqliteSql);
     BindRange(query, normalized, 0, day + 1);
     // The first row of each range decides unless it reads past the day (a time in the day's last half
     // millisecond is the next day) or the range's next row is of its day in another form; then every row
@@ -326,9 +329,10 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
     int32_t range = -1;
     TDate previousDay = 0;
     for (query.Open(); !query.Eof() && sure; query.Next()) {
-        const int64_t from = DateTimeToMSecs(query.FieldByName("data_od").AsDateTime());
+        // data_od and zakres: the third and the last column.
+        const int64_t from = DateTimeToMSecs(query.Fields(2).AsDateTime());
         const TDate rowDay = DateOf(MSecsToDateTime(from));
-        const int32_t rowRange = query.FieldByName("zakres").AsInteger();
+        const int32_t rowRange = query.Fields(query.FieldCount() - 1).AsInteger();
         if (rowRange != range) {
             sure = rowDay <= day;
             if (sure) firsts.push_back({ReadValue(query), from, rowRange});
