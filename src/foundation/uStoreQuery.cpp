@@ -46,6 +46,17 @@ std::string DateOnOrAfterSql(bool ASqlServer, std::string_view AColumn, std::str
            param + ")))";
 }
 
+std::string DayWindowSql(bool ASqlServer, std::string_view AFromColumn, std::string_view AToColumn) {
+    return DateOnOrAfterSql(ASqlServer, AToColumn, "okres_od") + " AND " + std::string(AFromColumn) +
+           " < :okres_do";
+}
+
+std::vector<TParam> DayWindowParams(std::vector<TParam> AParams, TDate AFirst, TDate ALast) {
+    AParams.push_back(Date("okres_od", DateOf(AFirst) - 1));
+    AParams.push_back(Date("okres_do", DateOf(ALast) + 1));
+    return AParams;
+}
+
 std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,
                                     const std::vector<TParam>& params) {
     auto query = std::make_unique<TUniQuery>(connection);

@@ -4,6 +4,7 @@
 // bound as NULL when it is 0, and money as a currency amount at its column's scale; the ...OrNull forms
 // also send an empty text or an integer 0 as NULL. Field readers give the empty text, 0 or false for
 // NULL.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +69,25 @@ inline std::vector<TParam> IntParams(const std::vector<std::pair<std::string_vie
 // the bound is lost. A window's other end, "AColumn < :AParam", needs no such care: every number passes it,
 // and the reader's own test of the days still decides.
 std::string DateOnOrAfterSql(bool ASqlServer, std::string_view AColumn, std::string_view AParam);
+
+// The SQL of a window of whole days AFirst..ALast over rows whose days run AFromColumn..AToColumn, and the
+// parameters "okres_od" and "okres_do" it names appended to AParams: a superset of the rows that share a
+// day with the window, whatever form their dates are stored in (a day before the first at the start, so
+// that a time in that day's last half millisecond, which reads as the first day, passes too; before the
+// day after the last at the end). The reader's test of the days decides.
+std::string DayWindowSql(bool ASqlServer, std::string_view AFromColumn, std::string_view AToColumn);
+std::vector<TParam> DayWindowParams(std::vector<TParam> AParams, TDate AFirst, TDate ALast);
+
+// Rows read "ORDER BY <date column>, ..." put in the order of their dates as read: on SQLite a date another
+// program stored as a Julian day number sorts before every text, whatever its day. AKey gives a row's key
+// (a tuple of the statement's order, negated where it is descending); rows of equal keys keep their order.
+template <class TRow, class TKey>
+void OrderAsRead(std::vector<TRow>& ARows, TKey AKey) {
+    const auto before = [&](const TRow& A, const TRow& B) { return AKey(A) < AKey(B); };
+    // Mostly in order already (every date a text): then nothing is moved.
+    if (!std::is_sorted(ARows.begin(), ARows.end(), before))
+        std::stable_sort(ARows.begin(), ARows.end(), before);
+}
 
 // A query over the connection with the text and the parameters; the caller opens or executes it.
 std::unique_ptr<TUniQuery> NewQuery(TUniConnection* connection, std::string_view sql,

@@ -1,6 +1,8 @@
 // The approver repository's frame: construction, statements, the five loaders, names, access and guards.
 #include "leave/uLeaveApproverRepository.h"
 
+#include <tuple>
+
 #include "core/Format.h"
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
@@ -187,6 +189,8 @@ TLeaveApprovers TLeaveApproverRepository::LoadApproverKeys(int32_t ACompanyId) {
         entry.ValidFrom = DayField(*query, "obowiazuje_od");
         entries.push_back(std::move(entry));
     }
+    StoreQuery::OrderAsRead(entries,
+                            [](const TLeaveApprover& e) { return std::tuple(e.PersonId, e.ValidFrom); });
     return entries;
 }
 
@@ -213,6 +217,8 @@ TLeaveApprovers TLeaveApproverRepository::LoadApprovers(int32_t ACompanyId, int3
         entry.PersonName = PersonNameOf(*query);
         entries.push_back(std::move(entry));
     }
+    StoreQuery::OrderAsRead(
+        entries, [](const TLeaveApprover& e) { return std::tuple(e.PersonId, e.ValidFrom, e.Id); });
     return entries;
 }
 
@@ -275,6 +281,8 @@ TLeaveSubstitutions TLeaveApproverRepository::ReadSubstitutions(std::string_view
         s.Version = IntField(*query, "wersja");
         substitutions.push_back(std::move(s));
     }
+    StoreQuery::OrderAsRead(substitutions,
+                            [](const TLeaveSubstitution& s) { return std::tuple(s.DateFrom, s.Id); });
     return substitutions;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "core/Format.h"
 #include "core/Text.h"
@@ -15,8 +16,6 @@ namespace {
 using StoreQuery::DateField;
 using StoreQuery::IntField;
 using StoreQuery::TextField;
-
-constexpr std::string_view NewestFirst = "w.data_od DESC, w.id DESC";
 
 ELeaveRequestAccessError NoAccess(const TLeaveRequest& ARequest) {
     return ELeaveRequestAccessError(Format("Nie masz dostępu do wniosku %s.", ARequest.NumberText()));
@@ -58,6 +57,9 @@ TLeaveHistoryEntries TLeaveRequestRepository::History(int32_t ARequestId, const 
         e.OnBehalfOfName = NameOrLogin(*query, "z_nazwa", "z_login");
         entries.push_back(std::move(e));
     }
+    // The instants as read (to the millisecond): a number sorts below every text in SQL.
+    StoreQuery::OrderAsRead(
+        entries, [](const TLeaveHistoryEntry& e) { return std::tuple(DateTimeToMSecs(e.Date), e.Id); });
     return entries;
 }
 

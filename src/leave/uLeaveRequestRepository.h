@@ -174,7 +174,10 @@ protected:
     // The hours of `godziny`, DECIMAL(18,2): to the grosz, 0 stays 0.
     static StoreQuery::TParam HoursParam(std::string_view AName, Money AValue);
 
-    // Rows. QueryRequests runs the request SELECT with AWhere and AOrder ("w.data_od, w.id" when empty),
+    // Newest first, as the lists show requests.
+    static constexpr std::string_view NewestFirst = "w.data_od DESC, w.id DESC";
+    // Rows. QueryRequests runs the request SELECT with AWhere and AOrder ("w.data_od, w.id" when empty, or
+    // NewestFirst; the days as read put the rows in that order, a number sorting below every text in SQL),
     // every integer parameter sent as a value (0 too); a stored code outside its list raises its decoder's
     // error. A request whose person row is gone is never read.
     static TLeaveRequest ReadRequest(const TUniQuery& AQuery);

@@ -1,6 +1,8 @@
 // Request rows, their look-ups, names, the access rules and the history and state writes.
 #include "leave/uLeaveRequestRepository.h"
 
+#include <tuple>
+
 #include "core/Format.h"
 #include "core/Text.h"
 #include "leave/uLeaveRights.h"
@@ -90,6 +92,12 @@ TLeaveRequests TLeaveRequestRepository::QueryRequests(std::string_view AWhere,
     auto query = Open(sql, AParams);
     TLeaveRequests requests;
     for (; !query->Eof(); query->Next()) requests.push_back(ReadRequest(*query));
+    if (AOrder == NewestFirst)
+        StoreQuery::OrderAsRead(requests,
+                                [](const TLeaveRequest& r) { return std::tuple(-r.DateFrom, -r.Id); });
+    else
+        StoreQuery::OrderAsRead(requests,
+                                [](const TLeaveRequest& r) { return std::tuple(r.DateFrom, r.Id); });
     return requests;
 }
 

@@ -4,6 +4,7 @@
 // under its name, the attendance bonus reduced for the leave's days.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/DateTime.h"
@@ -45,44 +46,62 @@ protected:
     // January of this year (31 days) on an open list holding the employee's item, with everything below
     // granted on that list through the stores, and the holiday benefit written as the desktop program
     // writes it; the item recalculated once all is in place.
-    void GrantBenefitsOnJanuaryList() {
+    // Runs AProc over the payroll store on the indicators of the test's database.
+    void WithPayroll(const std::function<void(TPayrollRepository&)>& AProc) {
         TIndicatorRepository indicatorRepository(Db.UniConnection());
         TIndicatorService indicators(&indicatorRepository);
         const TIndicatorServiceFunc service = [&indicators] { return &indicators; };
         TPayrollRepository payroll(Db.UniConnection(), std::make_shared<TIndicatorPayrollRates>(service),
                                    std::make_shared<TIndicatorContractRates>(service));
+        AProc(payroll);
+    }
+    // January of this year on an open list holding the employee's item.
+    void OpenJanuaryList(TPayrollRepository& payroll) {
         TPayroll list = payroll.NewPayroll(DemoId, Year, 1);
         payroll.SavePayroll(list, "test");
         ListId = list.Id;
         const std::vector<TEmploymentContract> contracts = payroll.GetContracts(DemoId, Jan);
         ASSERT_EQ(contracts.size(), 1u);
         ItemId = payroll.AddItem(ListId, contracts.front().Id, "test").Id;
+    }
+
+    // Saves the bonus type (with contributions and tax, active) and grants it to the employee for January on
+    // the list; an amount of 0 for a sales bonus reads the sales register.
+    void GrantForJanuary(TPayrollBonusRepository& ABonuses, TBonusType AType, Money AAmount) {
+        AType.CompanyId = DemoId;
+        AType.Zus = true;
+        AType.Pit = true;
+        AType.Active = true;
+        ABonuses.SaveBonusType(AType, "test");
+        TBonusGrant grant;
+        grant.CompanyId = DemoId;
+        grant.TypeId = AType.Id;
+        grant.PersonId = Jan;
+        grant.ForFrom = EncodeDate(Year, 1, 1);
+        grant.ForTo = EncodeDate(Year, 1, 31);
+        grant.PayrollId = ListId;
+        grant.PayYear = Year;
+        grant.PayMonth = 1;
+        grant.Amount = AAmount;
+        ABonuses.SaveBonusGrant(grant, "test");
+    }
+
+    void GrantBenefitsOnJanuaryList() {
+        WithPayroll([&](TPayrollRepository& payroll) { GrantBenefitsOnJanuaryList(payroll); });
+    }
+    void GrantBenefitsOnJanuaryList(TPayrollRepository& payroll) {
+        OpenJanuaryList(payroll);
 
         TPayrollBonusRepository bonuses(&payroll);
         const auto grantBonus = [&](const std::string& AName, TBonusPeriod APeriod, const char* AAmount,
                                     TBonusAbsenceKinds AReducedBy) {
             TBonusType type;
-            type.CompanyId = DemoId;
             type.Name = AName;
             type.Period = APeriod;
             type.Method = bmAmount;
             type.AbsenceKinds = AReducedBy;
             type.AbsenceMode = bamProportional;
-            type.Zus = true;
-            type.Pit = true;
-            type.Active = true;
-            bonuses.SaveBonusType(type, "test");
-            TBonusGrant grant;
-            grant.CompanyId = DemoId;
-            grant.TypeId = type.Id;
-            grant.PersonId = Jan;
-            grant.ForFrom = EncodeDate(Year, 1, 1);
-            grant.ForTo = EncodeDate(Year, 1, 31);
-            grant.PayrollId = ListId;
-            grant.PayYear = Year;
-            grant.PayMonth = 1;
-            grant.Amount = Money::Parse(AAmount);
-            bonuses.SaveBonusGrant(grant, "test");
+            GrantForJanuary(bonuses, type, Money::Parse(AAmount));
         };
         grantBonus("Premia frekwencyjna", bnpMonthly, "1000", {akLeave});
         grantBonus("Premia uznaniowa", bnpNone, "500", {});
@@ -152,6 +171,33 @@ protected:
                 "18|Świadczenie urlopowe za " + y + " r.|1500.00|0"};
     }
 
+    // Through the running server: the employee files a leave of 12-21 January, his supervisor accepts it,
+    // which recalculates the employee's open items.
+    void AcceptAJanuaryLeave() {
+        TProgram server({ServerExe(), "/konsola", "/http", "/port=" + std::to_string(Port),
+                         "/polaczenia=" + Connections});
+        ASSERT_TRUE(server.WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server.Output();
+        const std::string employee = SignIn("pracownik", DemoEmployeePassword);
+        const std::string supervisor = SignIn("kierownik", DemoSupervisorPassword);
+        const TCall filed = Post("wnioski",
+                                 {{"rodzaj", 11},
+                                  {"od", IsoDateText(EncodeDate(Year, 1, 12))},
+                                  {"do", IsoDateText(EncodeDate(Year, 1, 21))},
+                                  {"uwagi", ""}},
+                                 employee);
+        ASSERT_EQ(filed.Status, 200) << filed.Body;
+        const TCall accepted = Post("wnioski/" + std::to_string(filed.Data()["id"].get<int>()) + "/decyzja",
+                                    {{"akceptuj", true}, {"wersja", filed.Data()["wersja"]}}, supervisor);
+        ASSERT_EQ(accepted.Status, 200) << accepted.Body;
+        EXPECT_EQ(accepted.Data()["stan"]["kod"], 2);
+        server.CloseInput();
+        EXPECT_EQ(server.WaitExit(), 0) << server.Output();
+    }
+    std::string ItemColumn(const std::string& AColumn) {
+        return TSqliteFile(Database).Column(
+            "SELECT printf('%.2f', " + AColumn +
+            ") FROM lista_plac_pozycja WHERE id = " + std::to_string(ItemId))[0];
+    }
     TCall Post(const std::string& APath, const TJson& ABody, const std::string& AToken) {
         return HttpCall("POST", "http://localhost:" + std::to_string(Port) + "/api/v1/" + APath,
                         JsonText(ABody), {"Authorization: Bearer " + AToken});
@@ -179,29 +225,55 @@ protected:
 TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesEveryBenefitOnTheOpenList) {
     GrantBenefitsOnJanuaryList();
     EXPECT_EQ(Granted(), Expected("1000.00"));
-
-    TProgram server(
-        {ServerExe(), "/konsola", "/http", "/port=" + std::to_string(Port), "/polaczenia=" + Connections});
-    ASSERT_TRUE(server.WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server.Output();
-    const std::string employee = SignIn("pracownik", DemoEmployeePassword);
-    const std::string supervisor = SignIn("kierownik", DemoSupervisorPassword);
-
     // Ten calendar days of the 31: the attendance bonus keeps 21/31 of 1000.00.
-    const TCall filed = Post("wnioski",
-                             {{"rodzaj", 11},
-                              {"od", IsoDateText(EncodeDate(Year, 1, 12))},
-                              {"do", IsoDateText(EncodeDate(Year, 1, 21))},
-                              {"uwagi", ""}},
-                             employee);
-    ASSERT_EQ(filed.Status, 200) << filed.Body;
-    const TCall accepted = Post("wnioski/" + std::to_string(filed.Data()["id"].get<int>()) + "/decyzja",
-                                {{"akceptuj", true}, {"wersja", filed.Data()["wersja"]}}, supervisor);
-    ASSERT_EQ(accepted.Status, 200) << accepted.Body;
-    EXPECT_EQ(accepted.Data()["stan"]["kod"], 2);
+    AcceptAJanuaryLeave();
     EXPECT_EQ(Granted(), Expected("677.42"));
+}
 
-    server.CloseInput();
-    EXPECT_EQ(server.WaitExit(), 0) << server.Output();
+// Sales the HR program stored with its dates in other forms count in the sales bonus the acceptance
+// recalculates: an entry of the whole month ending on a Julian day number, one whose bare-date end is the
+// month's first day and one starting with a time of day on its last (each of those two days of 20.00).
+TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesASalesBonusFromSalesStoredInAnyForm) {
+    WithPayroll([&](TPayrollRepository& payroll) {
+        OpenJanuaryList(payroll);
+        TPayrollBonusRepository bonuses(&payroll);
+        TBonusType type;
+        type.Name = "Premia od sprzedaży";
+        type.Period = bnpMonthly;
+        type.Method = bmSales;
+        type.SalesValue = bsvPercent;
+        type.Thresholds = {{Money(), Money(10)}};
+        GrantForJanuary(bonuses, type, Money());
+    });
+    const std::string y = std::to_string(Year), before = std::to_string(Year - 1);
+    TSqliteFile(Database).Exec(
+        Format("INSERT INTO premia_sprzedaz (id_firma, id_umowa_wykonawca, data_od, data_do, kwota) VALUES "
+               "(%d, %d, '%s-01-01 00:00:00', julianday('%s-01-31'), 10000), "
+               "(%d, %d, '%s-12-31 00:00:00', '%s-01-01', 20), "
+               "(%d, %d, '%s-01-31T15:00:00', '%s-02-01 00:00:00', 20)",
+               DemoId, Jan, y, y, DemoId, Jan, before, y, DemoId, Jan, y, y));
+    AcceptAJanuaryLeave();
+    // 10 % of 10,000.00 + 10.00 + 10.00.
+    EXPECT_EQ(TSqliteFile(Database).Column(
+                  "SELECT printf('%.2f', kwota) FROM lista_plac_skladnik WHERE rodzaj = 15 "
+                  "AND id_lista_plac_pozycja = " +
+                  std::to_string(ItemId)),
+              std::vector<std::string>{"1002.00"});
+}
+
+// The yearly limit of the pension base in force this year, stored by another program with its first day as
+// a Julian day number, is the one the acceptance's recalculation applies, not last year's.
+TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesThePensionBaseUnderALimitStoredAsANumber) {
+    const std::string y = std::to_string(Year);
+    TSqliteFile(Database).Exec(
+        "DELETE FROM wskaznik_wartosc WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od >= '" + y + "'");
+    TSqliteFile(Database).Exec(
+        "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) "
+        "VALUES ('ZUS_LIMIT_ROCZNY', julianday('" +
+        y + "-01-01'), 1234.56, 2, '" + y + "-01-01 00:00:00')");
+    WithPayroll([&](TPayrollRepository& payroll) { OpenJanuaryList(payroll); });
+    AcceptAJanuaryLeave();
+    EXPECT_EQ(ItemColumn("podstawa_emerytalna"), "1234.56");
 }
 
 }  // namespace

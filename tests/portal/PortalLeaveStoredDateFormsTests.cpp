@@ -10,6 +10,7 @@
 #include "core/FileUtils.h"
 #include "core/Format.h"
 #include "foundation/uLogger.h"
+#include "payroll/model/uPayrollCalendar.h"
 #include "platform/db/StoredDateForms.h"
 
 namespace {
@@ -67,7 +68,8 @@ TEST_F(PortalLeaveStoredDateForms, ADatedSubstitutionRoutesToTheSubstituteExactl
             StoreSubstitution(form.Literal(today + period.FromOffset), form.Literal(today + period.ToOffset));
             Notifier->Calls.clear();
             const TLeaveRequest leave = FileAsJan(akLeave, leaveDay, leaveDay);
-            leaveDay += 7;
+            do leaveDay += 7;  // a holiday Monday has no working day to take
+            while (IsPublicHoliday(leaveDay));
             // Both are told of the new request when the substitution is in force, the supervisor alone when
             // not.
             ASSERT_EQ(Notifier->Calls.size(), 1u);

@@ -1,6 +1,8 @@
 // The jubilee half of the bonus store: each company's award thresholds and award-base setting, a person's
 // manual seniority start and earlier employment, and the awards with the payroll month that pays them. Only
 // an award reaches the payroll, so only its writes recalculate the person.
+#include <tuple>
+
 #include "core/Format.h"
 #include "core/Text.h"
 #include "payroll/benefits/uPayrollBonusRepository.h"
@@ -118,6 +120,7 @@ std::vector<TSeniorityPeriod> TPayrollBonusRepository::GetSeniorityPeriods(int32
         p.Notes = TextField(*q, "uwagi");
         result.push_back(std::move(p));
     }
+    StoreQuery::OrderAsRead(result, [](const TSeniorityPeriod& p) { return std::tuple(p.DateFrom, p.Id); });
     return result;
 }
 
@@ -195,6 +198,7 @@ std::vector<TJubileeAward> TPayrollBonusRepository::QueryJubileeAwards(
         params);
     std::vector<TJubileeAward> result;
     for (; !q->Eof(); q->Next()) result.push_back(ReadJubileeAward(*q));
+    StoreQuery::OrderAsRead(result, [](const TJubileeAward& a) { return std::tuple(a.RightDate, a.Id); });
     return result;
 }
 

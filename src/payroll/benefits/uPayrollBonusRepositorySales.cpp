@@ -57,19 +57,26 @@ std::vector<TBonusSales> TPayrollBonusRepository::GetSales(int32_t ACompanyId, T
                                                            int32_t APersonId) {
     std::string condition = "s.id_firma = :id_firma";
     std::vector<StoreQuery::TParam> params = {Int("id_firma", ACompanyId)};
-    if (AFrom != 0) {
-        condition += " AND s.data_do >= :od";
-        params.push_back(Date("od", DateOf(AFrom)));
+    // The bounds let through every row that may share a day with them in whatever form its dates are
+    // stored (StoreQuery::DayWindowSql); the whole days read decide.
+    const TDate from = DateOf(AFrom), to = DateOf(ATo);
+    if (from != 0) {
+        condition += " AND " + StoreQuery::DateOnOrAfterSql(IsSqlServer(), "s.data_do", "od");
+        params.push_back(Date("od", from - 1));
     }
-    if (ATo != 0) {
-        condition += " AND s.data_od <= :do";
-        params.push_back(Date("do", DateOf(ATo)));
+    if (to != 0) {
+        condition += " AND s.data_od < :do";
+        params.push_back(Date("do", to + 1));
     }
     if (APersonId != 0) {
         condition += " AND s.id_umowa_wykonawca = :id_osoby";
         params.push_back(Int("id_osoby", APersonId));
     }
     std::vector<TBonusSales> sales = QuerySales(condition, params);
+    std::erase_if(sales, [&](const TBonusSales& s) {
+        return (from != 0 && DayNumber(s.DateTo) < DayNumber(from)) ||
+               (to != 0 && DayNumber(s.DateFrom) > DayNumber(to));
+    });
     std::stable_sort(sales.begin(), sales.end(), [](const TBonusSales& a, const TBonusSales& b) {
         if (DayNumber(a.DateFrom) != DayNumber(b.DateFrom)) return a.DateFrom > b.DateFrom;
         const int order = PolishCompareText(a.PersonName, b.PersonName);

@@ -3,6 +3,7 @@
 #include "payroll/benefits/uSocialFundRepository.h"
 
 #include <memory>
+#include <tuple>
 
 #include "core/Format.h"
 #include "core/Text.h"
@@ -163,6 +164,7 @@ std::vector<TSocialFundEntry> TSocialFundRepository::GetEntries(int32_t ACompany
         e.CreatedAt = StoreQuery::DateField(*q, "data_utworzenia");
         entries.push_back(e);
     }
+    StoreQuery::OrderAsRead(entries, [](const TSocialFundEntry& e) { return std::tuple(e.EntryDate, e.Id); });
     return entries;
 }
 

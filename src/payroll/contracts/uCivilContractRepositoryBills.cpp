@@ -2,6 +2,7 @@
 // deleting with the recalculation of the person's working bills, approval and its withdrawal, warnings.
 #include <algorithm>
 #include <climits>
+#include <tuple>
 
 #include "core/Format.h"
 #include "core/Text.h"
@@ -116,6 +117,8 @@ TContractBills TCivilContractRepository::QueryBills(std::string_view AWhere, con
             Connection(), std::string(BillSelect) + std::string(AWhere) + " ORDER BY r.data_wyplaty DESC, r.id DESC",
             AParams);
         for (; !query->Eof(); query->Next()) bills.push_back(ReadBill(*query));
+        StoreQuery::OrderAsRead(bills,
+                                [](const TContractBill& b) { return std::tuple(-b.PaymentDate, -b.Id); });
     }
     for (TContractBill& bill : bills) {
         if (bill.DeductionTotal == Money()) continue;

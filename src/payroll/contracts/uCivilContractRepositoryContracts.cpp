@@ -1,5 +1,7 @@
 // The civil-law contracts of TCivilContractRepository: reads, number proposals, saving with its guards and
 // the recalculation of the contract's working bills, deletion and the registration dates.
+#include <tuple>
+
 #include "core/Format.h"
 #include "core/Text.h"
 #include "payroll/contracts/uCivilContractRepository.h"
@@ -112,6 +114,8 @@ TCivilContracts TCivilContractRepository::QueryCivilContracts(std::string_view A
         Connection(), std::string(ContractSelect) + std::string(AWhere) + " ORDER BY u.data_zawarcia DESC, u.id DESC",
         AParams);
     for (; !query->Eof(); query->Next()) contracts.push_back(ReadCivilContract(*query));
+    StoreQuery::OrderAsRead(contracts,
+                            [](const TCivilContract& c) { return std::tuple(-c.ConclusionDate, -c.Id); });
     return contracts;
 }
 

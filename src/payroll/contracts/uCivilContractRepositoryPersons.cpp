@@ -1,5 +1,6 @@
 // The person register and personal statements of TCivilContractRepository.
 #include <algorithm>
+#include <tuple>
 
 #include "core/Format.h"
 #include "core/Text.h"
@@ -271,6 +272,7 @@ TPersonStatements TCivilContractRepository::GetStatements(int32_t APersonId) {
     TPersonStatements statements;
     const auto query = StoreQuery::Open(Connection(), StatementSelect, {Int("id", APersonId)});
     for (; !query->Eof(); query->Next()) statements.push_back(ReadStatement(*query));
+    StoreQuery::OrderAsRead(statements, [](const auto& s) { return std::tuple(-s.ValidFrom, -s.Id); });
     return statements;
 }
 

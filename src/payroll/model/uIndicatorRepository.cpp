@@ -1,5 +1,6 @@
 #include "payroll/model/uIndicatorRepository.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "core/Text.h"
 #include "foundation/uDbMigrations.h"
 #include "foundation/uDbMigrator.h"
+#include "platform/db/DbDateText.h"
 #include "platform/db/UniConnection.h"
 #include "platform/db/UniQuery.h"
 
@@ -87,6 +89,36 @@ TIndicatorValue ReadValue(const TUniQuery& query) {
     return value;
 }
 
+}  // namespace
+
+// A row read with the instant its data_od holds (the day alone is the value's): two rows of one code may
+// fall on one day when another program stored the day in another form, and the later instant, then the
+// higher id, is the one that holds.
+struct TStoredIndicatorValue {
+    TIndicatorValue Value;
+    int64_t From = 0;   // milliseconds of data_od
+    int32_t Range = 0;  // of the lookup's statement: its texts or its numbers
+
+    static TStoredIndicatorValue Read(const TUniQuery& query) {
+        return {ReadValue(query), DateTimeToMSecs(query.FieldByName("data_od").AsDateTime())};
+    }
+    bool Before(const TStoredIndicatorValue& other) const {
+        if (From != other.From) return From < other.From;
+        return Value.Id < other.Value.Id;
+    }
+};
+
+namespace {
+
+// The latest of the rows whose day is not after the day; false when none is.
+bool LatestNotAfter(const std::vector<TStoredIndicatorValue>& rows, TDate day, TIndicatorValue& value) {
+    const TStoredIndicatorValue* latest = nullptr;
+    for (const TStoredIndicatorValue& row : rows)
+        if (row.Value.ValidFrom <= day && (!latest || latest->Before(row))) latest = &row;
+    if (latest) value = latest->Value;
+    return latest != nullptr;
+}
+
 void RollbackQuietly(TUniConnection& connection) {
     try {
         if (connection.InTransaction()) connection.Rollback();
@@ -151,11 +183,8 @@ void SeedIndicatorTaxLimitsV2(TUniConnection* connection) {
         value.Value = Money::Parse(limit.Amount);
         value.LegalAct = limit.Act;
         value.EnteredAt = Now();
-        TUniQuery count(connection);
-        count.SetSQL("SELECT COUNT(*) FROM wskaznik_wartosc WHERE kod = :kod AND data_od = :data_od");
-        BindValue(count, value);
-        count.Open();
-        if (count.Fields(0).AsInteger() != 0) continue;
+        TIndicatorValue stored;
+        if (TIndicatorRepository(connection).FindValue(value.Code, value.ValidFrom, stored)) continue;
         TUniQuery insert(connection);
         insert.SetSQL(
             "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, akt_prawny, data_wprowadzenia) "
@@ -172,9 +201,22 @@ void RegisterIndicatorMigrations(TDbMigrator& migrator) {
 }
 
 std::string IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect) {
-    const char* clause = "WHERE kod = :kod AND data_od <= :data_od ORDER BY data_od DESC";
-    if (dialect == idSqlServer) return Format("SELECT TOP 1 %s FROM wskaznik_wartosc %s", kColumns, clause);
-    return SelectSql(" ") + clause + " LIMIT 1";
+    // The newest rows before the day after: the first two, so that a second form of the first one's day
+    // shows. On SQLite a number sorts below every text, so the texts (below the next day's bare date,
+    // which sorts below its every other text) and the Julian day numbers are two ranges of the index.
+    if (dialect == idSqlServer)
+        return Format(
+            "SELECT TOP 2 %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do "
+            "ORDER BY "
+            "data_od DESC",
+            kColumns);
+    return Format(
+        "SELECT * FROM (SELECT %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od >= '' AND "
+        "data_od < :data_do ORDER BY data_od DESC LIMIT 2) UNION ALL SELECT * FROM (SELECT %s, 1 AS zakres "
+        "FROM "
+        "wskaznik_wartosc WHERE kod = :kod AND data_od < '' AND data_od < julianday(:data_do) ORDER BY "
+        "data_od DESC LIMIT 2)",
+        kColumns, kColumns);
 }
 
 std::string IndicatorInsertSql(TIndicatorSqlDialect dialect) {
@@ -226,18 +268,82 @@ bool TIndicatorRepository::FindById(int32_t id, TIndicatorValue& value) const {
     return FindFirst(SelectSql(" WHERE id = :id"), key, value);
 }
 
+void TIndicatorRepository::BindRange(TUniQuery& query, const std::string& code, TDate before,
+                                     TDate dayAfter) const {
+    SetText(query, "kod", code);
+    SetDate(query, "data_od", before);
+    // The day after as a bare date on SQLite: below that day's every other text, above every text of the days
+    // before; SQL Server compares it as the day's midnight.
+    if (TUniParam* param = query.FindParam("data_do")) {
+        if (FDialect == idSQLite)
+            param->SetString(StorageDateTimeText(dayAfter).substr(0, 10));
+        else
+            param->SetDateTime(dayAfter);
+    }
+}
+
+std::vector<TStoredIndicatorValue> TIndicatorRepository::ReadRows(std::string_view sql,
+                                                                  const std::string& code, TDate before,
+                                                                  TDate dayAfter) const {
+    TUniQuery query(FConnection);
+    query.SetSQL(sql);
+    BindRange(query, code, before, dayAfter);
+    std::vector<TStoredIndicatorValue> rows;
+    for (query.Open(); !query.Eof(); query.Next()) rows.push_back(TStoredIndicatorValue::Read(query));
+    return rows;
+}
+
+std::vector<TStoredIndicatorValue> TIndicatorRepository::DayRows(const std::string& code, TDate day) const {
+    // From the day before: a time in its last half millisecond is this day.
+    const std::string sql =
+        FDialect == idSqlServer
+            ? SelectSql(" WHERE kod = :kod AND data_od >= :data_od AND data_od < :data_do")
+            : SelectSql(
+                  " WHERE kod = :kod AND (data_od >= :data_od OR (data_od < '' AND data_od >= "
+                  "julianday(:data_od))) AND data_od < :data_do");
+    std::vector<TStoredIndicatorValue> rows = ReadRows(sql, code, day - 1, day + 1);
+    std::erase_if(rows, [day](const TStoredIndicatorValue& row) { return row.Value.ValidFrom != day; });
+    return rows;
+}
+
 bool TIndicatorRepository::FindValue(std::string_view code, TDate day, TIndicatorValue& value) const {
-    TIndicatorValue key;
-    key.Code = NormalizeIndicatorCode(code);
-    key.ValidFrom = DateOf(day);
-    return FindFirst(SelectSql(" WHERE kod = :kod AND data_od = :data_od"), key, value);
+    value = TIndicatorValue{};
+    return LatestNotAfter(DayRows(NormalizeIndicatorCode(code), DateOf(day)), DateOf(day), value);
 }
 
 bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TIndicatorValue& value) const {
-    TIndicatorValue key;
-    key.Code = NormalizeIndicatorCode(code);
-    key.ValidFrom = DateOf(date);
-    return FindFirst(IndicatorSelectValidAtSql(FDialect), key, value);
+    value = TIndicatorValue{};
+    const std::string normalized = NormalizeIndicatorCode(code);
+    const TDate day = DateOf(date);
+    // Built once: every payroll item reads a few dozen values.
+    static const std::string sqlServerSql = IndicatorSelectValidAtSql(idSqlServer);
+    static const std::string sqliteSql = IndicatorSelectValidAtSql(idSQLite);
+    TUniQuery query(FConnection);
+    query.SetSQL(FDialect == idSqlServer ? sqlServerSql : sqliteSql);
+    BindRange(query, normalized, 0, day + 1);
+    // The first row of each range decides unless it reads past the day (a time in the day's last half
+    // millisecond is the next day) or the range's next row is of its day in another form; then every row
+    // of the code is read and the days decide. Only a first row is read whole.
+    std::vector<TStoredIndicatorValue> firsts;
+    bool sure = true;
+    int32_t range = -1;
+    TDate previousDay = 0;
+    for (query.Open(); !query.Eof() && sure; query.Next()) {
+        // data_od and zakres: the third and the last column.
+        const int64_t from = DateTimeToMSecs(query.Fields(2).AsDateTime());
+        const TDate rowDay = DateOf(MSecsToDateTime(from));
+        const int32_t rowRange = query.Fields(query.FieldCount() - 1).AsInteger();
+        if (rowRange != range) {
+            sure = rowDay <= day;
+            if (sure) firsts.push_back({ReadValue(query), from, rowRange});
+        } else {
+            sure = rowDay != previousDay;
+        }
+        range = rowRange;
+        previousDay = rowDay;
+    }
+    if (sure) return LatestNotAfter(firsts, day, value);
+    return LatestNotAfter(ReadRows(SelectSql(" WHERE kod = :kod"), normalized, 0, 0), day, value);
 }
 
 TIndicatorValues TIndicatorRepository::GetValues(std::string_view code) const {
@@ -249,6 +355,16 @@ TIndicatorValues TIndicatorRepository::GetValues(std::string_view code) const {
     BindValue(query, key);
     TIndicatorValues values;
     for (query.Open(); !query.Eof(); query.Next()) values.push_back(ReadValue(query));
+    // The database keeps the codes' order; within a code a day stored as a number sorts last, so the days
+    // are put in order here.
+    for (auto run = values.begin(); run != values.end();) {
+        const auto end =
+            std::find_if(run, values.end(), [&](const TIndicatorValue& v) { return v.Code != run->Code; });
+        std::stable_sort(run, end, [](const TIndicatorValue& a, const TIndicatorValue& b) {
+            return a.ValidFrom > b.ValidFrom;
+        });
+        run = end;
+    }
     return values;
 }
 
@@ -385,15 +501,18 @@ int32_t TIndicatorRepository::UpdateCatalogValues(const TIndicatorValues& values
         TUniQuery query(FConnection);
         query.SetSQL(
             "UPDATE wskaznik_wartosc SET wartosc = :wartosc, akt_prawny = :akt_prawny, "
-            "data_wprowadzenia = :data_wprowadzenia WHERE kod = :kod AND data_od = :data_od AND zrodlo = "
-            ":zrodlo");
+            "data_wprowadzenia = :data_wprowadzenia WHERE id = :id AND zrodlo = :zrodlo");
         int32_t changed = 0;
         for (auto& v : checked) {
             v.Source = isCatalog;
             v.EnteredAt = now;
-            BindValue(query, v);
-            query.ExecSQL();
-            changed += static_cast<int32_t>(query.RowsAffected());
+            // The day's rows in whatever form it is stored.
+            for (const TStoredIndicatorValue& row : DayRows(v.Code, v.ValidFrom)) {
+                v.Id = row.Value.Id;
+                BindValue(query, v);
+                query.ExecSQL();
+                changed += static_cast<int32_t>(query.RowsAffected());
+            }
         }
         FConnection->Commit();
         return changed;

@@ -6,12 +6,16 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "payroll/model/uIndicators.h"
 
 class TDbMigrator;
 class TUniConnection;
+class TUniQuery;
+
+struct TStoredIndicatorValue;
 
 enum TIndicatorSqlDialect : uint8_t { idSqlServer, idSQLite };
 
@@ -77,6 +81,13 @@ public:
     int32_t UpdateCatalogValues(const TIndicatorValues& values);
 
 private:
+    // Binds "kod", "data_od" and "data_do" (the day after a window) where the statement has them.
+    void BindRange(TUniQuery& query, const std::string& code, TDate before, TDate dayAfter) const;
+    // The rows of a statement binding "kod", "data_od" and "data_do".
+    std::vector<TStoredIndicatorValue> ReadRows(std::string_view sql, const std::string& code, TDate before,
+                                                TDate dayAfter) const;
+    // The code's rows whose data_od, in whatever form it is stored, is that day.
+    std::vector<TStoredIndicatorValue> DayRows(const std::string& code, TDate day) const;
     bool FindFirst(std::string_view sql, const TIndicatorValue& key, TIndicatorValue& value) const;
     int32_t InsertRow(const TIndicatorValue& value);
     void CheckNoTransaction() const;

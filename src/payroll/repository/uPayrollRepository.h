@@ -529,6 +529,10 @@ protected:
     TDate Today() const;
     // The column as a whole day; 0 for NULL.
     static TDate ReadDate(const TUniQuery& AQuery, std::string_view AName);
+    // The ids of the person's rows of a day table (harmonogram_dzien, ewidencja_dzien) whose day, in
+    // whatever form it is stored, is within AFrom..ATo, as the reads find them; and deleting them.
+    std::vector<int32_t> StoredDayIds(const char* ATable, int32_t APersonId, TDate AFrom, TDate ATo);
+    void DeleteStoredDays(const char* ATable, int32_t APersonId, TDate AFrom, TDate ATo);
     // Runs an INSERT whose text is assembled from its head, InsertIdClause() and its VALUES part, and answers
     // the new row's id.
     int32_t InsertAndGetId(std::string_view ASql, const std::vector<StoreQuery::TParam>& AParams);

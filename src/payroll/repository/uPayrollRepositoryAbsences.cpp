@@ -1,4 +1,6 @@
 // The reading side of the absences of TPayrollRepository.
+#include <tuple>
+
 #include "payroll/repository/uPayrollRepository.h"
 
 using StoreQuery::Int;
@@ -47,6 +49,7 @@ std::vector<TAbsence> TPayrollRepository::QueryAbsences(
     const auto query = StoreQuery::Open(
         Connection(), std::string(AbsenceSelect) + std::string(AWhere) + " ORDER BY n.data_od, n.id", params);
     for (; !query->Eof(); query->Next()) result.push_back(ReadAbsence(*query));
+    StoreQuery::OrderAsRead(result, [](const TAbsence& a) { return std::tuple(a.DateFrom, a.Id); });
     return result;
 }
 
@@ -82,6 +85,7 @@ std::vector<TAbsence> TPayrollRepository::GetAbsences(int32_t ACompanyId, int32_
         if (to != 0 && a.DateFrom > to) continue;
         result.push_back(std::move(a));
     }
+    StoreQuery::OrderAsRead(result, [](const TAbsence& a) { return std::tuple(a.DateFrom, a.Id); });
     return result;
 }
 

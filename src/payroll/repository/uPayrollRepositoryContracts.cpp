@@ -1,6 +1,7 @@
 // The reading side of employment contracts and their changes of terms: lists, look-ups, the grant
 // contract of a month, number proposals, the terms of a day and the warnings shown before a save.
 #include <algorithm>
+#include <tuple>
 
 #include "core/Format.h"
 #include "core/Text.h"
@@ -118,6 +119,8 @@ std::vector<TEmploymentContract> TPayrollRepository::QueryContracts(
     auto q = StoreQuery::Open(Connection(), std::string(ContractSelect) + std::string(ACondition) + ContractOrder,
                               params);
     for (; !q->Eof(); q->Next()) result.push_back(ReadContract(*q));
+    StoreQuery::OrderAsRead(result,
+                            [](const TEmploymentContract& c) { return std::tuple(-c.StartDate, -c.Id); });
     return result;
 }
 
@@ -164,6 +167,7 @@ std::vector<TEmploymentChange> TPayrollRepository::GetChanges(int32_t AContractI
     if (AContractId == 0) return result;
     auto q = StoreQuery::Open(Connection(), ChangeSelect, {Int("id", AContractId)});
     for (; !q->Eof(); q->Next()) result.push_back(ReadChange(*q));
+    StoreQuery::OrderAsRead(result, [](const TEmploymentChange& c) { return std::tuple(c.ValidFrom, c.Id); });
     return result;
 }
 

@@ -1,6 +1,7 @@
 // The reading side of the wage deduction titles of TPayrollRepository: titles with what was taken under
 // them, the deduction history and the free amount of a civil-law bill.
 #include <algorithm>
+#include <tuple>
 
 #include "payroll/model/uPayrollCalc.h"
 #include "payroll/repository/uPayrollRepository.h"
@@ -111,6 +112,9 @@ std::vector<TDeductionTitle> TPayrollRepository::QueryDeductionTitles(
     std::vector<TDeductionTitle> result;
     const auto query = StoreQuery::Open(Connection(), sql, params);
     for (; !query->Eof(); query->Next()) result.push_back(ReadDeductionTitle(*query));
+    StoreQuery::OrderAsRead(result, [](const TDeductionTitle& t) {
+        return std::tuple(DeductionKindCode(t.Kind), t.Order, t.DateFrom, t.Id);
+    });
     return result;
 }
 
@@ -167,7 +171,11 @@ std::vector<TDeductionHistoryLine> TPayrollRepository::GetDeductionHistory(int32
         line.Year = YearOf(line.PaymentDate);
         line.Month = MonthOf(line.PaymentDate);
     }
-    // Both newest first: a merge keeps that, and puts the payroll line first on an equal day.
+    // Both newest first (the days as read: a number sorts below every text in SQL); a merge keeps that, and
+    // puts the payroll line first on an equal day.
+    const auto newestFirst = [](const TDeductionHistoryLine& line) { return -line.PaymentDate; };
+    StoreQuery::OrderAsRead(payroll, newestFirst);
+    StoreQuery::OrderAsRead(bills, newestFirst);
     std::vector<TDeductionHistoryLine> result;
     result.reserve(payroll.size() + bills.size());
     size_t p = 0, b = 0;

@@ -1,6 +1,7 @@
 // Payroll lists and items: the list and item readers with their totals, components and deductions, the
 // list number proposal and a new list's proposal.
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
 #include "core/Text.h"
@@ -147,6 +148,9 @@ std::vector<TPayroll> TPayrollRepository::QueryPayrolls(std::string_view ACondit
         l.ZusTotal = ReadTolerantMoney(*Q, "suma_zus");
         result.push_back(std::move(l));
     }
+    StoreQuery::OrderAsRead(result, [](const TPayroll& l) {
+        return std::tuple(-l.Year, -l.Month, -DateOf(l.PaymentDate), -l.Id);
+    });
     return result;
 }
 

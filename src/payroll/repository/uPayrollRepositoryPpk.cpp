@@ -1,5 +1,6 @@
 // The reading side of PPK settings and member entries of TPayrollRepository, and the rates of a person.
 #include <algorithm>
+#include <tuple>
 
 #include "payroll/repository/uPayrollRepository.h"
 
@@ -65,6 +66,7 @@ std::vector<TPpkSettings> TPayrollRepository::GetPpkSettings(int32_t ACompanyId)
         "ppk_ustawienia WHERE id_firma = :id_firma ORDER BY obowiazuje_od, id",
         {Int("id_firma", ACompanyId)});
     for (; !query->Eof(); query->Next()) result.push_back(ReadPpkSettings(*query));
+    StoreQuery::OrderAsRead(result, [](const TPpkSettings& s) { return std::tuple(s.ValidFrom, s.Id); });
     return result;
 }
 
@@ -75,6 +77,7 @@ std::vector<TPpkMember> TPayrollRepository::QueryPpkMembers(
     const auto query = StoreQuery::Open(
         Connection(), std::string(MemberSelect) + std::string(AWhere) + " ORDER BY c.data_od, c.id", params);
     for (; !query->Eof(); query->Next()) result.push_back(ReadPpkMember(*query));
+    StoreQuery::OrderAsRead(result, [](const TPpkMember& m) { return std::tuple(m.DateFrom, m.Id); });
     return result;
 }
 

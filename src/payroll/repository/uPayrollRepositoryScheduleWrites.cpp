@@ -13,19 +13,6 @@ using StoreQuery::TextOrNull;
 
 namespace {
 
-// Deletes the person's days AFrom..ATo from an SQLite table. A day may have been stored by another program
-// as a bare date, with a time of day or a "T", or as a Julian day number, and the reads of a range find every
-// such form: the days a write replaces go in every form too, the texts from the first day's bare date (below
-// every other text of that day) and the numbers of the same days.
-void DeleteSqliteDays(TUniConnection* AConnection, const char* ATable, int32_t APersonId, TDate AFrom,
-                      TDate ATo) {
-    StoreQuery::Exec(AConnection,
-                     std::string("DELETE FROM ") + ATable +
-                         " WHERE id_umowa_wykonawca = :id AND ((data >= date(:od) AND data < date(:do)) OR "
-                         "(data >= julianday(:od) AND data < julianday(:do)))",
-                     {Int("id", APersonId), Date("od", AFrom), Date("do", ATo + 1)});
-}
-
 // The day as it is stored: a whole day, trimmed notes, and times only on a working day.
 TScheduleDay NormalizedScheduleDay(const TScheduleDay& ADay) {
     TScheduleDay day = ADay;
@@ -101,14 +88,7 @@ void TPayrollRepository::SaveSchedule(int32_t ACompanyId, int32_t APersonId, TDa
     const TDateTime stamp = FClock();
     const std::string user = Trim(AUser);
     ChangeWorkTime(ACompanyId, APersonId, from, [&] {
-        if (IsSqlServer())
-            StoreQuery::Exec(
-                FConnection,
-                "DELETE FROM harmonogram_dzien WHERE id_umowa_wykonawca = :id AND data >= :od AND "
-                "data <= :do",
-                {Int("id", APersonId), Date("od", from), Date("do", to)});
-        else
-            DeleteSqliteDays(FConnection, "harmonogram_dzien", APersonId, from, to);
+        DeleteStoredDays("harmonogram_dzien", APersonId, from, to);
         for (const TScheduleDay& day : days) {
             const std::string createdBy = Trim(day.CreatedBy);
             StoreQuery::Exec(
@@ -143,12 +123,7 @@ void TPayrollRepository::SaveWorkRecord(TWorkRecordDay& ARecord, const std::stri
     record.CreatedBy = record.ModifiedBy = Trim(AUser);
     record.CreatedAt = record.ModifiedAt = stamp;
     ChangeWorkTime(record.CompanyId, record.PersonId, record.Date, [&] {
-        if (IsSqlServer())
-            StoreQuery::Exec(FConnection,
-                             "DELETE FROM ewidencja_dzien WHERE id_umowa_wykonawca = :id AND data = :data",
-                             {Int("id", record.PersonId), Date("data", record.Date)});
-        else
-            DeleteSqliteDays(FConnection, "ewidencja_dzien", record.PersonId, record.Date, record.Date);
+        DeleteStoredDays("ewidencja_dzien", record.PersonId, record.Date, record.Date);
         record.Id = InsertAndGetId(
             std::string(
                 "INSERT INTO ewidencja_dzien (id_firma, id_umowa_wykonawca, data, poczatek, minuty, uwagi, "
@@ -174,10 +149,16 @@ void TPayrollRepository::DeleteWorkRecord(int32_t APersonId, TDate ADate) {
     const std::vector<TWorkRecordDay> stored = GetWorkRecords(APersonId, day, day);
     if (stored.empty()) return;
     CheckWorkTimeChangeAllowed(GetPersonItems(APersonId), day);
-    ChangeWorkTime(stored.front().CompanyId, APersonId, day, [&] {
-        StoreQuery::Exec(FConnection, "DELETE FROM ewidencja_dzien WHERE id = :id",
-                         {Int("id", stored.front().Id)});
-    });
+    ChangeWorkTime(stored.front().CompanyId, APersonId, day,
+                   [&] { DeleteStoredDays("ewidencja_dzien", APersonId, day, day); });
+}
+
+void TPayrollRepository::DeleteStoredDays(const char* ATable, int32_t APersonId, TDate AFrom, TDate ATo) {
+    // The rows the reads give for these days, whatever form each day is stored in: the reader's day decides
+    // what goes, as it decides what a read finds.
+    for (const int32_t id : StoredDayIds(ATable, APersonId, AFrom, ATo))
+        StoreQuery::Exec(FConnection, std::string("DELETE FROM ") + ATable + " WHERE id = :id",
+                         {Int("id", id)});
 }
 
 void TPayrollRepository::SaveNightStartMinute(int32_t ACompanyId, int32_t AMinute) {

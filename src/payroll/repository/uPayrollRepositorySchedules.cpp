@@ -11,22 +11,22 @@ using StoreQuery::TParam;
 
 namespace {
 
-// The person's days of the range, by date; there is no company condition, the person decides. On SQLite a
-// day may be stored as a bare date, with a time of day or a "T", or by another program as a Julian day
-// number, which sorts before any text: the text range is a day wider at each end, the numbers are found in a
-// range of their own, and InRange decides after reading. Both halves walk the person's index.
+// The person's days of the range, by date; there is no company condition, the person decides. A day may be
+// stored as a bare date, with a time of day or a "T", or by another program as a Julian day number, which
+// on SQLite sorts before any text, and a time in a day's last half millisecond is the next day (the
+// reader's rounding): the range is a day wider at each end, on SQLite the numbers are found in a range of
+// their own, and InRange decides after reading. Both halves walk the person's index.
 std::string PersonDaysSql(bool ASqlServer, std::string_view ASelect) {
     const std::string select(ASelect);
     if (ASqlServer)
-        return select + " WHERE id_umowa_wykonawca = :id AND data >= :od AND data <= :do ORDER BY data";
+        return select + " WHERE id_umowa_wykonawca = :id AND data >= :od AND data < :do ORDER BY data";
     return select + " WHERE id_umowa_wykonawca = :id AND data >= :od AND data < :do UNION ALL " + select +
            " WHERE id_umowa_wykonawca = :id AND data >= julianday(:od) AND data < julianday(:do)" +
            " ORDER BY data";
 }
 
-std::vector<TParam> PersonDayParams(bool ASqlServer, int32_t APersonId, TDate AFrom, TDate ATo) {
-    const int widen = ASqlServer ? 0 : 1;
-    return {Int("id", APersonId), Date("od", AFrom - widen), Date("do", ATo + widen)};
+std::vector<TParam> PersonDayParams(int32_t APersonId, TDate AFrom, TDate ATo) {
+    return {Int("id", APersonId), Date("od", AFrom - 1), Date("do", ATo + 1)};
 }
 
 bool InRange(TDate ADay, TDate AFrom, TDate ATo) {
@@ -82,7 +82,7 @@ std::vector<TScheduleDay> TPayrollRepository::GetSchedule(int32_t APersonId, TDa
             IsSqlServer(),
             "SELECT id, id_firma, id_umowa_wykonawca, data, rodzaj, poczatek, minuty, uwagi, utworzyl, "
             "data_utworzenia, zmienil, data_modyfikacji FROM harmonogram_dzien"),
-        PersonDayParams(IsSqlServer(), APersonId, from, to));
+        PersonDayParams(APersonId, from, to));
     for (; !query->Eof(); query->Next()) {
         const TDate date = ReadDate(*query, "data");
         if (!InRange(date, from, to)) continue;
@@ -105,7 +105,7 @@ std::vector<TWorkRecordDay> TPayrollRepository::GetWorkRecords(int32_t APersonId
         PersonDaysSql(IsSqlServer(),
                       "SELECT id, id_firma, id_umowa_wykonawca, data, poczatek, minuty, uwagi, utworzyl, "
                       "data_utworzenia, zmienil, data_modyfikacji FROM ewidencja_dzien"),
-        PersonDayParams(IsSqlServer(), APersonId, from, to));
+        PersonDayParams(APersonId, from, to));
     for (; !query->Eof(); query->Next()) {
         const TDate date = ReadDate(*query, "data");
         if (!InRange(date, from, to)) continue;
@@ -116,6 +116,17 @@ std::vector<TWorkRecordDay> TPayrollRepository::GetWorkRecords(int32_t APersonId
     }
     SortByDay(records);
     return records;
+}
+
+std::vector<int32_t> TPayrollRepository::StoredDayIds(const char* ATable, int32_t APersonId, TDate AFrom,
+                                                      TDate ATo) {
+    std::vector<int32_t> ids;
+    const auto query = StoreQuery::Open(
+        Connection(), PersonDaysSql(IsSqlServer(), std::string("SELECT id, data FROM ") + ATable),
+        PersonDayParams(APersonId, AFrom, ATo));
+    for (; !query->Eof(); query->Next())
+        if (InRange(ReadDate(*query, "data"), AFrom, ATo)) ids.push_back(IntField(*query, "id"));
+    return ids;
 }
 
 int32_t TPayrollRepository::NightStartMinute(int32_t ACompanyId) {

@@ -1,5 +1,7 @@
 // The register of ZUS filings: which registrations and deregistrations of a company's persons were filed.
 // Marks carry no version; the last save wins and recalculates nothing.
+#include <tuple>
+
 #include "core/Text.h"
 #include "payroll/model/uPayroll.h"
 #include "payroll/repository/uPayrollRepository.h"
@@ -39,6 +41,9 @@ std::vector<TPayrollZusFiling> TPayrollRepository::GetZusFilings(int32_t ACompan
         f.FiledBy = TextField(*q, "utworzyl");
         result.push_back(std::move(f));
     }
+    StoreQuery::OrderAsRead(result, [](const TPayrollZusFiling& f) {
+        return std::tuple(f.PersonId, f.EventDate, ContractRegistrationKindCode(f.Kind));
+    });
     return result;
 }
 
@@ -54,10 +59,21 @@ void TPayrollRepository::SaveZusFiling(int32_t ACompanyId, const TPayrollZusFili
         Int("rodzaj", ContractRegistrationKindCode(AFiling.Kind)), Date("data", DateOf(AFiling.EventDate)),
         TextOrNull("kod", code)};
     RunInTransaction([&] {
-        StoreQuery::Exec(Connection(),
-                         "DELETE FROM mervish_zgloszenie_zus WHERE id_firma = :id_firma AND id_umowa_wykonawca = "
-                         ":osoba AND rodzaj = :rodzaj AND data_zdarzenia = :data AND kod_tytulu = :kod",
-                         key);
+        // The filing of that day in whatever form its day is stored: the reader's day decides, as in the
+        // list.
+        std::vector<int32_t> stored;
+        for (auto q =
+                 StoreQuery::Open(Connection(),
+                                  "SELECT id, data_zdarzenia FROM mervish_zgloszenie_zus WHERE id_firma = "
+                                  ":id_firma AND id_umowa_wykonawca = :osoba AND rodzaj = :rodzaj AND "
+                                  "kod_tytulu = :kod",
+                                  key);
+             !q->Eof(); q->Next())
+            if (ReadDate(*q, "data_zdarzenia") == DateOf(AFiling.EventDate))
+                stored.push_back(IntField(*q, "id"));
+        for (const int32_t id : stored)
+            StoreQuery::Exec(Connection(), "DELETE FROM mervish_zgloszenie_zus WHERE id = :id",
+                             {Int("id", id)});
         if (AFiling.FiledOn == 0) return;
         std::vector<StoreQuery::TParam> params = key;
         params.push_back(Date("zlozono", DateOf(AFiling.FiledOn)));

@@ -41,16 +41,18 @@ bool ParseTime(std::string_view text, size_t pos, int64_t& msOfDay) {
         if (pos < text.size()) {
             if (text[pos] != '.' || pos + 1 == text.size()) return false;
             ++pos;
-            if (text.size() - pos == 3) {  // milliseconds, as this layer writes them
-                if (!Digits(text, pos, 3, ms)) return false;
-            } else {
-                double fraction = 0, scale = 0.1;
-                for (; pos < text.size(); ++pos, scale /= 10) {
-                    if (text[pos] < '0' || text[pos] > '9') return false;
-                    fraction += (text[pos] - '0') * scale;
-                }
-                ms = static_cast<int>(std::llround(fraction * 1000));
+            const size_t fractionStart = pos;
+            bool roundUp = false;
+            // Rounded to the millisecond on the digits themselves, half up: a sum of tenths in floating point
+            // would round some halves (".5005") down, and the day of a time in the last half millisecond of
+            // a day would depend on it.
+            for (int place = 0; pos < text.size(); ++pos, ++place) {
+                if (text[pos] < '0' || text[pos] > '9') return false;
+                if (place < 3) ms = ms * 10 + (text[pos] - '0');
+                if (place == 3 && text[pos] >= '5') roundUp = true;
             }
+            for (int place = static_cast<int>(text.size() - fractionStart); place < 3; ++place) ms *= 10;
+            if (roundUp) ++ms;
         }
     }
     if (h > 23 || n > 59 || s > 59) return false;
@@ -141,6 +143,7 @@ bool TryJulianDayToDateTime(double julianDay, TDateTime& value) {
     if (!(days >= -693594.0 && days <= 2958467.0)) return false;
     const int64_t msecs = std::llround(days * double(MSecsPerDayInt));
     if (msecs < FirstStorableMSecs || msecs > LastStorableMSecs) return false;
-    value = days;
+    // The instant to the millisecond, as a text of it reads: the same rounding decides the day of both.
+    value = MSecsToDateTime(msecs);
     return true;
 }

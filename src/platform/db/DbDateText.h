@@ -20,10 +20,11 @@ struct TStorageDayMemo {
 };
 size_t WriteStorageDateTimeText(TDateTime value, char* buffer, TStorageDayMemo& memo);
 // Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.f...]]" with a blank or "T" between date and time; fractions
-// are rounded to milliseconds. False for anything else, also when the rounding passes
-// 9999-12-31 23:59:59.999.
+// are rounded to milliseconds, half up, as the programs' date type holds them: "23:59:59.9995" is the next
+// day. This rounding, here and for Julian day numbers, is the one rule of a stored cell's day. False for
+// anything else, also when the rounding passes 9999-12-31 23:59:59.999.
 bool TryParseStorageDateTime(std::string_view text, TDateTime& value);
-// A Julian day number (SQLite's julianday) as a TDateTime. False, as for a text, when it is not a number
-// or lies outside 0001-01-01 00:00 .. 9999-12-31 23:59:59.999 once rounded to milliseconds: another
-// program may write such a cell, and the calendar would turn it into a wrong date.
+// A Julian day number (SQLite's julianday) as a TDateTime rounded to the millisecond. False, as for a text,
+// when it is not a number or lies outside 0001-01-01 00:00 .. 9999-12-31 23:59:59.999 once rounded to
+// milliseconds: another program may write such a cell, and the calendar would turn it into a wrong date.
 bool TryJulianDayToDateTime(double julianDay, TDateTime& value);

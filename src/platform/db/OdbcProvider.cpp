@@ -79,6 +79,18 @@ SQLSMALLINT FetchTypeOf(SQLSMALLINT sqlType) {
     }
 }
 
+// SQL Server's date types hold up to 100 ns; the instant is rounded to the millisecond, half up, as a
+// text of it reads (DbDateText.h), so a time in a day's last half millisecond is the next day here too.
+// The very last instant a type holds stays on 9999-12-31.
+TDateTime TimestampToDateTime(const SQL_TIMESTAMP_STRUCT& ts) {
+    const int64_t start =
+        DateTimeToMSecs(EncodeDateTime(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second, 0));
+    const int64_t ms =
+        std::min<int64_t>((static_cast<int64_t>(ts.fraction) + 500000) / 1000000,
+                          DateTimeToMSecs(EncodeDateTime(9999, 12, 31, 23, 59, 59, 999)) - start);
+    return MSecsToDateTime(start + ms);
+}
+
 class TOdbcStatement final : public IProviderStatement {
 public:
     TOdbcStatement(TOdbcDbcPtr dbc, std::string_view sql, const TSqlParamScan& scan)
@@ -210,9 +222,7 @@ private:
             SQL_TIMESTAMP_STRUCT ts{};
             Check(SQLGetData(FStmt, column, cType, &ts, sizeof ts, &indicator), SQL_HANDLE_STMT, FStmt);
             v.Kind = TDbCell::Kind::DateTime;
-            if (indicator != SQL_NULL_DATA)
-                v.Real = EncodeDateTime(ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second,
-                                        static_cast<int>(ts.fraction / 1000000));
+            if (indicator != SQL_NULL_DATA) v.Real = TimestampToDateTime(ts);
         } else {
             indicator = ReadLong(column, cType, v.Str);
             v.Kind = cType == SQL_C_BINARY ? TDbCell::Kind::Blob : TDbCell::Kind::Text;

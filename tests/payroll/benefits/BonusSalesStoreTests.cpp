@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "payroll/benefits/BonusStoreDb.h"
+#include "payroll/benefits/uPayrollBonusCalc.h"
+#include "platform/db/StoredDateForms.h"
 
 namespace {
 
@@ -317,3 +319,62 @@ TEST_F(BonusSalesStore, ImportRefusesALineRepeatedWithinTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three entries around January 2025 with their dates in the given forms of a day (start, end), and what
+// the bonus computation's window and the list give for each period, as "sum|ids" texts.
+class BonusSalesStoredForms : public BonusSalesStore {
+protected:
+    using TLiteral = std::string (*)(TDate);
+    std::string Answers(TLiteral AStart, TLiteral AEnd) {
+        Exec("DELETE FROM premia_sprzedaz");
+        const struct {
+            TDate From, To;
+            const char* Amount;
+        } entries[] = {
+            {D(2025, 1, 1), D(2025, 1, 31), "10000"},
+            {D(2024, 12, 31), D(2025, 1, 1), "20"},  // ends on January's first day
+            {D(2025, 1, 31), D(2025, 2, 1), "20"},   // starts on January's last day
+        };
+        for (const auto& e : entries)
+            Exec(Format(
+                "INSERT INTO premia_sprzedaz (id_firma, id_umowa_wykonawca, data_od, data_do, kwota) VALUES "
+                "(1, %d, %s, %s, %s)",
+                Nowak, AStart(e.From), AEnd(e.To), e.Amount));
+        std::string text;
+        const TDate periods[][2] = {{D(2025, 1, 1), D(2025, 1, 31)},
+                                    {D(2024, 12, 1), D(2024, 12, 31)},
+                                    {D(2025, 2, 1), D(2025, 2, 28)},
+                                    {D(2025, 1, 2), D(2025, 1, 30)},
+                                    {D(2024, 12, 31), D(2024, 12, 31)}};
+        for (const auto& period : periods) {
+            text += MoneyText(SalesInPeriod(*Payroll, Nowak, period[0], period[1])) + "|";
+            for (const TBonusSales& sales : Bonus->GetSales(1, period[0], period[1], 0))
+                text += FormatDateTime("dd.mm", sales.DateFrom) + "-" +
+                        FormatDateTime("dd.mm", sales.DateTo) + " ";
+            text += "; ";
+        }
+        return text;
+    }
+};
+
+}  // namespace
+
+// The bonus computation takes each entry's whole days, so an entry whose dates another program stored in
+// another form (a Julian day number, a bare date, a time of day, a "T", an instant in the last half
+// millisecond before the day) counts as its twin in the server's text, and the list holds it alike.
+TEST_F(BonusSalesStoredForms, AnEntryInAnyStoredFormCountsAsItsTextTwin) {
+    const TLiteral text = DateForms::StoredDateForms().front().Literal;
+    const std::string twin = Answers(text, text);
+    ASSERT_EQ(
+        twin,
+        "10 020,00 zł|31.01-01.02 01.01-31.01 31.12-01.01 ; 10,00 zł|31.12-01.01 ; 10,00 zł|31.01-01.02 ; "
+        "9 354,84 zł|01.01-31.01 ; 10,00 zł|31.12-01.01 ; ");
+    for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms()) {
+        SCOPED_TRACE(form.Name);
+        EXPECT_EQ(Answers(form.Literal, form.Literal), twin) << "both dates";
+        EXPECT_EQ(Answers(text, form.Literal), twin) << "the end";
+        EXPECT_EQ(Answers(form.Literal, text), twin) << "the start";
+    }
+}

@@ -7,6 +7,7 @@
 #include "payroll/model/IndicatorTestSupport.h"
 #include "payroll/model/uIndicatorDefaults.h"
 #include "payroll/model/uIndicatorRepository.h"
+#include "platform/db/StoredDateForms.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ protected:
         TIndicatorValue value = Value(code, from, amount);
         Store.SaveManual(value);
         return value;
+    }
+
+    void ExecSql(const std::string& sql) {
+        TUniQuery query(&Db.Connection);
+        query.SetSQL(sql);
+        query.ExecSQL();
     }
 
     TIndicatorTestDb Db;
@@ -76,11 +83,8 @@ TEST(IndicatorStoreSetUp, SqlServerStatements) {
         "(zrodlo BETWEEN 1 AND 2))");
     EXPECT_EQ(
         IndicatorSelectValidAtSql(idSqlServer),
-        "SELECT TOP 1 id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia FROM "
-        "wskaznik_wartosc WHERE kod = :kod AND data_od <= :data_od ORDER BY data_od DESC");
-    EXPECT_EQ(IndicatorSelectValidAtSql(idSQLite),
-              "SELECT id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia FROM "
-              "wskaznik_wartosc WHERE kod = :kod AND data_od <= :data_od ORDER BY data_od DESC LIMIT 1");
+        "SELECT TOP 2 id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia, 0 AS "
+        "zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do ORDER BY data_od DESC");
     EXPECT_EQ(IndicatorInsertSql(idSqlServer),
               "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, "
               "data_wprowadzenia) OUTPUT INSERTED.id VALUES (:kod, :data_od, :wartosc, :zrodlo, :akt_prawny, "
@@ -200,6 +204,60 @@ TEST_F(IndicatorStore, ValueValidOnADayWhateverItsSource) {
         EXPECT_EQ(found.Value, c.expected ? Money::Parse(c.expected) : Money());
         EXPECT_EQ(found.Code, c.expected ? "ZUS_PODSTAWA" : "");
     }
+}
+
+// Another program may store a value's first day in any form: the value at a date is still the row with the
+// latest day not after it (a Julian day number sorts below every text in SQL; a time of day is after the
+// day's midnight), the value of a day and the list find it alike.
+TEST_F(IndicatorStore, TheValueAtADateFindsItsRowInAnyStoredForm) {
+    using TLiteral = std::string (*)(TDate);
+    const auto answers = [&](TLiteral AOldest, TLiteral AMiddle, TLiteral ANewest) {
+        ExecSql("DELETE FROM wskaznik_wartosc");
+        const std::pair<std::string, const char*> rows[] = {
+            {AOldest(D(2024, 1, 1)), "1"}, {AMiddle(D(2025, 1, 1)), "2"}, {ANewest(D(2026, 1, 1)), "3"}};
+        for (const auto& [from, amount] : rows)
+            ExecSql(
+                "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+                "('ZUS_PODSTAWA', " +
+                from + ", " + amount + ", 1, '2026-01-01 00:00:00')");
+        std::string text;
+        for (const TDateTime date :
+             {D(2023, 12, 31) + 0.99, D(2024, 1, 1), D(2024, 12, 31) + 0.99, D(2025, 1, 1), D(2025, 7, 1),
+              D(2025, 12, 31), D(2026, 1, 1), D(2026, 1, 1) + 0.5, D(2030, 1, 1)}) {
+            TIndicatorValue found;
+            text += Store.FindValidAt("ZUS_PODSTAWA", date, found)
+                        ? MoneyText(found.Value) + "@" + FormatDateTime("dd.mm.yy", found.ValidFrom) + " "
+                        : "- ";
+        }
+        TIndicatorValue exact;
+        text += Store.FindValue("ZUS_PODSTAWA", D(2025, 1, 1), exact) ? "| " + MoneyText(exact.Value) + " |"
+                                                                      : "| - |";
+        for (const TIndicatorValue& value : Store.GetValues("ZUS_PODSTAWA"))
+            text += " " + MoneyText(value.Value);
+        return text;
+    };
+    const TLiteral text = DateForms::StoredDateForms().front().Literal;
+    const std::string twin = answers(text, text, text);
+    ASSERT_EQ(twin,
+              "- 1,00 zł@01.01.24 1,00 zł@01.01.24 2,00 zł@01.01.25 2,00 zł@01.01.25 2,00 zł@01.01.25 "
+              "3,00 zł@01.01.26 3,00 zł@01.01.26 3,00 zł@01.01.26 | 2,00 zł | 3,00 zł 2,00 zł 1,00 zł");
+    for (const DateForms::TStoredDateForm& form : DateForms::StoredDateForms()) {
+        SCOPED_TRACE(form.Name);
+        EXPECT_EQ(answers(text, text, form.Literal), twin) << "the newest";
+        EXPECT_EQ(answers(text, form.Literal, text), twin) << "the middle one";
+        EXPECT_EQ(answers(form.Literal, text, text), twin) << "the oldest";
+        EXPECT_EQ(answers(form.Literal, form.Literal, form.Literal), twin) << "all";
+    }
+
+    // One day stored twice, in two forms: the later instant holds.
+    ExecSql(
+        "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+        "('ZUS_PODSTAWA', julianday('2026-01-01 18:00'), 4, 1, '2026-01-01 00:00:00')");
+    TIndicatorValue found;
+    ASSERT_TRUE(Store.FindValidAt("ZUS_PODSTAWA", D(2026, 3, 1), found));
+    EXPECT_EQ(found.Value, Money::Parse("4"));
+    ASSERT_TRUE(Store.FindValue("ZUS_PODSTAWA", D(2026, 1, 1), found));
+    EXPECT_EQ(found.Value, Money::Parse("4"));
 }
 
 TEST_F(IndicatorStore, ListsByCodeNewestFirst) {

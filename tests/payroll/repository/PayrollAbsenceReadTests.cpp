@@ -1,5 +1,7 @@
 // Reading absences: the company's and a person's list with its day filters, one absence with every column,
 // and a stored code the system does not know.
+#include <algorithm>
+
 #include "PayrollReadDb.h"
 #include "platform/db/StoredDateForms.h"
 
@@ -213,5 +215,27 @@ TEST_F(PayrollAbsenceRead, AWindowGivesTheWholeListsRowsInEveryStoredForm) {
                     if (a.DateTo >= from && a.DateFrom <= to) expected.push_back(a.Id);
                 EXPECT_EQ(Ids(person, from, to), expected) << first << ".." << last << ", person " << person;
             }
+    }
+}
+
+// The list is in the order of the days as read, whatever form each is stored in (in SQL a number sorts below
+// every text), with a window or without.
+TEST_F(PayrollAbsenceRead, TheListIsInTheOrderOfItsDaysInEveryStoredForm) {
+    const int32_t nowak = AddNamedPerson("Nowak", "Jan");
+    const std::vector<DateForms::TStoredDateForm>& forms = DateForms::StoredDateForms();
+    const TDate base = D(2025, 3, 10);
+    for (size_t i = 0; i < forms.size(); ++i) {
+        const TDate day = base + static_cast<int>(forms.size() - i) * 2;  // stored latest first
+        Exec(
+            Format("INSERT INTO nieobecnosc (id_firma, id_umowa_wykonawca, rodzaj, data_od, data_do, wersja) "
+                   "VALUES (1, %d, 1, %s, %s, 0)",
+                   nowak, forms[i].Literal(day), forms[i].Literal(day)));
+    }
+    for (const TDate from : {TDate(0), base}) {
+        std::vector<TDate> days;
+        for (const TAbsence& a : Payroll->GetAbsences(1, nowak, from, from == 0 ? 0 : base + 100))
+            days.push_back(a.DateFrom);
+        EXPECT_EQ(days.size(), forms.size());
+        EXPECT_TRUE(std::is_sorted(days.begin(), days.end())) << "from " << from;
     }
 }

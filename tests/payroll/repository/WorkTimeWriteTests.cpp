@@ -251,6 +251,19 @@ TEST_F(WorkTimeWrites, ASavedDayReplacesTheDayStoredInAnyForm) {
         ASSERT_EQ(records.size(), 3u);
         EXPECT_EQ(records[1].Id, record.Id);
         EXPECT_EQ(records[1].StartMinute, 600);
+
+        // The day stored twice, in this form (another one for the server's own text) beside the saved text:
+        // a delete takes the day in both.
+        const DateForms::TStoredDateForm& other =
+            &form == &DateForms::StoredDateForms().front() ? DateForms::StoredDateForms().back() : form;
+        Exec(
+            Format("INSERT INTO ewidencja_dzien (id_firma, id_umowa_wykonawca, data, poczatek, minuty) "
+                   "VALUES (1, %d, %s, 0, 60)",
+                   person, other.Literal(day)));
+        ASSERT_EQ(Reads->GetWorkRecords(person, day, day).size(), 2u);
+        Reads->DeleteWorkRecord(person, day);
+        EXPECT_TRUE(Reads->GetWorkRecords(person, day, day).empty());
+        EXPECT_EQ(Reads->GetWorkRecords(person, day - 1, day + 1).size(), 2u);
     }
 }
 
