@@ -200,23 +200,23 @@ void RegisterIndicatorMigrations(TDbMigrator& migrator) {
                      SeedIndicatorTaxLimitsV2);
 }
 
-std::string IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect) {
+std::vector<std::string> IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect) {
     // The newest rows before the day after: the first two, so that a second form of the first one's day
     // shows. On SQLite a number sorts below every text, so the texts (below the next day's bare date,
-    // which sorts below its every other text) and the Julian day numbers are two ranges of the index.
+    // which sorts below its every other text) and the Julian day numbers are two ranges of the index. The
+    // texts' statement also says whether a number is in its range (a seek in the index alone), so that the
+    // numbers' statement runs only then or without a text row: each statement run costs about as much as
+    // the calculation of the value it serves.
     if (dialect == idSqlServer)
-        return Format(
-            "SELECT TOP 2 %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do "
-            "ORDER BY "
-            "data_od DESC",
-            kColumns);
-    return Format(
-        "SELECT * FROM (SELECT %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od >= '' AND "
-        "data_od < :data_do ORDER BY data_od DESC LIMIT 2) UNION ALL SELECT * FROM (SELECT %s, 1 AS zakres "
-        "FROM "
-        "wskaznik_wartosc WHERE kod = :kod AND data_od < '' AND data_od < julianday(:data_do) ORDER BY "
-        "data_od DESC LIMIT 2)",
-        kColumns, kColumns);
+        return {Format("SELECT TOP 2 %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < "
+                       ":data_do ORDER BY data_od DESC",
+                       kColumns)};
+    constexpr const char* numbers =
+        "FROM wskaznik_wartosc WHERE kod = :kod AND data_od < '' AND data_od < julianday(:data_do)";
+    return {Format("SELECT %s, (SELECT 1 %s LIMIT 1) AS liczby FROM wskaznik_wartosc WHERE kod = :kod AND "
+                   "data_od >= '' AND data_od < :data_do ORDER BY data_od DESC LIMIT 2",
+                   kColumns, numbers),
+            Format("SELECT %s %s ORDER BY data_od DESC LIMIT 2", kColumns, numbers)};
 }
 
 std::string IndicatorInsertSql(TIndicatorSqlDialect dialect) {
@@ -316,31 +316,31 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
     const std::string normalized = NormalizeIndicatorCode(code);
     const TDate day = DateOf(date);
     // Built once: every payroll item reads a few dozen values.
-    static const std::string sqlServerSql = IndicatorSelectValidAtSql(idSqlServer);
-    static const std::string sqliteSql = IndicatorSelectValidAtSql(idSQLite);
-    TUniQuery query(FConnection);
-    query.SetSQL(FDialect == idSqlServer ? sqlServerSql : sqliteSql);
-    BindRange(query, normalized, 0, day + 1);
+    static const std::vector<std::string> sqlServerSql = IndicatorSelectValidAtSql(idSqlServer);
+    static const std::vector<std::string> sqliteSql = IndicatorSelectValidAtSql(idSQLite);
     // The first row of each range decides unless it reads past the day (a time in the day's last half
     // millisecond is the next day) or the range's next row is of its day in another form; then every row
     // of the code is read and the days decide. Only a first row is read whole.
     std::vector<TStoredIndicatorValue> firsts;
+    const std::vector<std::string>& statements = FDialect == idSqlServer ? sqlServerSql : sqliteSql;
     bool sure = true;
-    int32_t range = -1;
-    TDate previousDay = 0;
-    for (query.Open(); !query.Eof() && sure; query.Next()) {
-        // data_od and zakres: the third and the last column.
+    for (size_t range = 0; range < statements.size() && sure; ++range) {
+        TUniQuery query(FConnection);
+        query.SetSQL(statements[range]);
+        BindRange(query, normalized, 0, day + 1);
+        query.Open();
+        if (query.Eof()) continue;
+        // data_od: the third column.
         const int64_t from = DateTimeToMSecs(query.Fields(2).AsDateTime());
         const TDate rowDay = DateOf(MSecsToDateTime(from));
-        const int32_t rowRange = query.Fields(query.FieldCount() - 1).AsInteger();
-        if (rowRange != range) {
-            sure = rowDay <= day;
-            if (sure) firsts.push_back({ReadValue(query), from, rowRange});
-        } else {
-            sure = rowDay != previousDay;
-        }
-        range = rowRange;
-        previousDay = rowDay;
+        sure = rowDay <= day;
+        if (!sure) break;
+        firsts.push_back({ReadValue(query), from, static_cast<int32_t>(range)});
+        // The texts' last column: a number is in the numbers' range.
+        const bool numbers = range + 1 < statements.size() && !query.Fields(query.FieldCount() - 1).IsNull();
+        query.Next();
+        sure = query.Eof() || DateOf(MSecsToDateTime(DateTimeToMSecs(query.Fields(2).AsDateTime()))) != rowDay;
+        if (!numbers) break;
     }
     if (sure) return LatestNotAfter(firsts, day, value);
     return LatestNotAfter(ReadRows(SelectSql(" WHERE kod = :kod"), normalized, 0, 0), day, value);

@@ -31,8 +31,9 @@ void SeedIndicatorTaxLimitsV2(TUniConnection* connection);
 // The CREATE TABLE statement with the column types of the connection's provider.
 std::string IndicatorCreateTableSql(const TUniConnection* connection);
 
-// The statements whose text differs between the dialects.
-std::string IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect);
+// The statements whose text differs between the dialects; the lookup at a date runs one statement per
+// range of the index its dialect sorts the stored forms into.
+std::vector<std::string> IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect);
 std::string IndicatorInsertSql(TIndicatorSqlDialect dialect);
 
 class TIndicatorRepository {

@@ -83,8 +83,9 @@ TEST(IndicatorStoreSetUp, SqlServerStatements) {
         "(zrodlo BETWEEN 1 AND 2))");
     EXPECT_EQ(
         IndicatorSelectValidAtSql(idSqlServer),
-        "SELECT TOP 2 id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia, 0 AS "
-        "zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do ORDER BY data_od DESC");
+        std::vector<std::string>{
+            "SELECT TOP 2 id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia, 0 AS "
+            "zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do ORDER BY data_od DESC"});
     EXPECT_EQ(IndicatorInsertSql(idSqlServer),
               "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, "
               "data_wprowadzenia) OUTPUT INSERTED.id VALUES (:kod, :data_od, :wartosc, :zrodlo, :akt_prawny, "
