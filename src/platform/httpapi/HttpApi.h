@@ -121,6 +121,11 @@ TLimits Limits();
 // nothing when unset. Called on the layer's I/O threads.
 void SetLayerLog(std::function<void(const std::string&)> log);
 
+// For tests: each completed read of a request's bytes is handed to `seam` as `proceed`, which the seam
+// calls, from any thread and at any time before the engine ends, for the connection to go on with what
+// was read. Unset (the default): at once.
+void SetRequestReadSeam(std::function<void(std::function<void()> proceed)> seam);
+
 // The request bytes the layer holds now, and the most it held since ResetBufferedPeak.
 struct TBufferedBytes {
     size_t Now = 0;
