@@ -209,15 +209,15 @@ private:
         if (FShutdown) return StopReading();
         size_t size = beast::read_size(FBuffer, 65536);
         if (size == 0) return AnswerAndClose(400, "Bad Request");
-        FStream.async_read_some(
-            FBuffer.prepare(size), [self = this->shared_from_this()](beast::error_code error, size_t read) {
-                self->AfterRequestRead([self, error, read] {
-                    self->FBuffer.commit(read);
-                    if (error && self->FShutdown) return self->StopReading();
-                    if (error) return self->Abort();  // gone or too slow before a header
-                    self->ParseHeader();
-                });
-            });
+        FStream.async_read_some(FBuffer.prepare(size),
+                                [self = this->shared_from_this()](beast::error_code error, size_t read) {
+                                    self->AfterRequestRead([self, error, read] {
+                                        self->FBuffer.commit(read);
+                                        if (error && self->FShutdown) return self->StopReading();
+                                        if (error) return self->Abort();  // gone or too slow before a header
+                                        self->ParseHeader();
+                                    });
+                                });
     }
 
     // Where a completed read of a request's bytes goes on; tests hold it there (SetRequestReadSeam).
