@@ -159,8 +159,9 @@ public:
     // cannot be sent; the request then still waits for an answer), 6 (unknown request).
     virtual uint32_t SendResponse(TQueueHandle queue, uint64_t requestId, const TResponse& response) = 0;
     // Runs `gone` once, on a layer thread and never inside this call, when the client closes the
-    // connection of a request received and not yet answered (it closed, reset, or ended TLS). A client
-    // that sends more meanwhile (a pipelined request) is taken to be there. 0, or 6 (no such request).
+    // connection of a request received and not yet answered (it closed, reset, or ended TLS), whatever it
+    // sent before. A client that only sends more meanwhile (a pipelined request) is there; what it sent is
+    // kept for its next request. 0, or 6 (no such request).
     virtual uint32_t WaitForDisconnect(TQueueHandle queue, uint64_t requestId, std::function<void()> gone) {
         (void)queue, (void)requestId, (void)gone;
         return ErrorNotSupported;
