@@ -161,10 +161,10 @@ void THuxHttpSysServer::Start() {
 }
 
 void THuxHttpSysServer::Stop() {
+    // The relay itself stays until the receive thread has ended: that thread hands it to each watch.
     if (FGoneRelay) {
         std::lock_guard lock(FGoneRelay->Mutex);  // a report under way has posted its task by now
         FGoneRelay->Server = nullptr;
-        FGoneRelay.reset();
     }
     std::deque<std::function<void()>> dropped;
     {
@@ -179,6 +179,7 @@ void THuxHttpSysServer::Stop() {
         FThread->join();
         FThread.reset();
     }
+    FGoneRelay.reset();  // watches still pending hold their own reference, now pointing nowhere
     if (FQueue) {
         for (const auto& prefix : FPrefixes) FApi->RemoveUrl(FQueue, prefix);
         FApi->CloseRequestQueue(FQueue);  // what still waits is answered 503 by the layer

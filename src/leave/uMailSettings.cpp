@@ -181,7 +181,7 @@ std::string JoinMailAddresses(std::string_view AList) {
 
 void SetMailSenderFactory(TMailSenderFactory AFactory) {
     std::lock_guard lock(FactoryLock);
-    Factory = std::move(AFactory);
+    Factory.swap(AFactory);  // the factory replaced goes with the argument, after the lock
 }
 
 std::shared_ptr<IMailSender> CreateMailSender() {

@@ -130,6 +130,7 @@ uint64_t TMervishPortalPasswordPool::Submit(const std::string& AAddress, std::fu
 }
 
 bool TMervishPortalPasswordPool::Withdraw(uint64_t APiece) {
+    std::function<void()> withdrawn;  // its request may end with it: let go after the lock
     std::lock_guard lock(FMutex);
     const auto waiting = FWaitingPieces.find(APiece);
     if (waiting == FWaitingPieces.end()) return false;
@@ -146,6 +147,7 @@ bool TMervishPortalPasswordPool::Withdraw(uint64_t APiece) {
     // up would leave its remaining checks waiting out the turns of those gone.
     uint64_t turn = piece->Turn;
     for (auto later = std::next(piece); later != pieces.end(); ++later) std::swap(turn, later->Turn);
+    withdrawn = std::move(piece->Work);
     pieces.erase(piece);
     if (head && !pieces.empty()) FNext.emplace(pieces.front().Turn, pieces.front().Arrival, client);
     if (turn > FTurn)
@@ -175,7 +177,7 @@ void TMervishPortalPasswordPool::Stop() {
 
 void TMervishPortalPasswordPool::SetBeforeWork(std::function<void(const std::string&)> AHook) {
     std::lock_guard lock(FMutex);
-    FBeforeWork = std::move(AHook);
+    FBeforeWork.swap(AHook);  // the hook replaced goes with the argument, after the lock
 }
 
 size_t TMervishPortalPasswordPool::Unfinished() const {

@@ -19,6 +19,7 @@
 #include "core/Text.h"
 #include "http/ServerTestSupport.h"
 #include "http/uHuxHttpSys.h"
+#include "platform/httpapi/RawTlsClient.h"
 
 using namespace PortalTest;
 using servertest::CurlRequest;
@@ -52,9 +53,10 @@ protected:
         StopServer();
     }
 
-    void StartServer(TMervishPortalPasswordPoolOptions AOptions = {}) {
+    void StartServer(TMervishPortalPasswordPoolOptions AOptions = {},
+                     std::vector<std::string> APrefixes = {"http://+:0/"}) {
         Server = std::make_unique<THuxHttpSysServer>(
-            std::vector<std::string>{"http://+:0/"},
+            std::move(APrefixes),
             THuxHttpLaterHandler([this](const THuxHttpRequest& ARequest, THuxHttpReply AReply) {
                 Api->Handle(ARequest, std::move(AReply));
             }));
@@ -92,6 +94,11 @@ protected:
     static std::string SignInBody(const std::string& ALogin, const std::string& APassword) {
         return JsonText(TJson{{"login", ALogin}, {"haslo", APassword}});
     }
+    static std::string SignInRequest(const std::string& ABody) {
+        return "POST /api/v1/logowanie HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n"
+               "Content-Length: " +
+               std::to_string(ABody.size()) + "\r\n\r\n" + ABody;
+    }
     // A sign-in sent over a socket of its own, the answer not read.
     int SendAndKeepOpen(const std::string& ABody) {
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -100,9 +107,7 @@ protected:
         address.sin_port = htons(uint16_t(Server->BoundPort()));
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        const std::string request = "POST /api/v1/logowanie HTTP/1.1\r\nHost: 127.0.0.1\r\n"
-                                    "Content-Type: application/json\r\nContent-Length: " +
-                                    std::to_string(ABody.size()) + "\r\n\r\n" + ABody;
+        const std::string request = SignInRequest(ABody);
         EXPECT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
         return fd;
     }
@@ -393,6 +398,104 @@ TEST_F(PortalChecksOffReceiveThread, SignInsGoneWhileWaitingForTheirLoginLeaveIt
     EXPECT_EQ(Taken().size(), 2u);  // the gone ones were never checked
     EXPECT_EQ(Db.Text("SELECT count(*) FROM mervish_portal_sesja"), "2");
     EXPECT_EQ(PlacesOf("127.0.0.1"), 0);
+}
+
+namespace {
+
+// A client over TLS (`AVersion`) or plain HTTP (0), its handshake done.
+std::unique_ptr<rawhttp::TRawConnection> ClientOf(int AVersion, int APlainPort, const rawhttp::TTlsPort& ATls) {
+    if (AVersion == 0) return std::make_unique<rawhttp::TRawConnection>(APlainPort);
+    auto client = std::make_unique<rawhttp::TPumpedTls>(ATls.Port(), AVersion, ATls.CaFile(), false);
+    EXPECT_TRUE(client->Handshake()) << AVersion;
+    return client;
+}
+
+}  // namespace
+
+// However a client ends its side while its sign-in waits behind a busy pool, and whatever it sent
+// before: TLS's closing alert (in TLS 1.3 a record of application data, in TLS 1.2 an alert record) with
+// the connection left open, or a bare close. The server closes the connection, the check never runs, no
+// session is made and no sign-in is logged.
+TEST_F(PortalChecksOffReceiveThread, ASignInWhoseClientEndsItsSideMakesNoSessionHoweverItEnds) {
+    rawhttp::TTlsPort tls;
+    ASSERT_TRUE(tls.Made());
+    AddUser("ala", "haslo-ali", {Demo});
+    StartServer({}, {"http://+:0/", "https://+:" + std::to_string(tls.Port()) + "/"});
+    HoldChecks();
+    rawhttp::TRawConnection busy(Server->BoundPort(0));
+    ASSERT_TRUE(busy.Send(SignInRequest(SignInBody("nikt", "x"))));
+    WaitUntilHeld(1);
+
+    const struct {
+        const char* What;
+        int Version;
+        const char* SentFirst;
+        bool ClosingAlert;  // else a bare close
+    } cases[] = {
+        {"TLS 1.3, closing alert", TLS1_3_VERSION, "", true},
+        {"TLS 1.2, closing alert", TLS1_2_VERSION, "", true},
+        {"TLS 1.3, bare close", TLS1_3_VERSION, "", false},
+        {"TLS 1.3, part of a request, then its closing alert", TLS1_3_VERSION, "GET /api/v1/ja HTTP/1.1\r\nHo", true},
+        {"TLS 1.2, a whole request, then a bare close", TLS1_2_VERSION, "GET / HTTP/1.1\r\nHost: h\r\n\r\n", false},
+        {"plain, part of a request, then a bare close", 0, "GET /api/v1/ja HTTP/1.1\r\nHo", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::unique_ptr<rawhttp::TRawConnection> client = ClientOf(c.Version, Server->BoundPort(0), tls);
+        ASSERT_TRUE(client->Send(SignInRequest(SignInBody("ala", "haslo-ali"))));
+        WaitUntilUnfinished(2);
+        if (*c.SentFirst) {
+            ASSERT_TRUE(client->Send(c.SentFirst));
+        }
+        if (c.ClosingAlert) {
+            auto* pumped = static_cast<rawhttp::TPumpedTls*>(client.get());
+            SSL_shutdown(pumped->Ssl());
+            pumped->Flush();
+        } else {
+            client->ShutdownSend();
+        }
+        EXPECT_TRUE(client->ClosedByServer());
+        EXPECT_EQ(PlacesOf("127.0.0.1"), 1);  // the busy one's; the report ran before this
+        EXPECT_EQ(Pool->Unfinished(), 1u);
+    }
+    OpenChecks();
+    EXPECT_EQ(busy.ReadAnswer().Status, 401);
+    EXPECT_EQ(Taken(), std::vector<std::string>{"127.0.0.1"});  // the busy one's check alone
+    EXPECT_EQ(Db.Text("SELECT count(*) FROM mervish_portal_sesja"), "0");
+    EXPECT_EQ(Log().find("zalogowano"), std::string::npos) << Log();
+}
+
+// A client that sends more while its sign-in waits (its next request, pipelined) is still there: it is
+// signed in, and the request it sent meanwhile is answered next on the same connection.
+TEST_F(PortalChecksOffReceiveThread, AClientSendingMoreWhileItsSignInWaitsIsStillThere) {
+    rawhttp::TTlsPort tls;
+    ASSERT_TRUE(tls.Made());
+    const int versions[] = {0, TLS1_2_VERSION, TLS1_3_VERSION};
+    auto loginOf = [](int AVersion) { return "osoba-" + std::to_string(AVersion); };
+    for (const int version : versions) AddUser(loginOf(version), "haslo-" + loginOf(version), {Demo});
+    StartServer({}, {"http://+:0/", "https://+:" + std::to_string(tls.Port()) + "/"});
+    HoldChecks();
+    rawhttp::TRawConnection busy(Server->BoundPort(0));
+    ASSERT_TRUE(busy.Send(SignInRequest(SignInBody("nikt", "x"))));
+    WaitUntilHeld(1);
+
+    std::vector<std::unique_ptr<rawhttp::TRawConnection>> clients;
+    for (const int version : versions) {
+        const std::string login = loginOf(version);
+        clients.push_back(ClientOf(version, Server->BoundPort(0), tls));
+        ASSERT_TRUE(clients.back()->Send(SignInRequest(SignInBody(login, "haslo-" + login))));
+        WaitUntilUnfinished(clients.size() + 1);
+        ASSERT_TRUE(clients.back()->Send("GET /api/v1/ja HTTP/1.1\r\nHost: h\r\n\r\n"));
+    }
+    OpenChecks();
+    EXPECT_EQ(busy.ReadAnswer().Status, 401);
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const rawhttp::TAnswer signedIn = clients[i]->ReadAnswer();
+        EXPECT_EQ(signedIn.Status, 200) << versions[i] << " " << signedIn.Body;
+        const rawhttp::TAnswer next = clients[i]->ReadAnswer();
+        EXPECT_EQ(next.Status, 401) << versions[i];  // its own request, without a token
+    }
+    EXPECT_EQ(Db.Text("SELECT count(*) FROM mervish_portal_sesja"), "3");
 }
 
 TEST_F(PortalChecksOffReceiveThread, UnknownLoginAndWrongPasswordAnswerAlike) {

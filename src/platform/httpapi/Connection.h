@@ -29,7 +29,6 @@ namespace bhttp = boost::beast::http;
 
 constexpr int SlotExpect = 26;  // in KnownHeaderNames
 constexpr int SlotHost = 28;
-constexpr unsigned char TlsAlertRecord = 21;  // the content type of a TLS alert record
 
 // Request facts read off the parsed header, independent of the stream.
 // False when the request cannot be taken: an HTTP/1.1 request without Host, Host given twice, or a
@@ -61,10 +60,14 @@ public:
         boost::asio::dispatch(FStream.get_executor(), [self = this->shared_from_this()] { self->Begin(); });
     }
 
+    // A read under way is cancelled, not cut off: a request whose bytes are in by then is still
+    // answered (503 from the stopping server), and a connection with nothing under way closes.
     void Shutdown() override {
         boost::asio::post(FStream.get_executor(), [self = this->shared_from_this()] {
             self->FShutdown = true;
-            if (self->FState == TState::Reading) self->Abort();
+            if (self->FState != TState::Reading) return;
+            beast::error_code ignored;
+            self->Lowest().socket().cancel(ignored);
         });
     }
 
@@ -100,6 +103,9 @@ private:
     static constexpr size_t BufferSlack = 65536;
     // An idle connection keeps a read buffer up to this size for its next request.
     static constexpr size_t IdleBufferBytes = 4096;
+    // What a connection whose request waits for its answer takes in of what the client sends meanwhile,
+    // to see whether a close follows; a client sending more than this is plainly still there.
+    static constexpr size_t WatchedBytes = 4096;
     enum class TState { Reading, Waiting, Writing, Closing };
 
     beast::tcp_stream& Lowest() { return beast::get_lowest_layer(FStream); }
@@ -185,10 +191,10 @@ private:
     void Deadline(int seconds) { Lowest().expires_after(std::chrono::seconds(seconds)); }
 
     void ReadHeader() {
-        if (FShutdown) return GracefulClose();
         FState = TState::Reading;
         FInRequest = false;
         FListener->Connections().Idle(FRegistration);
+        if (FShutdown) return RequestUnderWay() ? StopReading() : GracefulClose();
         if (FBuffer.size() == 0 && FBuffer.capacity() > IdleBufferBytes) FBuffer.shrink_to_fit();
         FParser.emplace(FLimits.MaxHeaderBytes, FLimits.MaxEntityBody);
         FHeldWhileIdle.store(BufferBytes(), std::memory_order_relaxed);
@@ -200,14 +206,41 @@ private:
     // The header is read a piece at a time, so that what it holds counts against the budget as it
     // arrives.
     void ReadHeaderBytes() {
+        if (FShutdown) return StopReading();
         size_t size = beast::read_size(FBuffer, 65536);
         if (size == 0) return AnswerAndClose(400, "Bad Request");
         FStream.async_read_some(FBuffer.prepare(size),
                                 [self = this->shared_from_this()](beast::error_code error, size_t read) {
-                                    self->FBuffer.commit(read);
-                                    if (error) return self->Abort();  // gone or too slow before a header
-                                    self->ParseHeader();
+                                    self->AfterRequestRead([self, error, read] {
+                                        self->FBuffer.commit(read);
+                                        if (error && self->FShutdown) return self->StopReading();
+                                        if (error) return self->Abort();  // gone or too slow before a header
+                                        self->ParseHeader();
+                                    });
                                 });
+    }
+
+    // Where a completed read of a request's bytes goes on; tests hold it there (SetRequestReadSeam).
+    void AfterRequestRead(std::function<void()> work) {
+        if (!RequestReadSeamSet()) return work();
+        PassRequestReadSeam([executor = FStream.get_executor(), work = std::move(work)] {
+            boost::asio::post(executor, work);
+        });
+    }
+
+    // Whether bytes of a request are in: read, or waiting to be.
+    bool RequestUnderWay() {
+        if (FInRequest || FBuffer.size() > 0) return true;
+        beast::error_code error;
+        if (Lowest().socket().available(error) > 0 && !error) return true;
+        if constexpr (IsTls) return FStream.HasInput();
+        return false;
+    }
+
+    // The server stops while this connection reads.
+    void StopReading() {
+        if (RequestUnderWay()) return AnswerAndClose(503, "Service Unavailable");
+        Abort();
     }
 
     void ParseHeader() {
@@ -264,17 +297,23 @@ private:
     void ReadBody() {
         if (FParser->BodyCut()) return Dispatch();  // the rest of the body is not read
         FState = TState::Reading;
+        if (FShutdown) return StopReading();
         Lowest().expires_at(FBodyDeadline);
         bhttp::async_read_some(FStream, FBuffer, *FParser,
                                [self = this->shared_from_this()](beast::error_code error, size_t) {
-                                   if (error) {
-                                       if (IsQuietError(error)) return self->Abort();
-                                       return self->AnswerAndClose(400, "Bad Request");
-                                   }
-                                   if (!self->Charge()) return self->Refuse();
-                                   if (self->FParser->is_done()) return self->Dispatch();
-                                   self->ReadBody();
+                                   self->AfterRequestRead([self, error] { self->OnBodyBytes(error); });
                                });
+    }
+
+    void OnBodyBytes(beast::error_code error) {
+        if (error) {
+            if (FShutdown) return StopReading();
+            if (IsQuietError(error)) return Abort();
+            return AnswerAndClose(400, "Bad Request");
+        }
+        if (!Charge()) return Refuse();
+        if (FParser->is_done()) return Dispatch();
+        ReadBody();
     }
 
     void Dispatch() {
@@ -300,16 +339,24 @@ private:
         }
     }
 
-    // Nothing is read while the request waits for its answer, so the first byte or end the client sends
-    // then tells whether it is still there.
+    // While the request waits for its answer the connection reads nothing but what the watch takes in,
+    // so the client's end (a close, a reset, TLS's closing alert) is seen whatever it sent before it.
     void WatchWhileWaiting() {
         FWatching = true;
         Lowest().socket().async_wait(
             boost::asio::socket_base::wait_read,
             [self = this->shared_from_this(), request = FRequestNumber](beast::error_code error) {
                 if (error || !self->FWatching || request != self->FRequestNumber) return;
+                switch (self->TakeWhileWaiting()) {
+                    case TPresence::There:
+                        return self->WatchWhileWaiting();
+                    case TPresence::Sending:
+                        self->FWatching = false;
+                        return;
+                    case TPresence::Gone:
+                        break;
+                }
                 self->FWatching = false;
-                if (!self->ClientHasGone()) return;  // it sent more, so it is there
                 std::function<void()> gone = std::move(self->FGone);
                 self->FGone = nullptr;
                 if (gone) gone();  // first: once the socket closes, the report is on its way
@@ -317,16 +364,41 @@ private:
             });
     }
 
-    // The socket is readable: the client closed or reset the connection, or (TLS) began with an alert,
-    // which a client sends only to end the session.
-    bool ClientHasGone() {
-        unsigned char first = 0;
-        const ssize_t peeked =
-            ::recv(Lowest().socket().native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (peeked == 0) return true;
-        if (peeked < 0) return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
-        if constexpr (IsTls) return first == TlsAlertRecord;
-        return false;
+    enum class TPresence { There, Sending, Gone };
+
+    // The socket is readable while a request waits. What the client sent is taken in for its next
+    // request (TLS: made into data, which also reveals a closing alert sent as application data in TLS
+    // 1.3); nothing to take means it closed or reset the connection.
+    TPresence TakeWhileWaiting() {
+        auto& socket = Lowest().socket();
+        beast::error_code error;
+        const size_t available = socket.available(error);
+        if (error) return TPresence::Gone;
+        if (available == 0) {
+            unsigned char first = 0;
+            const ssize_t peeked =
+                ::recv(socket.native_handle(), &first, 1, MSG_PEEK | MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (peeked == 0) return TPresence::Gone;
+            if (peeked < 0)
+                return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? TPresence::There
+                                                                                 : TPresence::Gone;
+        }
+        if constexpr (IsTls) {
+            FStream.TakeWaiting();
+            for (;;) {
+                if (FBuffer.size() >= WatchedBytes) return TPresence::Sending;
+                size_t read = 0;
+                const auto step = FStream.ReadTaken(FBuffer.prepare(WatchedBytes - FBuffer.size()).data(),
+                                                    WatchedBytes - FBuffer.size(), read);
+                FBuffer.commit(read);
+                if (step == TTlsSession::TStep::NeedInput) return TPresence::There;
+                if (step != TTlsSession::TStep::Done) return TPresence::Gone;
+            }
+        } else {
+            if (FBuffer.size() >= WatchedBytes) return TPresence::Sending;
+            FBuffer.commit(socket.read_some(FBuffer.prepare(WatchedBytes - FBuffer.size()), error));
+            return error ? TPresence::Gone : TPresence::There;
+        }
     }
 
     void AnswerAndClose(uint16_t status, const char* reason, bool close = true) {

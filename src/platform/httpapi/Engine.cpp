@@ -1,6 +1,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -20,6 +21,9 @@ std::mutex GLimitsMutex;
 TLimits GLimits;
 std::mutex GLogMutex;
 std::function<void(const std::string&)> GLog;
+std::atomic<bool> GReadSeamSet{false};
+std::mutex GReadSeamMutex;
+std::function<void(std::function<void()>)> GReadSeam;
 
 // The process's engine: the I/O threads, the listeners by port and the registered prefixes.
 class TEngine final : public IHttpApi {
@@ -247,6 +251,28 @@ void SetLayerLog(std::function<void(const std::string&)> log) {
 void ReportToLayerLog(const std::string& text) {
     std::lock_guard lock(GLogMutex);
     if (GLog) GLog(text);
+}
+
+void SetRequestReadSeam(std::function<void(std::function<void()>)> seam) {
+    std::function<void(std::function<void()>)> replaced;
+    std::lock_guard lock(GReadSeamMutex);
+    replaced.swap(GReadSeam);  // freed after the lock
+    GReadSeam = std::move(seam);
+    GReadSeamSet = GReadSeam != nullptr;
+}
+
+bool RequestReadSeamSet() {
+    return GReadSeamSet;
+}
+
+void PassRequestReadSeam(std::function<void()> proceed) {
+    std::function<void(std::function<void()>)> seam;
+    {
+        std::lock_guard lock(GReadSeamMutex);
+        seam = GReadSeam;
+    }
+    if (seam) return seam(std::move(proceed));
+    proceed();
 }
 
 std::shared_ptr<IHttpApi> SystemHttpApi() {

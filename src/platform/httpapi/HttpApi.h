@@ -121,6 +121,11 @@ TLimits Limits();
 // nothing when unset. Called on the layer's I/O threads.
 void SetLayerLog(std::function<void(const std::string&)> log);
 
+// For tests: each completed read of a request's bytes is handed to `seam` as `proceed`, which the seam
+// calls, from any thread and at any time before the engine ends, for the connection to go on with what
+// was read. Unset (the default): at once.
+void SetRequestReadSeam(std::function<void(std::function<void()> proceed)> seam);
+
 // The request bytes the layer holds now, and the most it held since ResetBufferedPeak.
 struct TBufferedBytes {
     size_t Now = 0;
@@ -154,8 +159,9 @@ public:
     // cannot be sent; the request then still waits for an answer), 6 (unknown request).
     virtual uint32_t SendResponse(TQueueHandle queue, uint64_t requestId, const TResponse& response) = 0;
     // Runs `gone` once, on a layer thread and never inside this call, when the client closes the
-    // connection of a request received and not yet answered (it closed, reset, or ended TLS). A client
-    // that sends more meanwhile (a pipelined request) is taken to be there. 0, or 6 (no such request).
+    // connection of a request received and not yet answered (it closed, reset, or ended TLS), whatever it
+    // sent before. A client that only sends more meanwhile (a pipelined request) is there; what it sent is
+    // kept for its next request. 0, or 6 (no such request).
     virtual uint32_t WaitForDisconnect(TQueueHandle queue, uint64_t requestId, std::function<void()> gone) {
         (void)queue, (void)requestId, (void)gone;
         return ErrorNotSupported;

@@ -7,6 +7,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,9 @@ namespace httpapi {
 
 // Reports through the log set with SetLayerLog.
 void ReportToLayerLog(const std::string& text);
+// Whether a seam is set with SetRequestReadSeam, and handing `proceed` to it.
+bool RequestReadSeamSet();
+void PassRequestReadSeam(std::function<void()> proceed);
 
 class TListener : public std::enable_shared_from_this<TListener> {
 public:

@@ -90,6 +90,8 @@ public:
     boost::system::error_code Error() const { return FError; }
     // Takes what the socket holds already, without waiting.
     void TakeWaiting(boost::asio::ip::tcp::socket& socket);
+    // Whether bytes from the client are held that OpenSSL has not made into data yet.
+    bool HasInput() const { return FInTaken < FIn.size() || (FSsl && SSL_has_pending(FSsl)); }
     // The storage of the bytes received and of those to be sent.
     size_t HeldBytes() const { return FIn.capacity() + FOut.capacity(); }
     // What a session in its handshake holds beside the state of any session: HeldBytes, OpenSSL's buffer
@@ -131,6 +133,17 @@ public:
     const next_layer_type& next_layer() const { return FNext; }
 
     bool Started() const { return FSession != nullptr; }
+    bool HasInput() const { return FSession && FSession->HasInput(); }
+    // These two while no operation of the stream is under way. Takes in what the socket holds now.
+    void TakeWaiting() {
+        if (FSession) FSession->TakeWaiting(FNext.socket());
+    }
+    // Makes data of what was taken in, without waiting for more (TTlsSession::Read). Records it puts
+    // out (a key update's answer) go with the next write.
+    TTlsSession::TStep ReadTaken(void* data, size_t size, size_t& read) {
+        read = 0;
+        return FSession ? FSession->Read(data, size, read) : TStep::Failed;
+    }
     size_t HeldBytes() const { return FSession ? FSession->HeldBytes() : 0; }
     // Makes the session with the client's first bytes.
     void Start(boost::asio::const_buffer firstBytes) {

@@ -3,6 +3,7 @@
 #include "platform/mail/CdoMail.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Mail {
 
@@ -60,15 +61,16 @@ void TMailWorker::Loop() {
     for (;;) {
         FChanged.wait(lock, [this] { return !FQueue.empty() || FStopping; });
         if (FQueue.empty()) return;
-        TJob job = std::move(FQueue.front());
+        std::optional<TJob> job(std::move(FQueue.front()));
         FQueue.pop_front();
         FBusy = true;
         lock.unlock();
         try {
-            job.Run();
+            job->Run();
         } catch (...) {
             // A job reports its own failures; nothing may end the worker.
         }
+        job.reset();  // what the job holds goes before the lock is taken again
         lock.lock();
         FBusy = false;
         FChanged.notify_all();

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -137,6 +140,73 @@ TEST_F(AnswerDelivery, EverySizeArrivesWholeBeforeTheConnectionCloses) {
                     << NameOf(transport) << " " << verb << " " << size;
                 EXPECT_TRUE(client->ClosedByServer()) << NameOf(transport) << " " << verb << " " << size;
             }
+}
+
+// Holds the completions of request reads from when it is made until Release; those after pass at once.
+class TReadHold {
+public:
+    TReadHold() {
+        SetRequestReadSeam([this](std::function<void()> proceed) {
+            {
+                std::lock_guard lock(FMutex);
+                if (!FReleased) {
+                    FHeld.push_back(std::move(proceed));
+                    FChanged.notify_all();
+                    return;
+                }
+            }
+            proceed();
+        });
+    }
+    ~TReadHold() {
+        Release();
+        SetRequestReadSeam(nullptr);
+    }
+    void WaitUntilHeld(size_t count) {
+        std::unique_lock lock(FMutex);
+        FChanged.wait(lock, [&] { return FHeld.size() >= count; });
+    }
+    void Release() {
+        std::vector<std::function<void()>> held;
+        {
+            std::lock_guard lock(FMutex);
+            FReleased = true;
+            held.swap(FHeld);
+        }
+        for (auto& proceed : held) proceed();
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FChanged;
+    std::vector<std::function<void()>> FHeld;
+    bool FReleased = false;
+};
+
+// A stop that comes between the read of a request on a kept connection and its handling (the read's
+// completion held until the stop has shut the connections down and closed the queue) still answers it:
+// 503, and the connection ends.
+TEST_F(AnswerDelivery, ARequestReadAsTheServerStopsIsAnsweredUnavailable) {
+    std::vector<std::unique_ptr<TRawConnection>> clients;
+    for (TTransport transport : Transports) {
+        clients.push_back(Connect(transport));
+        ASSERT_TRUE(clients.back()->Send("GET /size/1 HTTP/1.1\r\nHost: h\r\n\r\n"));
+        ASSERT_EQ(clients.back()->ReadAnswer().Status, 200) << NameOf(transport);
+    }
+    TReadHold hold;
+    for (auto& client : clients) ASSERT_TRUE(client->Send("GET /size/2 HTTP/1.1\r\nHost: h\r\n\r\n"));
+    hold.WaitUntilHeld(clients.size());
+    // The server's stop: its prefixes go (which shuts their connections down), then its queue.
+    EXPECT_EQ(FApi->RemoveUrl(FQueue, "http://+:0/"), NoError);
+    EXPECT_EQ(FApi->RemoveUrl(FQueue, "https://+:" + std::to_string(FTls.Port()) + "/"), NoError);
+    FApi->CloseRequestQueue(FQueue);
+    hold.Release();
+    for (size_t i = 0; i < clients.size(); ++i) {
+        const rawhttp::TAnswer answer = clients[i]->ReadAnswer();
+        EXPECT_TRUE(answer.Ok) << NameOf(Transports[i]);
+        EXPECT_EQ(answer.Status, 503) << NameOf(Transports[i]);
+        EXPECT_TRUE(clients[i]->ClosedByServer()) << NameOf(Transports[i]);
+    }
 }
 
 // Someone who types http:// for the TLS port reads why nothing else comes, whatever the request; the
