@@ -41,13 +41,18 @@ protected:
             "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 "
             "-extfile server.ext -out server.crt 2>/dev/null\n"
             + std::string(AChainLineEnd ? "cat server.crt ca.crt > fullchain.pem\n"
-                                        : "printf %s \"$(cat server.crt ca.crt)\" > fullchain.pem\n") +
-            // The README's commands, with the store moved
-            "thumbprint=$(openssl x509 -in fullchain.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')\n"
-            "mkdir -p \"$ZEQ_MACHINE_ROOT/certs\"\n"
-            "cat fullchain.pem privkey.pem > \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
-            "chmod 600 \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
-            "echo $thumbprint > thumbprint\n");
+                                        : "printf %s \"$(cat server.crt ca.crt)\" > fullchain.pem\n"));
+        return StoreChain("privkey.pem");
+    }
+    // The README's step 2 on fullchain.pem and the key file, with the store moved. Returns the thumbprint.
+    std::string StoreChain(const std::string& AKeyFile) {
+        Shell("chain=fullchain.pem key=" + AKeyFile +
+              "\n"
+              "thumbprint=$(openssl x509 -in \"$chain\" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')\n"
+              "mkdir -p \"$ZEQ_MACHINE_ROOT/certs\"\n"
+              "cat \"$chain\" \"$key\" > \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
+              "chmod 600 \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
+              "echo $thumbprint > thumbprint\n");
         std::string thumbprint = ReadText(Env.Work("thumbprint"));
         thumbprint.pop_back();
         return thumbprint;
@@ -60,15 +65,8 @@ protected:
             "-subj /CN=localhost -keyout new-privkey.pem -out new.csr 2>/dev/null\n"
             "openssl x509 -req -in new.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 "
             "-extfile server.ext -out new.crt 2>/dev/null; }\n"
-            "cat new.crt ca.crt > fullchain.pem\n"
-            "key=" + AKeyFile + "\n"
-            "thumbprint=$(openssl x509 -in fullchain.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')\n"
-            "cat fullchain.pem \"$key\" > \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
-            "chmod 600 \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
-            "echo $thumbprint > thumbprint\n");
-        std::string thumbprint = ReadText(Env.Work("thumbprint"));
-        thumbprint.pop_back();
-        return thumbprint;
+            "cat new.crt ca.crt > fullchain.pem\n");
+        return StoreChain(AKeyFile);
     }
     // netsh http <verb> sslcert for the port, as the README gives it.
     TRunResult SslCert(const std::string& AVerb, const std::string& AThumbprint) const {
