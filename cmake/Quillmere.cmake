@@ -67,4 +67,7 @@ function(quill_installed_server_tests)
   add_test(NAME installed_server_LeftAsPlanted COMMAND /bin/bash ${script} check ${folder})
   set_tests_properties(installed_server_Plant PROPERTIES FIXTURES_SETUP InstalledServer)
   set_tests_properties(installed_server_LeftAsPlanted PROPERTIES FIXTURES_CLEANUP InstalledServer)
+  # .ci/run's guard of the real folders, with a stand-in suite against folders of its own.
+  add_test(NAME ci_run_GuardNamesFilesTheSuiteChanged
+           COMMAND /bin/bash ${CMAKE_SOURCE_DIR}/tests/ci-run-guard.sh ${CMAKE_SOURCE_DIR}/.ci/run)
 endfunction()

@@ -38,13 +38,21 @@ private:
 std::vector<std::string> NetshInstallCommands(const TQuillmereConfig& AConfig);
 std::vector<std::string> NetshUninstallCommands(const TQuillmereConfig& AConfig);
 
-// Runs a command line, returning its exit code (-1 when it could not be started).
-using TCommandRunner = std::function<int(const std::string&)>;
+// What a command line did: its exit code (-1 when it could not be started) and what it printed.
+struct TCommandResult {
+    TCommandResult(int ACode = 0, std::string AOutput = {}) : Code(ACode), Output(std::move(AOutput)) {}
+    int Code;
+    std::string Output;
+};
+using TCommandRunner = std::function<TCommandResult(const std::string&)>;
 
 // Saves the settings first (a write failure raises), then creates the service unless it exists, sets its
-// description, runs the netsh commands and starts the service. True only when the service started and
-// every command that is not a delete succeeded; AMessage tells what happened. Manager failures are
-// reported in AMessage, never raised.
+// description and restart policy, runs the netsh commands and starts the service. True only when the
+// service started, its unit took both edits and every command that is not a delete succeeded; AMessage
+// tells what happened, with what a failed command printed, which also goes to the log. Where the port
+// has a binding and the helper would refuse the new certificate, the binding is not deleted and the
+// settings keep the thumbprint they had, so the server goes on with the old certificate. Manager
+// failures are reported in AMessage, never raised.
 bool InstallService(const TQuillmereConfig& AConfig, std::string& AMessage,
                     service::IServiceManager& AManager, const TCommandRunner& ARunCommand);
 // With the systemd manager and RunHiddenCommand.
@@ -59,8 +67,8 @@ bool UninstallService(const TQuillmereConfig& AConfig, std::string& AMessage);
 // Runs a command line without a shell: split by the Windows quoting rules; a program name that is not
 // an absolute path is taken from AProgramFolder only (never the current folder or PATH). No inherited
 // descriptors. Returns the exit code, -1 when the process was not created, 259 when it still ran after
-// ATimeoutMs (it is then killed).
+// ATimeoutMs (it is then killed). AOutput, when given, receives what it printed.
 int RunHiddenCommandIn(const std::string& AProgramFolder, const std::string& ACommandLine,
-                       int ATimeoutMs = 60000);
+                       int ATimeoutMs = 60000, std::string* AOutput = nullptr);
 // Programs from the running executable's folder, where the netsh helper is installed.
-int RunHiddenCommand(const std::string& ACommandLine, int ATimeoutMs = 60000);
+int RunHiddenCommand(const std::string& ACommandLine, int ATimeoutMs = 60000, std::string* AOutput = nullptr);

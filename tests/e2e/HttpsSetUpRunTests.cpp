@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <regex>
+
 #include "e2e/E2eKit.h"
 
 namespace {
@@ -26,8 +28,9 @@ protected:
     }
     // The company's authority (ca.crt) and a server certificate for localhost that it signed, as the
     // chain file and key file an authority or an ACME client hands out; then the store file named by the
-    // thumbprint, made as the README makes it. Returns the thumbprint.
-    std::string StoreCompanyCertificate() {
+    // thumbprint, made as the README makes it. Returns the thumbprint. AChainLineEnd false: the chain file
+    // lacks the line end after its last line, as some authorities' portals give it.
+    std::string StoreCompanyCertificate(bool AChainLineEnd = true) {
         Shell(
             "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
             "-subj '/CN=Firma CA' -keyout ca.key -out ca.crt 2>/dev/null\n"
@@ -37,16 +40,48 @@ protected:
             "server.ext\n"
             "openssl x509 -req -in server.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 "
             "-extfile server.ext -out server.crt 2>/dev/null\n"
-            "cat server.crt ca.crt > fullchain.pem\n"
-            // The README's commands, with the store moved
-            "thumbprint=$(openssl x509 -in fullchain.pem -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')\n"
-            "mkdir -p \"$ZEQ_MACHINE_ROOT/certs\"\n"
-            "cat fullchain.pem privkey.pem > \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
-            "chmod 600 \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
-            "echo $thumbprint > thumbprint\n");
+            + std::string(AChainLineEnd ? "cat server.crt ca.crt > fullchain.pem\n"
+                                        : "printf %s \"$(cat server.crt ca.crt)\" > fullchain.pem\n"));
+        return StoreChain("privkey.pem");
+    }
+    // The README's step 2 on fullchain.pem and the key file, with the store moved. Returns the thumbprint.
+    std::string StoreChain(const std::string& AKeyFile) {
+        Shell("chain=fullchain.pem key=" + AKeyFile +
+              "\n"
+              "thumbprint=$(openssl x509 -in \"$chain\" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')\n"
+              "mkdir -p \"$ZEQ_MACHINE_ROOT/certs\"\n"
+              "cat \"$chain\" \"$key\" > \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
+              "chmod 600 \"$ZEQ_MACHINE_ROOT/certs/$thumbprint.pem\"\n"
+              "echo $thumbprint > thumbprint\n");
         std::string thumbprint = ReadText(Env.Work("thumbprint"));
         thumbprint.pop_back();
         return thumbprint;
+    }
+    // The certificate renewed by the same authority with a new key (new-privkey.pem), stored as the README
+    // stores it but with the key file given. Returns the new thumbprint.
+    std::string StoreRenewedCertificate(const std::string& AKeyFile) {
+        Shell(
+            "[ -e new.crt ] || { openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes "
+            "-subj /CN=localhost -keyout new-privkey.pem -out new.csr 2>/dev/null\n"
+            "openssl x509 -req -in new.csr -CA ca.crt -CAkey ca.key -CAcreateserial -days 2 "
+            "-extfile server.ext -out new.crt 2>/dev/null; }\n"
+            "cat new.crt ca.crt > fullchain.pem\n");
+        return StoreChain(AKeyFile);
+    }
+    // netsh http <verb> sslcert for the port, as the README gives it.
+    TRunResult SslCert(const std::string& AVerb, const std::string& AThumbprint) const {
+        return RunProgram({NetshExe(), "http", AVerb, "sslcert", "ipport=0.0.0.0:" + std::to_string(Port),
+                           "certhash=" + AThumbprint, "appid=" + std::string(AppId)});
+    }
+    // The thumbprint of the certificate the server on the port serves (empty when none).
+    std::string ServedThumbprint() const {
+        std::string out = RunProgram({"/bin/sh", "-c",
+                                      "openssl s_client -connect 127.0.0.1:" + std::to_string(Port) +
+                                          " -servername localhost </dev/null 2>/dev/null | openssl x509 -noout "
+                                          "-fingerprint -sha1 2>/dev/null | sed 's/.*=//; s/://g'"})
+                              .Output;
+        while (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
     }
     std::vector<std::string> Console() const {
         return {ServerExe(), "/konsola", "/https", "/port=" + std::to_string(Port),
@@ -165,6 +200,188 @@ TEST_F(HttpsSetUpRun, ACertificateFileWithAnotherCertificatesKeyIsNamedByTheHelp
                               "(cat fullchain.pem privkey.pem).";
     EXPECT_EQ(start.Output, "Velmora nie uruchomił się: " + fault + "\r\n");
     EXPECT_NE(Env.Log().find("Velmora nie uruchomił się: " + fault), std::string::npos) << Env.Log();
+}
+
+// The service way on a server: /instaluj with a stand-in for systemd. A mount namespace of the install's
+// own puts a unit folder of the test's, a running-systemd marker and a stand-in systemctl where the
+// service manager looks for them; the stand-in starts the unit's program with the unit's environment
+// only, as systemd does, and waits for its readiness notice on the notify socket.
+const char* const StandInSystemctl = R"py(#!/usr/bin/python3
+import os, shlex, signal, socket, subprocess, sys, time
+here = "@HERE@"
+verb, unit = sys.argv[1], sys.argv[-1]
+with open(os.path.join(here, "calls"), "a") as calls:
+    calls.write(" ".join(sys.argv[1:]) + "\n")
+
+def running():
+    try:
+        pid = int(open(os.path.join(here, "pid")).read())
+        with open("/proc/%d/stat" % pid) as stat:
+            return pid if stat.read().rsplit(")", 1)[1].split()[0] != "Z" else 0
+    except (OSError, ValueError):
+        return 0
+
+def stop():
+    pid = running()
+    if pid:
+        os.kill(pid, signal.SIGTERM)
+        deadline = time.time() + 60
+        while running() and time.time() < deadline:
+            time.sleep(0.05)
+
+def start():
+    program, env = None, {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
+    for line in open(os.path.join(here, "units", unit)).read().splitlines():
+        if line.startswith("ExecStart="):
+            program = shlex.split(line[len("ExecStart="):])
+        elif line.startswith("Environment="):
+            for word in shlex.split(line[len("Environment="):]):
+                name, value = word.split("=", 1)
+                env[name] = value
+    notify = os.path.join(here, "notify")
+    if os.path.exists(notify):
+        os.unlink(notify)
+    sock = socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM)
+    sock.bind(notify)
+    sock.settimeout(0.1)
+    env["NOTIFY_SOCKET"] = notify
+    with open(os.path.join(here, "service.out"), "ab") as out:
+        child = subprocess.Popen(program, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                                 start_new_session=True)
+    open(os.path.join(here, "pid"), "w").write(str(child.pid))
+    deadline = time.time() + 60
+    while time.time() < deadline and child.poll() is None:
+        try:
+            if b"READY=1" in sock.recv(4096):
+                return 0
+        except socket.timeout:
+            pass
+    return 1
+
+if verb == "is-active":
+    sys.exit(0 if running() else 3)
+if verb in ("stop", "restart"):
+    stop()
+if verb in ("start", "restart"):
+    sys.exit(start())
+)py";
+
+class HttpsServiceInstallRun : public HttpsSetUpRun {
+protected:
+    void SetUp() override {
+        HttpsSetUpRun::SetUp();
+        std::filesystem::create_directories(Systemd + "/units");
+        WriteText(StandIn, std::regex_replace(std::string(StandInSystemctl), std::regex("@HERE@"), Systemd));
+        std::filesystem::permissions(StandIn, std::filesystem::perms(0755));
+    }
+    void TearDown() override { RunProgram({StandIn, "stop", "ZEQQuillmere.service"}); }
+
+    // Quillmere /instaluj under the stand-in systemd.
+    TRunResult Install(const std::string& AThumbprint) const {
+        return RunProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-ec",
+                           "mount -t tmpfs tmpfs /run/systemd\nmkdir /run/systemd/system\n"
+                           "mount --bind \"$0/units\" /etc/systemd/system\n"
+                           "mount --bind \"$0/systemctl\" /usr/bin/systemctl\nshift\nexec \"$@\"",
+                           Systemd, "-", ServerExe(), "/instaluj", "/https", "/port=" + std::to_string(Port),
+                           "/certyfikat=" + AThumbprint, "/polaczenia=" + Connections});
+    }
+    TRunResult Restart() const { return RunProgram({StandIn, "restart", "ZEQQuillmere.service"}); }
+    std::string Installed() const {
+        return "Zainstalowano usługę ZEQQuillmere (ZEQ Velmora - serwer). Ustawienia: " + Env.IniFile() + ".";
+    }
+
+    std::string Systemd = Env.Work("systemd");
+    std::string StandIn = Systemd + "/systemctl";
+};
+
+TEST_F(HttpsServiceInstallRun, AServiceInstalledWithAMovedMachineStoreServesItsBinding) {
+    const std::string thumbprint = StoreCompanyCertificate();
+    const TRunResult install = Install(thumbprint);
+    EXPECT_EQ(install.ExitCode, 0) << install.Output << ReadText(Systemd + "/service.out");
+    EXPECT_EQ(install.Output.rfind(Installed(), 0), 0u) << install.Output;
+    EXPECT_NE(ReadText(Systemd + "/units/ZEQQuillmere.service")
+                  .find("Environment=\"ZEQ_MACHINE_ROOT=" + Env.MachineStore() + "\"\n"),
+              std::string::npos);
+    EXPECT_EQ(ServedThumbprint(), thumbprint);
+    EXPECT_EQ(HttpGet(Url("/"), Env.Work("ca.crt")).Status, 200);
+}
+
+// The README's renewal with the service: the slip of the new chain with the old key is refused in the
+// helper's words, on the console and in the log; the binding and the saved thumbprint stay, so the
+// running service and its next start serve the old certificate until the file is mended.
+TEST_F(HttpsServiceInstallRun, ARefusedRenewalLeavesTheServiceAndItsNextStartOnTheOldCertificate) {
+    const std::string old = StoreCompanyCertificate();
+    const TRunResult first = Install(old);
+    ASSERT_EQ(first.ExitCode, 0) << first.Output;
+    const std::string renewed = StoreRenewedCertificate("privkey.pem");
+    const std::string refusal = "Dodawanie certyfikatu SSL nie powiodło się: klucz prywatny w pliku " +
+                                Env.MachineStore() + "/certs/" + renewed + ".pem nie pasuje do certyfikatu o odcisku " +
+                                renewed + ".";
+    const TRunResult slip = Install(renewed);
+    EXPECT_EQ(slip.ExitCode, 1);
+    for (const std::string& said :
+         {std::string("\r\nUsługa nie uruchomiła się: Uruchomione jest już wystąpienie usługi"),
+          "\r\nNie wykonano poleceń (sprawdź certyfikat i uprawnienia):\r\n  netsh http add sslcert ipport=0.0.0.0:" +
+              std::to_string(Port) + " certhash=" + renewed + " appid=" + AppId + " certstorename=MY\r\n    " + refusal +
+              "\r\nDotychczasowe powiązanie certyfikatu z portem " + std::to_string(Port) + " (odcisk " + old +
+              ") i odcisk w ustawieniach pozostają bez zmian.\r\n"})
+        EXPECT_NE(slip.Output.find(said), std::string::npos) << slip.Output;
+    EXPECT_NE(Env.Log().find(refusal), std::string::npos) << Env.Log();
+    EXPECT_NE(ReadText(Env.IniFile()).find("Certyfikat=" + old), std::string::npos);
+    EXPECT_EQ(ServedThumbprint(), old);
+    ASSERT_EQ(Restart().ExitCode, 0) << ReadText(Systemd + "/service.out");
+    EXPECT_EQ(ServedThumbprint(), old);
+
+    ASSERT_EQ(StoreRenewedCertificate("new-privkey.pem"), renewed);
+    const TRunResult mended = Install(renewed);
+    EXPECT_EQ(mended.ExitCode, 1) << mended.Output;  // only because the service already runs
+    EXPECT_EQ(mended.Output.find("Nie wykonano"), std::string::npos) << mended.Output;
+    ASSERT_EQ(Restart().ExitCode, 0) << ReadText(Systemd + "/service.out");
+    EXPECT_EQ(ServedThumbprint(), renewed);
+    EXPECT_EQ(HttpGet(Url("/"), Env.Work("ca.crt")).Status, 200);
+}
+
+// Renewal by the console as the README gives it: update replaces the binding only with a file the helper
+// accepts, so the slip of the new chain with the old key leaves the port serving the old certificate.
+TEST_F(HttpsSetUpRun, RenewalByTheConsoleReplacesTheBindingOnlyWithAFileTheHelperAccepts) {
+    const std::string old = StoreCompanyCertificate();
+    ASSERT_EQ(SslCert("add", old).ExitCode, 0);
+    const std::string renewed = StoreRenewedCertificate("privkey.pem");
+    const TRunResult refused = SslCert("update", renewed);
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Output, "Aktualizowanie certyfikatu SSL nie powiodło się: klucz prywatny w pliku " +
+                                  Env.MachineStore() + "/certs/" + renewed +
+                                  ".pem nie pasuje do certyfikatu o odcisku " + renewed + ".\n");
+    for (const bool mended : {false, true}) {
+        SCOPED_TRACE(mended);
+        if (mended) {
+            ASSERT_EQ(StoreRenewedCertificate("new-privkey.pem"), renewed);
+            const TRunResult updated = SslCert("update", renewed);
+            ASSERT_EQ(updated.ExitCode, 0) << updated.Output;
+        }
+        TProgram server(Console());
+        ASSERT_TRUE(server.WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server.Output();
+        EXPECT_EQ(ServedThumbprint(), mended ? renewed : old);
+        EXPECT_EQ(HttpGet(Url("/"), Env.Work("ca.crt")).Status, 200);
+        server.Write("\n");
+        EXPECT_EQ(server.WaitExit(), 0) << server.Output();
+    }
+}
+
+// Step 2's cat on a chain file without its last line end runs the key's BEGIN line onto the chain's END
+// line: the helper binds that file and the start serves it.
+TEST_F(HttpsSetUpRun, AChainWithoutItsLastLineEndIsBoundAndServed) {
+    const std::string thumbprint = StoreCompanyCertificate(false);
+    ASSERT_NE(ReadText(Env.MachineStore() + "/certs/" + thumbprint + ".pem").find("----------BEGIN"),
+              std::string::npos);
+    const TRunResult bind = SslCert("add", thumbprint);
+    ASSERT_EQ(bind.ExitCode, 0) << bind.Output;
+    TProgram server(Console());
+    ASSERT_TRUE(server.WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server.Output();
+    EXPECT_EQ(ServedThumbprint(), thumbprint);
+    EXPECT_EQ(HttpGet(Url("/"), Env.Work("ca.crt")).Status, 200);
+    server.Write("\n");
+    EXPECT_EQ(server.WaitExit(), 0) << server.Output();
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "core/FileUtils.h"
 #include "core/Text.h"
+#include "foundation/uLogger.h"
 #include "host/QuillmereTestKit.h"
 #include "host/uQuillmereService.h"
 #include "platform/httpapi/MachineStore.h"
+#include "platform/httpapi/TlsContext.h"
 #include "platform/netsh/TestCertificate.h"
 #include "platform/system/WindowsEnvironment.h"
 
@@ -38,10 +42,10 @@ public:
     }
     TServiceResult SetDescription(const std::string& name, const std::string& description) override {
         Description = description;
-        return Record("describe " + name, {});
+        return Record("describe " + name, DescribeResult);
     }
     TServiceResult SetRestartOnFailure(const std::string& name) override {
-        return Record("restart-on-failure " + name, {});
+        return Record("restart-on-failure " + name, RestartResult);
     }
     TServiceResult StartService(const std::string& name) override {
         return Record("start " + name, StartResult);
@@ -52,7 +56,7 @@ public:
     }
 
     std::vector<std::string> Calls;
-    TServiceResult OpenResult, CreateResult, StartResult, DeleteResult;
+    TServiceResult OpenResult, CreateResult, DescribeResult, RestartResult, StartResult, DeleteResult;
     bool Exists = false;
     service::TServiceEntry Created;
     std::string Description;
@@ -110,6 +114,7 @@ TEST_F(ServiceInstall, CreatesStartsAndBindsTheCertificate) {
     EXPECT_EQ(Manager.Created.DisplayName, "ZEQ Velmora - serwer");
     EXPECT_EQ(Manager.Created.ExecutablePath, ExeFileName());
     EXPECT_EQ(Manager.Created.ProgramData, Data.Path);
+    EXPECT_EQ(Manager.Created.MachineStoreRoot, Data.Path + "/machine");
     EXPECT_EQ(Manager.Description,
               "Velmora programów ZEQ Software (wnioski urlopowe w przeglądarce) - https://komputer1:8444/");
     EXPECT_EQ(Commands, (Strings{DeleteSslCert, AddSslCert, DeleteRule, AddRule}));
@@ -158,6 +163,31 @@ TEST_F(ServiceInstall, ReusesARunningServiceAndListsFailedCommands) {
                   "dzienniku w " +
                   ServerDataFolder() + ".\r\nNie wykonano poleceń (sprawdź certyfikat i uprawnienia):\r\n  " +
                   AddSslCert + "\r\n  " + AddRule);
+}
+
+// A unit that did not take an edit is reported as the other failures are; the install goes on.
+TEST_F(ServiceInstall, AFailedUnitEditIsReported) {
+    const TServiceResult unwritable = TServiceResult::Failure(-1, "Brak miejsca na dysku. ");
+    struct Case {
+        TServiceResult Describe, Restart;
+        std::string Report;
+    } cases[] = {
+        {unwritable, {}, "\r\nNie można zmienić opisu usługi: Brak miejsca na dysku"},
+        {{},
+         unwritable,
+         "\r\nNie można ustawić ponownego uruchamiania usługi po awarii: Brak miejsca na dysku"},
+    };
+    for (const Case& c : cases) {
+        Manager = TFakeManager();
+        Manager.Exists = true;
+        Manager.DescribeResult = c.Describe;
+        Manager.RestartResult = c.Restart;
+        Commands.clear();
+        EXPECT_FALSE(Install());
+        EXPECT_EQ(Message, Installed() + c.Report);
+        EXPECT_EQ(Commands, (Strings{DeleteSslCert, AddSslCert, DeleteRule, AddRule}));
+        EXPECT_EQ(Manager.Calls.back(), "start ZEQQuillmere");
+    }
 }
 
 TEST_F(ServiceInstall, UnwritableSettingsEndTheRunBeforeTheManager) {
@@ -209,9 +239,12 @@ protected:
         unsetenv("ZEQ_MACHINE_ROOT");
         ServiceInstall::TearDown();
     }
-    int Command(const std::string& commandLine) {
+    TCommandResult Command(const std::string& commandLine) {
         Commands.push_back(commandLine);
-        return RunHiddenCommandIn(std::string(QUILL_BUILD_DIR) + "/src/host", commandLine);
+        std::string output;
+        const int code =
+            RunHiddenCommandIn(std::string(QUILL_BUILD_DIR) + "/src/host", commandLine, 60000, &output);
+        return {code, output};
     }
     bool Install() {
         return InstallService(Config, Message, Manager, [this](const std::string& c) { return Command(c); });
@@ -221,6 +254,21 @@ protected:
                                 [this](const std::string& c) { return Command(c); });
     }
     static size_t RuleCount() { return machinestore::FirewallRules().size(); }
+    // A certificate for komputer1 made in its own work folder (key.pem, cert.pem there) and stored.
+    std::string NewCertificate(const std::string& name) const {
+        const std::string folder = JoinPath(Data.Path, name);
+        ForceDirectories(folder);
+        return StoreTestCertificate(folder, "komputer1");
+    }
+    // The thumbprint of the certificate a start on the port would serve; empty when it would not start.
+    static std::string ServedThumbprint(int port) {
+        std::shared_ptr<boost::asio::ssl::context> tls;
+        if (httpapi::MakeTlsContext(port, tls) != 0) return "";
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        X509_digest(SSL_CTX_get0_certificate(tls->native_handle()), EVP_sha1(), digest, &length);
+        return BytesToHex(std::vector<uint8_t>(digest, digest + length), true);
+    }
 
     std::string Root;
 };
@@ -243,8 +291,52 @@ TEST_F(ServiceInstallWithHelper, InstallTwiceThenUninstallLeavesTheStoreClean) {
 TEST_F(ServiceInstallWithHelper, AThumbprintTheStoreLacksIsAFailedCommand) {
     EXPECT_FALSE(Install());
     EXPECT_TRUE(
-        EndsText("Nie wykonano poleceń (sprawdź certyfikat i uprawnienia):\r\n  " + AddSslCert, Message))
+        EndsText("Nie wykonano poleceń (sprawdź certyfikat i uprawnienia):\r\n  " + AddSslCert +
+                     "\r\n    Dodawanie certyfikatu SSL nie powiodło się: w magazynie komputera nie ma "
+                     "certyfikatu o odcisku " +
+                     Thumbprint + ".",
+                 Message))
         << Message;
     EXPECT_EQ(Manager.Calls.back(), "start ZEQQuillmere");
     EXPECT_EQ(RuleCount(), 1u);
+}
+
+// Renewal with the new chain and the old key: the helper's refusal reaches the console and the log, the
+// port keeps its binding and the settings their thumbprint, so a start serves the old certificate; the
+// mended file then replaces it in the install's own order.
+TEST_F(ServiceInstallWithHelper, ARefusedRenewalKeepsTheBindingAndTheSavedThumbprint) {
+    const std::string old = NewCertificate("old");
+    const std::string renewed = NewCertificate("renewed");
+    ASSERT_FALSE(old.empty() || renewed.empty());
+    Config.CertificateHash = old;
+    ASSERT_TRUE(Install()) << Message;
+    ASSERT_EQ(ServedThumbprint(8444), old);
+
+    const std::string file = JoinPath(Root, "certs/" + renewed + ".pem");
+    const std::string renewedChain = ReadFileBytes(JoinPath(Data.Path, "renewed/cert.pem"));
+    WriteFileAtomic(file, renewedChain + ReadFileBytes(JoinPath(Data.Path, "old/key.pem")), 0600);
+    Config.CertificateHash = renewed;
+    Commands.clear();
+    EXPECT_FALSE(Install());
+    const std::string add = StringReplaceAll(AddSslCert, Thumbprint, renewed);
+    const std::string refusal = "Dodawanie certyfikatu SSL nie powiodło się: klucz prywatny w pliku " + file +
+                                " nie pasuje do certyfikatu o odcisku " + renewed + ".";
+    EXPECT_EQ(Message, Installed() + "\r\nNie wykonano poleceń (sprawdź certyfikat i uprawnienia):\r\n  " +
+                           add + "\r\n    " + refusal +
+                           "\r\nDotychczasowe powiązanie certyfikatu z portem 8444 (odcisk " + old +
+                           ") i odcisk w ustawieniach pozostają bez zmian.");
+    EXPECT_EQ(Commands, (Strings{add, DeleteRule, AddRule}));
+    EXPECT_NE(ReadFileBytes(LogFileName())
+                  .find("[BŁĄD] Instalacja usługi - nie wykonano polecenia " + add + ": " + refusal),
+              std::string::npos);
+    EXPECT_EQ(LoadConfig(ConfigFileName()).CertificateHash, old);
+    EXPECT_EQ(ServedThumbprint(8444), old);
+    EXPECT_EQ(RuleCount(), 1u);
+
+    WriteFileAtomic(file, renewedChain + ReadFileBytes(JoinPath(Data.Path, "renewed/key.pem")), 0600);
+    Commands.clear();
+    EXPECT_TRUE(Install()) << Message;
+    EXPECT_EQ(Commands, (Strings{DeleteSslCert, add, DeleteRule, AddRule}));
+    EXPECT_EQ(LoadConfig(ConfigFileName()).CertificateHash, renewed);
+    EXPECT_EQ(ServedThumbprint(8444), renewed);
 }

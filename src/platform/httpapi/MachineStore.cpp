@@ -81,6 +81,14 @@ std::string CertificateThumbprint(const std::string& pem) {
     return BytesToHex(std::vector<uint8_t>(digest, digest + length), true);
 }
 
+std::string ReadCertificateFile(const std::string& path) {
+    std::string text = ReadFileBytes(path);
+    const std::string begin = "-----BEGIN ";
+    for (size_t at = text.find(begin, 1); at != std::string::npos; at = text.find(begin, at + 1))
+        if (at >= 5 && text.compare(at - 5, 5, "-----") == 0) text.insert(at++, "\n");
+    return text;
+}
+
 bool FindCertificate(std::string_view thumbprint, std::string& path) {
     if (!IsThumbprint(thumbprint)) return false;
     const std::string wanted = AsciiUpperCase(thumbprint);
@@ -89,7 +97,7 @@ bool FindCertificate(std::string_view thumbprint, std::string& path) {
         const std::string file = entry.path().string();
         if (!SameText(ExtractFileName(file), wanted + ".pem") || !FileExists(file)) continue;
         try {
-            if (CertificateThumbprint(ReadFileBytes(file)) != wanted) return false;
+            if (CertificateThumbprint(ReadCertificateFile(file)) != wanted) return false;
         } catch (const Exception&) {
             return false;
         }
@@ -137,16 +145,31 @@ bool FindSslBindingForPort(int port, TSslBinding& binding) {
            FindSslBinding("[::]:" + std::to_string(port), binding);
 }
 
+namespace {
+void WriteSslBinding(const std::string& path, TIniFile& ini, const TSslBinding& binding) {
+    const std::string name = NormalizeIpPort(binding.IpPort);
+    ini.WriteString(name, "certhash", binding.CertHash);
+    ini.WriteString(name, "appid", binding.AppId);
+    ini.WriteString(name, "certstorename", binding.CertStoreName);
+    WriteIni(path, ini);
+}
+}  // namespace
+
 void AddSslBinding(const TSslBinding& binding) {
     const std::string path = StorePath("http/sslcert.ini");
     TIniFile ini = ReadIni(path);
     const std::string name = NormalizeIpPort(binding.IpPort);
     if (ini.SectionExists(name))
         throw EMachineStoreError(Format("Powiązanie certyfikatu dla %s już istnieje.", name));
-    ini.WriteString(name, "certhash", binding.CertHash);
-    ini.WriteString(name, "appid", binding.AppId);
-    ini.WriteString(name, "certstorename", binding.CertStoreName);
-    WriteIni(path, ini);
+    WriteSslBinding(path, ini, binding);
+}
+
+bool UpdateSslBinding(const TSslBinding& binding) {
+    const std::string path = StorePath("http/sslcert.ini");
+    TIniFile ini = ReadIni(path);
+    if (!ini.SectionExists(NormalizeIpPort(binding.IpPort))) return false;
+    WriteSslBinding(path, ini, binding);
+    return true;
 }
 
 bool DeleteSslBinding(std::string_view ipPort) {

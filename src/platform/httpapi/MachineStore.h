@@ -26,6 +26,10 @@ bool IsThumbprint(std::string_view text);
 std::string CertificateThumbprint(const std::string& pem);
 // The file of the certificate with this thumbprint, when the store holds one whose leaf really has it.
 bool FindCertificate(std::string_view thumbprint, std::string& path);
+// The PEM text of a store file, as every reader of the store takes it: a BEGIN line run onto the END line
+// before it (a chain file without its last line end, joined with its key by cat) starts a line of its
+// own. Raises EInOutError when the file cannot be read.
+std::string ReadCertificateFile(const std::string& path);
 // What keeps the PEM text of the store file at APath from serving its leaf certificate: no private key,
 // a key that cannot be read (encrypted with a password, damaged) or a key of another certificate; the
 // text names the file and the key, without a closing full stop. Empty when the leaf's own key is there.
@@ -44,6 +48,9 @@ bool FindSslBinding(std::string_view ipPort, TSslBinding& binding);
 bool FindSslBindingForPort(int port, TSslBinding& binding);
 // Raises EMachineStoreError when the address already has a binding.
 void AddSslBinding(const TSslBinding& binding);
+// Puts the binding in place of the address's one in a single write; false (nothing written) when the
+// address has none.
+bool UpdateSslBinding(const TSslBinding& binding);
 bool DeleteSslBinding(std::string_view ipPort);
 
 struct TFirewallRule {

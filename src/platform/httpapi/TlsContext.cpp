@@ -34,7 +34,7 @@ uint32_t MakeTlsContext(int port, std::shared_ptr<boost::asio::ssl::context>& co
         return ErrorFileNotFound;
     std::string text;
     try {
-        text = ReadFileBytes(path);
+        text = machinestore::ReadCertificateFile(path);
     } catch (const EInOutError&) {
         return ErrorFileNotFound;
     }
@@ -66,7 +66,7 @@ std::string BoundCertificateKeyFault(int port) {
         !machinestore::FindCertificate(binding.CertHash, path))
         return "";
     try {
-        return machinestore::CertificateKeyFault(path, ReadFileBytes(path));
+        return machinestore::CertificateKeyFault(path, machinestore::ReadCertificateFile(path));
     } catch (const EInOutError&) {
         return "";
     }

@@ -18,8 +18,8 @@ QUILL_DECLARE_EXCEPTION(ENetshError, Exception);
 using TParams = std::map<std::string, std::string>;  // lower-case name -> value
 
 const char* const Usage =
-    "Nieznane polecenie. Dostępne: http add sslcert, http delete sslcert, advfirewall firewall add rule, "
-    "advfirewall firewall delete rule.";
+    "Nieznane polecenie. Dostępne: http add sslcert, http update sslcert, http delete sslcert, "
+    "advfirewall firewall add rule, advfirewall firewall delete rule.";
 
 // name=value arguments; every name must be among the allowed ones and appear once.
 TParams ParseParams(const std::vector<std::string>& args, size_t first,
@@ -89,7 +89,8 @@ std::string SystemFailure(const char* what, int code) {
     return Format("%s nie powiodło się, błąd: %d\n%s", what, code, text);
 }
 
-void AddSslCert(const TParams& p) {
+// The binding a command names, checked as netsh checks it; the certificate itself is judged apart.
+machinestore::TSslBinding SslBinding(const TParams& p) {
     machinestore::TSslBinding binding;
     binding.IpPort = CheckIpPort(Required(p, "ipport"));
     binding.CertHash = AsciiUpperCase(Required(p, "certhash"));
@@ -102,25 +103,31 @@ void AddSslCert(const TParams& p) {
     if (!SameText(binding.CertStoreName, "MY"))
         throw ENetshError(
             Format("Nieobsługiwany magazyn certyfikatów: %s (obsługiwany jest MY).", binding.CertStoreName));
-    std::string path;
-    if (!machinestore::FindCertificate(binding.CertHash, path))
-        throw ENetshError(
-            Format("Dodawanie certyfikatu SSL nie powiodło się: w magazynie komputera nie ma "
-                   "certyfikatu o odcisku %s.",
-                   binding.CertHash));
-    // A file without the certificate's own key would be bound, and every HTTPS start would then fail.
-    std::string pem;
-    try {
-        pem = ReadFileBytes(path);
-    } catch (const EInOutError& error) {
-        throw ENetshError("Dodawanie certyfikatu SSL nie powiodło się: " + error.Message());
-    }
-    if (const std::string fault = machinestore::CertificateKeyFault(path, pem); !fault.empty())
-        throw ENetshError("Dodawanie certyfikatu SSL nie powiodło się: " + fault + ".");
+    return binding;
+}
+
+// The certificate is judged before the address, so a refused file is named as such also where the
+// address has a binding, which then stays as it is.
+void RefuseAnUnusableCertificate(const char* what, const std::string& thumbprint) {
+    if (const std::string refusal = CertificateRefusal(thumbprint); !refusal.empty())
+        throw ENetshError(Format("%s nie powiodło się: %s", what, refusal));
+}
+
+void AddSslCert(const TParams& p) {
+    const machinestore::TSslBinding binding = SslBinding(p);
+    RefuseAnUnusableCertificate("Dodawanie certyfikatu SSL", binding.CertHash);
     machinestore::TSslBinding existing;
     if (machinestore::FindSslBinding(binding.IpPort, existing))
         throw ENetshError(SystemFailure("Dodawanie certyfikatu SSL", 183));
     machinestore::AddSslBinding(binding);
+}
+
+// Replaces a binding only once the new certificate would be bound: a refused one leaves the old in place.
+void UpdateSslCert(const TParams& p) {
+    const machinestore::TSslBinding binding = SslBinding(p);
+    RefuseAnUnusableCertificate("Aktualizowanie certyfikatu SSL", binding.CertHash);
+    if (!machinestore::UpdateSslBinding(binding))
+        throw ENetshError(SystemFailure("Aktualizowanie certyfikatu SSL", 2));
 }
 
 void DeleteSslCert(const TParams& p) {
@@ -178,6 +185,8 @@ bool Is(const std::vector<std::string>& args, std::initializer_list<const char*>
 void Run(const std::vector<std::string>& args) {
     if (Is(args, {"http", "add", "sslcert"}))
         AddSslCert(ParseParams(args, 3, {"ipport", "certhash", "appid", "certstorename"}));
+    else if (Is(args, {"http", "update", "sslcert"}))
+        UpdateSslCert(ParseParams(args, 3, {"ipport", "certhash", "appid", "certstorename"}));
     else if (Is(args, {"http", "delete", "sslcert"}))
         DeleteSslCert(ParseParams(args, 3, {"ipport"}));
     else if (Is(args, {"advfirewall", "firewall", "add", "rule"}))
@@ -189,6 +198,20 @@ void Run(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::string CertificateRefusal(const std::string& AThumbprint) {
+    std::string path;
+    if (!machinestore::FindCertificate(AThumbprint, path))
+        return Format("w magazynie komputera nie ma certyfikatu o odcisku %s.", AsciiUpperCase(AThumbprint));
+    // A file without the certificate's own key would be bound, and every HTTPS start would then fail.
+    try {
+        const std::string fault =
+            machinestore::CertificateKeyFault(path, machinestore::ReadCertificateFile(path));
+        return fault.empty() ? "" : fault + ".";
+    } catch (const EInOutError& error) {
+        return error.Message();
+    }
+}
 
 int RunNetsh(const std::vector<std::string>& AArgs, std::ostream& AOut, std::ostream& AErr) {
     try {

@@ -1,6 +1,7 @@
 #include "platform/service/ChildProcess.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -35,11 +36,17 @@ size_t SplitProgramName(std::string_view s, std::vector<std::string>& args) {
 
 class TSpawnSetup {
 public:
-    TSpawnSetup() {
+    // AOutputFd: the descriptor that becomes the child's standard output and error; -1 for /dev/null.
+    explicit TSpawnSetup(int AOutputFd) {
         posix_spawn_file_actions_init(&Actions);
         posix_spawn_file_actions_addopen(&Actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+        if (AOutputFd < 0) {
+            posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+            posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+        } else {
+            posix_spawn_file_actions_adddup2(&Actions, AOutputFd, 1);
+            posix_spawn_file_actions_adddup2(&Actions, AOutputFd, 2);
+        }
         posix_spawn_file_actions_addclosefrom_np(&Actions, 3);
         posix_spawnattr_init(&Attributes);
         sigset_t none, all;
@@ -66,20 +73,51 @@ int ExitCodeOf(int status) {
     return -1;
 }
 
-// Reaps the child within the limit; false when it is still running then.
-bool WaitFor(pid_t pid, int timeoutMs, int& status) {
-    if (timeoutMs < 0) {
-        while (waitpid(pid, &status, 0) < 0)
-            if (errno != EINTR) return true;
-        return true;
+// The read end of the child's output pipe (non-blocking) and what came through it.
+struct TOutputPipe {
+    int Fd = -1;
+    std::string* Text = nullptr;
+
+    // Takes what is there now; at the end of input (every writer gone) the pipe is closed.
+    void Drain() {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(Fd, buffer, sizeof buffer);
+            if (n > 0) {
+                Text->append(buffer, size_t(n));
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else {
+                if (n == 0) Close();
+                return;
+            }
+        }
     }
+    // Waits up to APause for output, taking it; a plain pause once the pipe is closed.
+    void WaitAndDrain(std::chrono::milliseconds APause) {
+        if (Fd < 0) {
+            std::this_thread::sleep_for(APause);
+            return;
+        }
+        pollfd p{Fd, POLLIN, 0};
+        if (poll(&p, 1, int(APause.count())) > 0) Drain();
+    }
+    void Close() {
+        if (Fd >= 0) close(Fd);
+        Fd = -1;
+    }
+};
+
+// Reaps the child within the limit (no limit when negative), collecting its output meanwhile; false
+// when it is still running then.
+bool WaitFor(pid_t pid, int timeoutMs, int& status, TOutputPipe& output) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     auto pause = std::chrono::milliseconds(1);
     for (;;) {
-        const pid_t r = waitpid(pid, &status, WNOHANG);
+        const pid_t r = waitpid(pid, &status, output.Fd < 0 && timeoutMs < 0 ? 0 : WNOHANG);
         if (r == pid || (r < 0 && errno != EINTR)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(pause);
+        if (timeoutMs >= 0 && std::chrono::steady_clock::now() >= deadline) return false;
+        if (r == 0) output.WaitAndDrain(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
 }
@@ -118,21 +156,41 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view s) {
     return args;
 }
 
-int RunChildProcess(const std::vector<std::string>& AArgs, int ATimeoutMs) {
+int RunChildProcess(const std::vector<std::string>& AArgs, int ATimeoutMs, std::string* AOutput) {
     if (AArgs.empty() || AArgs[0].empty()) return -1;
     std::vector<char*> argv;
     for (const std::string& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    TSpawnSetup setup;
+    TOutputPipe output;
+    int writeEnd = -1;
+    if (AOutput) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return -1;
+        fcntl(ends[0], F_SETFL, O_NONBLOCK);
+        output = {ends[0], AOutput};
+        writeEnd = ends[1];
+    }
     pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &setup.Actions, &setup.Attributes, argv.data(), environ) != 0) return -1;
+    int spawned;
+    {
+        TSpawnSetup setup(writeEnd);
+        spawned = posix_spawn(&pid, argv[0], &setup.Actions, &setup.Attributes, argv.data(), environ);
+    }
+    if (writeEnd >= 0) close(writeEnd);  // the child's copy is the only writer now
+    if (spawned != 0) {
+        output.Close();
+        return -1;
+    }
     int status = 0;
-    if (!WaitFor(pid, ATimeoutMs, status)) {
+    if (!WaitFor(pid, ATimeoutMs, status, output)) {
         kill(pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        output.Close();
         return StillActive;
     }
+    if (output.Fd >= 0) output.Drain();
+    output.Close();
     return ExitCodeOf(status);
 }
 

@@ -22,6 +22,8 @@ std::vector<std::string> SplitWindowsCommandLine(std::string_view ACommandLine);
 // empty signal mask. Waits at most ATimeoutMs (negative: no limit). Returns the exit code, 128 + the
 // signal number for a child ended by a signal, -1 when the child could not be started, and StillActive
 // when the limit ran out (the child is then killed, so it changes nothing afterwards).
-int RunChildProcess(const std::vector<std::string>& AArgs, int ATimeoutMs);
+// With AOutput, what the child writes to its standard output and error (one pipe, so in the order
+// written) is collected there up to its exit; what a child of its own writes later is not waited for.
+int RunChildProcess(const std::vector<std::string>& AArgs, int ATimeoutMs, std::string* AOutput = nullptr);
 
 }  // namespace service

@@ -27,8 +27,9 @@ struct TServiceEntry {
     std::string Name;
     std::string DisplayName;
     std::string Description;
-    std::string ExecutablePath;              // absolute; started without arguments
-    std::optional<std::string> ProgramData;  // the service's ProgramData variable, when it has one
+    std::string ExecutablePath;                   // absolute; started without arguments
+    std::optional<std::string> ProgramData;       // the service's ProgramData variable, when it has one
+    std::optional<std::string> MachineStoreRoot;  // its ZEQ_MACHINE_ROOT, when the store is moved
 };
 
 class IServiceManager {
@@ -41,7 +42,8 @@ public:
     virtual TServiceResult CreateService(const TServiceEntry& AEntry) = 0;
     virtual TServiceResult SetDescription(const std::string& AName, const std::string& ADescription) = 0;
     // Has the service started again shortly after it ends by a failure (a crash included); a restart
-    // policy the service has already is kept.
+    // policy the service has already (in the unit's [Service] section, the only one systemd reads it
+    // from) is kept.
     virtual TServiceResult SetRestartOnFailure(const std::string& AName) = 0;
     // Starts the service; fails with 1056 when it already runs.
     virtual TServiceResult StartService(const std::string& AName) = 0;

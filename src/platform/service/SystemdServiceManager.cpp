@@ -66,6 +66,8 @@ std::string UnitText(const TServiceEntry& e) {
         // systemd's soft limit of 1024 descriptors would let a few hundred idle clients lock others out.
         "LimitNOFILE=65536\n" + RestartLines;
     if (e.ProgramData) text += "Environment=" + QuotedWord("ProgramData=" + *e.ProgramData) + "\n";
+    if (e.MachineStoreRoot)
+        text += "Environment=" + QuotedWord("ZEQ_MACHINE_ROOT=" + *e.MachineStoreRoot) + "\n";
     return text + "\n[Install]\nWantedBy=multi-user.target\n";
 }
 
@@ -95,17 +97,21 @@ std::string UnitKey(const std::string& line) {
     return Trim(std::string_view(text).substr(0, equals));
 }
 
-// Adds RestartLines at the end of the [Service] section (with one when there is none) unless the unit
-// names a restart policy already; a RestartSec= of its own is kept. "" when nothing is to change.
+// Adds RestartLines at the end of the [Service] section (with one when there is none) unless that
+// section names a restart policy already; a RestartSec= of its own is kept. systemd ignores both keys in
+// other sections. "" when nothing is to change.
 std::string WithRestart(const std::string& unit) {
     std::vector<std::string> lines = SplitString(unit, '\n');
     size_t section = lines.size();
-    bool delaySet = false;
+    bool delaySet = false, inService = false;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const std::string key = UnitKey(lines[i]);
+        if (StartsText("[", TrimLeft(lines[i]))) {
+            inService = Trim(lines[i]) == "[Service]";
+            if (section == lines.size() && inService) section = i;
+        }
+        const std::string key = inService ? UnitKey(lines[i]) : "";
         if (key == "Restart") return "";
         delaySet = delaySet || key == "RestartSec";
-        if (section == lines.size() && SameText(Trim(lines[i]), "[Service]")) section = i;
     }
     std::string added(RestartLines);
     added.pop_back();  // JoinStrings puts the line end

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
+#include "core/Exception.h"
 #include "core/FileUtils.h"
 #include "core/Text.h"
 #include "platform/httpapi/MachineStore.h"
@@ -166,6 +169,8 @@ TEST_F(NetshHelper, BindsOnlyAStoreFileHoldingTheCertificatesOwnKey) {
         {cert + ReadFileBytes(lockedKey), refused + "klucza prywatnego w pliku " + file +
                                               " nie można odczytać (zaszyfrowany hasłem albo uszkodzony)."},
         {key + cert, ""},
+        // A chain without its last line end, joined with its key by cat.
+        {cert.substr(0, cert.size() - 1) + key, ""},
     };
     for (const Case& c : cases) {
         WriteFileAtomic(file, c.Content, 0600);
@@ -178,10 +183,56 @@ TEST_F(NetshHelper, BindsOnlyAStoreFileHoldingTheCertificatesOwnKey) {
             EXPECT_EQ(code, 0) << err.str();
             EXPECT_EQ(out.str(), "OK.\n");
             EXPECT_TRUE(HasBinding("0.0.0.0:8444", binding));
+            machinestore::DeleteSslBinding("0.0.0.0:8444");
         } else {
             EXPECT_EQ(code, 1);
             EXPECT_EQ(err.str(), c.Error + "\n");
             EXPECT_FALSE(HasBinding("0.0.0.0:8444", binding)) << c.Error;
         }
     }
+}
+
+// Renewal by the console: update replaces the binding once the new certificate would be bound, and a
+// refused one leaves the old binding as it was.
+TEST_F(NetshHelper, UpdateReplacesABindingOnlyWithACertificateItWouldBind) {
+    ASSERT_EQ(mkdir(JoinPath(Root, "old").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(JoinPath(Root, "new").c_str(), 0700), 0);
+    const std::string old = StoreTestCertificate(JoinPath(Root, "old"), "quill-test");
+    const std::string renewed = StoreTestCertificate(JoinPath(Root, "new"), "quill-test");
+    ASSERT_FALSE(old.empty() || renewed.empty());
+    const std::string file = JoinPath(Root, "certs/" + renewed + ".pem");
+    const std::string newChain = ReadFileBytes(JoinPath(Root, "new/cert.pem"));
+    const auto update = [&](const std::string& hash, const std::string& ipPort = "0.0.0.0:8444") {
+        std::ostringstream out, err;
+        const int code = netsh::RunNetsh(
+            SplitString("http update sslcert ipport=" + ipPort + " certhash=" + hash + " appid=" + AppId, ' '), out,
+            err);
+        return std::pair{code, out.str() + err.str()};
+    };
+    const std::string refused = "Aktualizowanie certyfikatu SSL nie powiodło się: ";
+
+    EXPECT_EQ(update(old), std::pair(1, refused.substr(0, refused.size() - 2) + ", błąd: 2\n" +
+                                            SysErrorMessage(2) + "\n"));
+    EXPECT_EQ(Run("http add sslcert ipport=0.0.0.0:8444 certhash=" + old + " appid=" + AppId), 0);
+    struct Case {
+        std::string Content;  // of the renewed certificate's store file
+        std::string Said;
+        std::string Bound;  // the thumbprint bound afterwards
+    } cases[] = {
+        {newChain + ReadFileBytes(JoinPath(Root, "old/key.pem")),
+         refused + "klucz prywatny w pliku " + file + " nie pasuje do certyfikatu o odcisku " + renewed + ".\n", old},
+        {newChain, refused + "plik " + file + " nie zawiera klucza prywatnego certyfikatu o odcisku " + renewed + ".\n",
+         old},
+        {newChain + ReadFileBytes(JoinPath(Root, "new/key.pem")), "OK.\n", renewed},
+    };
+    for (const Case& c : cases) {
+        WriteFileAtomic(file, c.Content, 0600);
+        EXPECT_EQ(update(AsciiLowerCase(renewed)), std::pair(c.Said == "OK.\n" ? 0 : 1, c.Said));
+        machinestore::TSslBinding binding;
+        ASSERT_TRUE(HasBinding("0.0.0.0:8444", binding));
+        EXPECT_EQ(binding.CertHash, c.Bound);
+        EXPECT_EQ(binding.AppId, AppId);
+    }
+    EXPECT_EQ(update(std::string(40, 'A')).second,
+              refused + "w magazynie komputera nie ma certyfikatu o odcisku " + std::string(40, 'A') + ".\n");
 }

@@ -90,3 +90,22 @@ TEST(ChildProcess, KillsAChildThatOutlivesTheLimit) {
     EXPECT_EQ(Shell("exec sleep " + seconds, {}, 300), service::StillActive);
     EXPECT_FALSE(ProcessRuns({"sleep", seconds}));
 }
+
+// Output collected in the order written, past what a pipe holds, and without waiting for a child's own
+// child that keeps the pipe open.
+TEST(ChildProcess, CollectsWhatTheChildPrints) {
+    struct Case {
+        std::string Script;
+        int Code;
+        std::string Output;
+    } cases[] = {
+        {"echo one; echo two >&2; printf three; exit 4", 4, "one\ntwo\nthree"},
+        {"head -c 300000 /dev/zero | tr '\\0' x", 0, std::string(300000, 'x')},
+        {"sleep 5 & echo started", 0, "started\n"},
+    };
+    for (const Case& c : cases) {
+        std::string output = "kept ";
+        EXPECT_EQ(RunChildProcess({"/bin/sh", "-c", c.Script}, 60000, &output), c.Code) << c.Script;
+        EXPECT_TRUE(output == "kept " + c.Output) << c.Script << ": " << output.size() << " bytes";
+    }
+}

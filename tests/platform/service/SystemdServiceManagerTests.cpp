@@ -94,8 +94,12 @@ TEST_F(SystemdManager, SystemdAcceptsTheUnitsAsWritten) {
             {"/usr/bin/systemd-analyze", "verify", JoinPath(Layout.UnitFolder, "QuillSvc.service")}, 60000);
     };
     Entry.ExecutablePath = program;
+    Entry.MachineStoreRoot = "/srv/zeq \"x\" 100% $HOME\\";
     ASSERT_TRUE(Manager->CreateService(Entry).Ok());
     EXPECT_EQ(verify(), 0) << Unit();
+    EXPECT_NE(Unit().find("Environment=\"ZEQ_MACHINE_ROOT=/srv/zeq \\\"x\\\" 100%% $HOME\\\\\"\n"),
+              std::string::npos)
+        << Unit();
 
     WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"),
                     "[Unit]\nDescription=old\n[Service]\nType=notify\nExecStart=/bin/true\n");
@@ -141,6 +145,13 @@ TEST_F(SystemdManager, AnExistingUnitIsMadeToRestartOnFailure) {
         {"[Service]\nExecStart=/bin/true\n  Restart = no\n", ""},
         {"[Service]\nExecStart=/bin/true\nRestartSec=30\n",
          "[Service]\nExecStart=/bin/true\nRestartSec=30\nRestart=on-failure\n"},
+        // systemd reads neither key outside [Service]: such lines are no policy of the unit's.
+        {"[Unit]\nDescription=old\nRestart=always\nRestartSec=30\n\n[Service]\nExecStart=/bin/true\n\n"
+         "[Install]\nWantedBy=multi-user.target\n",
+         "[Unit]\nDescription=old\nRestart=always\nRestartSec=30\n\n[Service]\nExecStart=/bin/true\n"
+         "Restart=on-failure\nRestartSec=5\n\n[Install]\nWantedBy=multi-user.target\n"},
+        {"[Service]\nExecStart=/bin/true\n[Install]\nRestart=no\n",
+         "[Service]\nExecStart=/bin/true\nRestart=on-failure\nRestartSec=5\n[Install]\nRestart=no\n"},
     };
     for (const Case& c : cases) {
         WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"), c.Before);
