@@ -733,6 +733,9 @@ protected:
     // The bill calculation's income and deduction sources read the person's payroll data through these.
     friend class TPayrollContractIncome;
     friend class TPayrollBillDeductions;
+    // GetPersonItems, remembered while a memo scope lives (the bills' recalculation reads them for every bill
+    // and writes no item).
+    std::vector<TPayrollItem> RememberedPersonItems(int32_t APersonId);
     // "umowy o pracę", "wpisy PPK", "tytuły potrąceń" at the first table that names the person, else "".
     std::string PayrollPersonUsage(int32_t APersonId);
     // Fills the person-usage, statement-changed, other-income, bill-deduction and bills-changing hooks of the

@@ -25,6 +25,7 @@ struct TPayrollRepository::TCalcMemo {
     std::map<int32_t, std::vector<TDeductionTitle>> DeductionTitles;
     std::map<std::pair<int32_t, int32_t>, bool> PayerPays;
     std::map<int32_t, TContractBills> Bills;
+    std::map<int32_t, std::vector<TPayrollItem>> Items;
 };
 
 namespace {
@@ -54,6 +55,10 @@ TPayrollRepository::TCalcMemoScope::TCalcMemoScope(TPayrollRepository& AReposito
 
 TPayrollRepository::TCalcMemoScope::~TCalcMemoScope() {
     if (FMemo) FRepository.FCalcMemo = nullptr;
+}
+
+std::vector<TPayrollItem> TPayrollRepository::RememberedPersonItems(int32_t APersonId) {
+    return Remembered(CacheOf(FCalcMemo, &TCalcMemo::Items), APersonId, [&] { return GetPersonItems(APersonId); });
 }
 
 bool TPayrollRepository::FundsExemptIn(const TEmploymentContract& AContract, int32_t AYear, int32_t AMonth) {

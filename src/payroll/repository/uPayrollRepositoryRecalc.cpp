@@ -42,6 +42,7 @@ void TPayrollRepository::RecalculatePerson(int32_t APersonId, TDate AFromDate, b
     RecalculateItems(APersonId, AFromDate);
     if (PersonBills(APersonId).empty()) return;
     try {
+        const TCalcMemoScope memo(*this);
         FPersons->RecalculateBills(APersonId, AFromDate, ACheckApprovedBills);
     } catch (const ECivilContractError& e) {
         throw EPayrollError(e.what());
