@@ -356,7 +356,8 @@ const TStoredIndicatorValue* ValueValidOn(const std::vector<TStoredIndicatorValu
     const TStoredIndicatorValue* latest = nullptr;
     for (const TStoredIndicatorValue& row : rows) {
         if (row.Value.ValidFrom > day) continue;
-        if (!latest || row.From > latest->From || (row.From == latest->From && row.Value.Id > latest->Value.Id))
+        if (!latest || row.From > latest->From ||
+            (row.From == latest->From && row.Value.Id > latest->Value.Id))
             latest = &row;
     }
     return latest;

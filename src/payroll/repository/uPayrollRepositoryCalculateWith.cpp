@@ -58,7 +58,8 @@ TPayrollRepository::TCalcMemoScope::~TCalcMemoScope() {
 }
 
 std::vector<TPayrollItem> TPayrollRepository::RememberedPersonItems(int32_t APersonId) {
-    return Remembered(CacheOf(FCalcMemo, &TCalcMemo::Items), APersonId, [&] { return GetPersonItems(APersonId); });
+    return Remembered(CacheOf(FCalcMemo, &TCalcMemo::Items), APersonId,
+                      [&] { return GetPersonItems(APersonId); });
 }
 
 bool TPayrollRepository::FundsExemptIn(const TEmploymentContract& AContract, int32_t AYear, int32_t AMonth) {
@@ -98,8 +99,7 @@ void TPayrollRepository::CalculateWith(TPayrollItem& AItem, const std::vector<TP
     AItem.PersonName = person.NameLastFirst();
 
     const auto ratesOn = [&](TDate ADay) {
-        return Remembered(CacheOf(memo, &TCalcMemo::Rates), DayNumber(ADay),
-                          [&] { return RatesOn(ADay); });
+        return Remembered(CacheOf(memo, &TCalcMemo::Rates), DayNumber(ADay), [&] { return RatesOn(ADay); });
     };
     const auto payerPays = [&](int32_t AYear) {
         return Remembered(CacheOf(memo, &TCalcMemo::PayerPays), std::make_pair(contract.CompanyId, AYear),
@@ -200,8 +200,8 @@ void TPayrollRepository::FillPpkAndDeductionContext(TPayrollCalcContext& AContex
         }
     }
     // The bills are read again here, as the person's bills of the company; once per pass.
-    const TContractBills bills = Remembered(CacheOf(memo, &TCalcMemo::Bills), APerson.Id,
-                                            [&] { return PersonBills(APerson.Id); });
+    const TContractBills bills =
+        Remembered(CacheOf(memo, &TCalcMemo::Bills), APerson.Id, [&] { return PersonBills(APerson.Id); });
     for (const TContractBill& bill : bills)
         if (SameMonth(bill.PaymentDate, AItem.PaymentDate)) AContext.MonthPpkBaseOther += bill.PpkBase;
 

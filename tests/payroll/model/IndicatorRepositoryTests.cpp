@@ -271,14 +271,38 @@ TEST_F(IndicatorStore, TheLatestInstantThenTheHigherIdHoldsWhateverTheTextOrder)
         TDate Asked;
         const char* Expected;
     } cases[] = {
-        {"T beside the last half millisecond, on the next day", {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"}, x + 1, "2"},
-        {"T beside the last half millisecond, later on", {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"}, x + 40, "2"},
-        {"T beside the last half millisecond, on the day", {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"}, x, "1"},
-        {"the last half millisecond stored first", {"'2026-12-31 23:59:59.9995'", "'2026-12-31T08:00:00'"}, x + 1, "1"},
-        {"a tie stored last, behind a T text", {"'2027-01-01 00:00:00'", "'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"}, x + 1, "3"},
-        {"a tie stored first, behind a T text", {"'2026-12-31 23:59:59.9995'", "'2026-12-31T08:00:00'", "'2027-01-01 00:00:00'"}, x + 1, "3"},
-        {"a tie with a Julian day number stored last", {"'2027-01-01 00:00:00'", "julianday('2027-01-01')"}, x + 1, "2"},
-        {"a tie with a Julian day number stored first", {"julianday('2027-01-01')", "'2027-01-01 00:00:00'"}, x + 1, "2"},
+        {"T beside the last half millisecond, on the next day",
+         {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x + 1,
+         "2"},
+        {"T beside the last half millisecond, later on",
+         {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x + 40,
+         "2"},
+        {"T beside the last half millisecond, on the day",
+         {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x,
+         "1"},
+        {"the last half millisecond stored first",
+         {"'2026-12-31 23:59:59.9995'", "'2026-12-31T08:00:00'"},
+         x + 1,
+         "1"},
+        {"a tie stored last, behind a T text",
+         {"'2027-01-01 00:00:00'", "'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x + 1,
+         "3"},
+        {"a tie stored first, behind a T text",
+         {"'2026-12-31 23:59:59.9995'", "'2026-12-31T08:00:00'", "'2027-01-01 00:00:00'"},
+         x + 1,
+         "3"},
+        {"a tie with a Julian day number stored last",
+         {"'2027-01-01 00:00:00'", "julianday('2027-01-01')"},
+         x + 1,
+         "2"},
+        {"a tie with a Julian day number stored first",
+         {"julianday('2027-01-01')", "'2027-01-01 00:00:00'"},
+         x + 1,
+         "2"},
         {"a tie of a bare date and midnight", {"'2027-01-01 00:00:00'", "'2027-01-01'"}, x + 1, "2"},
     };
     for (const Case& c : cases) {
@@ -286,9 +310,10 @@ TEST_F(IndicatorStore, TheLatestInstantThenTheHigherIdHoldsWhateverTheTextOrder)
         ExecSql("DELETE FROM wskaznik_wartosc");
         int amount = 0;
         for (const std::string& from : c.Rows)
-            ExecSql(Format("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) "
-                           "VALUES ('ZUS_LIMIT_ROCZNY', %s, %d, 1, '2026-01-01 00:00:00')",
-                           from, ++amount));
+            ExecSql(
+                Format("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) "
+                       "VALUES ('ZUS_LIMIT_ROCZNY', %s, %d, 1, '2026-01-01 00:00:00')",
+                       from, ++amount));
         TIndicatorValue found;
         ASSERT_TRUE(Store.FindValidAt("ZUS_LIMIT_ROCZNY", c.Asked + 0.5, found));
         EXPECT_EQ(found.Value, Money::Parse(c.Expected));
@@ -310,9 +335,10 @@ TEST_F(IndicatorStore, AHoldReadsTheRowsOnceUntilAWriteOrAFreshHold) {
         return Store.FindValidAt("ZUS_PODSTAWA", day, found) ? MoneyText(found.Value) : std::string("-");
     };
     const auto otherProgramStores = [&](const char* from, const char* amount) {
-        ExecSql(Format("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
-                       "('ZUS_PODSTAWA', '%s', %s, 1, '2026-01-01 00:00:00')",
-                       from, amount));
+        ExecSql(
+            Format("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+                   "('ZUS_PODSTAWA', '%s', %s, 1, '2026-01-01 00:00:00')",
+                   from, amount));
     };
     {
         const TIndicatorRepository::THold outer(Store, false);
