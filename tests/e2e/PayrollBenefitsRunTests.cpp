@@ -276,4 +276,23 @@ TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesThePensionBaseUnderALimitS
     EXPECT_EQ(ItemColumn("podstawa_emerytalna"), "1234.56");
 }
 
+// This year's limit stored by another program in the last half millisecond of last year's 31 December,
+// which reads as this year's first day, beside a row of that 31 December written with a "T" (which sorts
+// above it): the acceptance's recalculation applies this year's.
+TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesThePensionBaseUnderALimitStoredJustBeforeTheYear) {
+    const std::string before = std::to_string(Year - 1);
+    TSqliteFile(Database).Exec(
+        "DELETE FROM wskaznik_wartosc WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od >= '" + before + "-12-31'");
+    TSqliteFile(Database).Exec(
+        "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+        "('ZUS_LIMIT_ROCZNY', '" +
+        before + "-12-31T00:00:00', 1111.11, 2, '" + before +
+        "-12-01 00:00:00'), "
+        "('ZUS_LIMIT_ROCZNY', '" +
+        before + "-12-31 23:59:59.9995', 1234.56, 2, '" + before + "-12-01 00:00:00')");
+    WithPayroll([&](TPayrollRepository& payroll) { OpenJanuaryList(payroll); });
+    AcceptAJanuaryLeave();
+    EXPECT_EQ(ItemColumn("podstawa_emerytalna"), "1234.56");
+}
+
 }  // namespace

@@ -182,6 +182,11 @@ TPayrollRates TIndicatorPayrollRates::RatesOn(TDateTime date) {
     return rates;
 }
 
+TRatesHold TIndicatorPayrollRates::HoldRates(bool fresh) {
+    const TIndicatorService* service = FServiceFunc();
+    return service ? TRatesHold(service->HoldValues(fresh)) : nullptr;
+}
+
 Money TIndicatorPayrollRates::SocialFundBaseWage(int32_t year) {
     if (year < 1900 || year > 2099) return Money();
     try {

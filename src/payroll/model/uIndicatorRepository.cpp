@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "core/Format.h"
@@ -91,32 +92,31 @@ TIndicatorValue ReadValue(const TUniQuery& query) {
 
 }  // namespace
 
-// A row read with the instant its data_od holds (the day alone is the value's): two rows of one code may
-// fall on one day when another program stored the day in another form, and the later instant, then the
-// higher id, is the one that holds.
-struct TStoredIndicatorValue {
-    TIndicatorValue Value;
-    int64_t From = 0;   // milliseconds of data_od
-    int32_t Range = 0;  // of the lookup's statement: its texts or its numbers
-
-    static TStoredIndicatorValue Read(const TUniQuery& query) {
-        return {ReadValue(query), DateTimeToMSecs(query.FieldByName("data_od").AsDateTime())};
-    }
-    bool Before(const TStoredIndicatorValue& other) const {
-        if (From != other.From) return From < other.From;
-        return Value.Id < other.Value.Id;
-    }
-};
-
 namespace {
 
-// The latest of the rows whose day is not after the day; false when none is.
+// The day of data_od is that of its instant rounded to the millisecond.
+TStoredIndicatorValue ReadStoredValue(const TUniQuery& query) {
+    TStoredIndicatorValue row{ReadValue(query), DateTimeToMSecs(query.FieldByName("data_od").AsDateTime())};
+    row.Value.ValidFrom = DateOf(MSecsToDateTime(row.From));
+    return row;
+}
+
+// Counts a write when the writing call ends, finished or not: lookups under a hold then read again.
+class TWriteMark {
+public:
+    explicit TWriteMark(uint64_t& writes) : FWrites(writes) {}
+    ~TWriteMark() { ++FWrites; }
+    TWriteMark(const TWriteMark&) = delete;
+    TWriteMark& operator=(const TWriteMark&) = delete;
+
+private:
+    uint64_t& FWrites;
+};
+
 bool LatestNotAfter(const std::vector<TStoredIndicatorValue>& rows, TDate day, TIndicatorValue& value) {
-    const TStoredIndicatorValue* latest = nullptr;
-    for (const TStoredIndicatorValue& row : rows)
-        if (row.Value.ValidFrom <= day && (!latest || latest->Before(row))) latest = &row;
-    if (latest) value = latest->Value;
-    return latest != nullptr;
+    const TStoredIndicatorValue* row = ValueValidOn(rows, day);
+    if (row) value = row->Value;
+    return row != nullptr;
 }
 
 void RollbackQuietly(TUniConnection& connection) {
@@ -200,23 +200,10 @@ void RegisterIndicatorMigrations(TDbMigrator& migrator) {
                      SeedIndicatorTaxLimitsV2);
 }
 
-std::vector<std::string> IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect) {
-    // The newest rows before the day after: the first two, so that a second form of the first one's day
-    // shows. On SQLite a number sorts below every text, so the texts (below the next day's bare date,
-    // which sorts below its every other text) and the Julian day numbers are two ranges of the index. The
-    // texts' statement also says whether a number is in its range (a seek in the index alone), so that the
-    // numbers' statement runs only then or without a text row: each statement run costs about as much as
-    // the calculation of the value it serves.
-    if (dialect == idSqlServer)
-        return {Format("SELECT TOP 2 %s, 0 AS zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < "
-                       ":data_do ORDER BY data_od DESC",
-                       kColumns)};
-    constexpr const char* numbers =
-        "FROM wskaznik_wartosc WHERE kod = :kod AND data_od < '' AND data_od < julianday(:data_do)";
-    return {Format("SELECT %s, (SELECT 1 %s LIMIT 1) AS liczby FROM wskaznik_wartosc WHERE kod = :kod AND "
-                   "data_od >= '' AND data_od < :data_do ORDER BY data_od DESC LIMIT 2",
-                   kColumns, numbers),
-            Format("SELECT %s %s ORDER BY data_od DESC LIMIT 2", kColumns, numbers)};
+std::string IndicatorSelectValidAtSql(TIndicatorSqlDialect) {
+    // A superset of the rows on or before the day: on SQLite every text of a day before sorts below the
+    // next day's bare date, and a Julian day number below every text; which row holds is decided in code.
+    return SelectSql(" WHERE kod = :kod AND data_od < :data_do");
 }
 
 std::string IndicatorInsertSql(TIndicatorSqlDialect dialect) {
@@ -289,7 +276,7 @@ std::vector<TStoredIndicatorValue> TIndicatorRepository::ReadRows(std::string_vi
     query.SetSQL(sql);
     BindRange(query, code, before, dayAfter);
     std::vector<TStoredIndicatorValue> rows;
-    for (query.Open(); !query.Eof(); query.Next()) rows.push_back(TStoredIndicatorValue::Read(query));
+    for (query.Open(); !query.Eof(); query.Next()) rows.push_back(ReadStoredValue(query));
     return rows;
 }
 
@@ -315,35 +302,65 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
     value = TIndicatorValue{};
     const std::string normalized = NormalizeIndicatorCode(code);
     const TDate day = DateOf(date);
-    // Built once: every payroll item reads a few dozen values.
-    static const std::vector<std::string> sqlServerSql = IndicatorSelectValidAtSql(idSqlServer);
-    static const std::vector<std::string> sqliteSql = IndicatorSelectValidAtSql(idSQLite);
-    // The first row of each range decides unless it reads past the day (a time in the day's last half
-    // millisecond is the next day) or the range's next row is of its day in another form; then every row
-    // of the code is read and the days decide. Only a first row is read whole.
-    std::vector<TStoredIndicatorValue> firsts;
-    const std::vector<std::string>& statements = FDialect == idSqlServer ? sqlServerSql : sqliteSql;
-    bool sure = true;
-    for (size_t range = 0; range < statements.size() && sure; ++range) {
-        TUniQuery query(FConnection);
-        query.SetSQL(statements[range]);
-        BindRange(query, normalized, 0, day + 1);
-        query.Open();
-        if (query.Eof()) continue;
-        // data_od: the third column.
-        const int64_t from = DateTimeToMSecs(query.Fields(2).AsDateTime());
-        const TDate rowDay = DateOf(MSecsToDateTime(from));
-        sure = rowDay <= day;
-        if (!sure) break;
-        firsts.push_back({ReadValue(query), from, static_cast<int32_t>(range)});
-        // The texts' last column: a number is in the numbers' range.
-        const bool numbers = range + 1 < statements.size() && !query.Fields(query.FieldCount() - 1).IsNull();
-        query.Next();
-        sure = query.Eof() || DateOf(MSecsToDateTime(DateTimeToMSecs(query.Fields(2).AsDateTime()))) != rowDay;
-        if (!numbers) break;
+    if (FHolds > 0) {
+        const std::vector<TStoredIndicatorValue>* rows = HeldRowsOf(normalized);
+        return rows && LatestNotAfter(*rows, day, value);
     }
-    if (sure) return LatestNotAfter(firsts, day, value);
-    return LatestNotAfter(ReadRows(SelectSql(" WHERE kod = :kod"), normalized, 0, 0), day, value);
+    // Built once: every payroll item reads a few dozen values.
+    static const std::string sql = IndicatorSelectValidAtSql(idSQLite);
+    return LatestNotAfter(ReadRows(sql, normalized, 0, day + 1), day, value);
+}
+
+// --- holds ---
+
+struct TIndicatorRepository::THeldRows {
+    bool Read = false;
+    uint64_t Version = 0;  // the store's writes when the rows were read
+    // By the code as stored: the lookup's statement compares it exactly.
+    std::unordered_map<std::string, std::vector<TStoredIndicatorValue>> ByCode;
+};
+
+TIndicatorRepository::~TIndicatorRepository() = default;
+
+TIndicatorRepository::THold::THold(TIndicatorRepository& store, bool fresh) : FStore(store), FFresh(fresh) {
+    if (FFresh || !FStore.FHeld) {
+        FOuter = std::move(FStore.FHeld);
+        FStore.FHeld = std::make_unique<THeldRows>();
+    }
+    ++FStore.FHolds;
+}
+
+TIndicatorRepository::THold::~THold() {
+    --FStore.FHolds;
+    if (FFresh || FStore.FHolds == 0) FStore.FHeld = std::move(FOuter);
+}
+
+const std::vector<TStoredIndicatorValue>* TIndicatorRepository::HeldRowsOf(const std::string& code) const {
+    THeldRows& held = *FHeld;
+    if (!held.Read || held.Version != FRowsVersion) {
+        held.ByCode.clear();
+        TUniQuery query(FConnection);
+        query.SetSQL(SelectSql(""));
+        for (query.Open(); !query.Eof(); query.Next()) {
+            TStoredIndicatorValue row = ReadStoredValue(query);
+            held.ByCode[row.Value.Code].push_back(std::move(row));
+        }
+        held.Read = true;
+        held.Version = FRowsVersion;
+    }
+    const auto found = held.ByCode.find(code);
+    return found == held.ByCode.end() ? nullptr : &found->second;
+}
+
+const TStoredIndicatorValue* ValueValidOn(const std::vector<TStoredIndicatorValue>& rows, TDate day) {
+    const TStoredIndicatorValue* latest = nullptr;
+    for (const TStoredIndicatorValue& row : rows) {
+        if (row.Value.ValidFrom > day) continue;
+        if (!latest || row.From > latest->From ||
+            (row.From == latest->From && row.Value.Id > latest->Value.Id))
+            latest = &row;
+    }
+    return latest;
 }
 
 TIndicatorValues TIndicatorRepository::GetValues(std::string_view code) const {
@@ -390,6 +407,7 @@ int32_t TIndicatorRepository::InsertRow(const TIndicatorValue& value) {
 }
 
 void TIndicatorRepository::SaveManual(TIndicatorValue& value) {
+    const TWriteMark mark(FRowsVersion);
     TIndicatorValue v = NormalizeIndicatorValue(value);
     v.Source = isManual;
     std::string message;
@@ -429,6 +447,7 @@ void TIndicatorRepository::SaveManual(TIndicatorValue& value) {
 }
 
 void TIndicatorRepository::Delete(int32_t id) {
+    const TWriteMark mark(FRowsVersion);
     TIndicatorValue stored;
     if (!FindById(id, stored)) throw EIndicatorError(Format(kMissingId, id));
     if (stored.Source != isManual)
@@ -472,6 +491,7 @@ int32_t TIndicatorRepository::SaveCatalogBody(const TIndicatorValues& values) {
 }
 
 int32_t TIndicatorRepository::SaveCatalogValues(const TIndicatorValues& values) {
+    const TWriteMark mark(FRowsVersion);
     if (values.empty()) return 0;
     CheckNoTransaction();
     for (int attempt = 1;; ++attempt) {
@@ -491,6 +511,7 @@ int32_t TIndicatorRepository::SaveCatalogValues(const TIndicatorValues& values) 
 }
 
 int32_t TIndicatorRepository::UpdateCatalogValues(const TIndicatorValues& values) {
+    const TWriteMark mark(FRowsVersion);
     if (values.empty()) return 0;
     CheckNoTransaction();
     TIndicatorValues checked;

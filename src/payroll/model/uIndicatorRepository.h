@@ -2,8 +2,10 @@
 // TIndicatorRepository: the dated indicator values of the table wskaznik_wartosc (module "Wskazniki").
 // Catalogue rows (zrodlo 1) are written only by the schema steps and the catalogue update; manual rows
 // (zrodlo 2) are added, changed and deleted by users. A code and a day identify at most one row of either
-// kind. No cache: every call asks the database. Runs on the thread that owns the connection.
+// kind. Every call asks the database, except the value at a date while a hold is open (see THold). Runs on
+// the thread that owns the connection.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +17,12 @@ class TDbMigrator;
 class TUniConnection;
 class TUniQuery;
 
-struct TStoredIndicatorValue;
+// A row as read, with the instant its data_od holds (the day alone is the value's ValidFrom): another
+// program may store one day of a code twice, in two forms.
+struct TStoredIndicatorValue {
+    TIndicatorValue Value;
+    int64_t From = 0;  // milliseconds of data_od, rounded
+};
 
 enum TIndicatorSqlDialect : uint8_t { idSqlServer, idSQLite };
 
@@ -31,17 +38,39 @@ void SeedIndicatorTaxLimitsV2(TUniConnection* connection);
 // The CREATE TABLE statement with the column types of the connection's provider.
 std::string IndicatorCreateTableSql(const TUniConnection* connection);
 
-// The statements whose text differs between the dialects; the lookup at a date runs one statement per
-// range of the index its dialect sorts the stored forms into.
-std::vector<std::string> IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect);
+// The statements whose text differs between the dialects. The lookup at a date reads the code's rows
+// before the day after the date (on SQLite a bare date, so that every form of the days before passes).
+std::string IndicatorSelectValidAtSql(TIndicatorSqlDialect dialect);
 std::string IndicatorInsertSql(TIndicatorSqlDialect dialect);
 
 class TIndicatorRepository {
 public:
+    struct THeldRows;
+
+    // While a hold is alive, FindValidAt answers from the table's rows read once, at the first lookup,
+    // instead of reading the code's rows every time; the last hold to end frees them, and every write of
+    // the store makes the next lookup read again. Holds nest: an inner one shares the outer one's rows,
+    // except a fresh one, which reads its own and gives the outer ones theirs back when it ends (a
+    // transaction's first lookup must not answer from rows read before it began). The holder keeps the
+    // store alive and ends its holds in the reverse order of their start, on the store's thread.
+    class THold {
+    public:
+        THold(TIndicatorRepository& store, bool fresh);
+        ~THold();
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        TIndicatorRepository& FStore;
+        std::unique_ptr<THeldRows> FOuter;  // a fresh hold's set-aside rows of the holds around it
+        bool FFresh;
+    };
+
     // Raises EArgumentNilException "Repozytorium wskaźników wymaga połączenia z bazą danych." without a
     // connection and EIndicatorError for a provider other than "SQL Server" or "SQLite". The connection
     // is not owned and must outlive the store.
     explicit TIndicatorRepository(TUniConnection* connection);
+    ~TIndicatorRepository();
 
     // "SQL Server" and "SQLite", ignoring case.
     static bool IsSupportedProvider(std::string_view providerName);
@@ -61,7 +90,8 @@ public:
     bool FindById(int32_t id, TIndicatorValue& value) const;
     // The row of that code starting on exactly that day.
     bool FindValue(std::string_view code, TDate day, TIndicatorValue& value) const;
-    // The row of that code with the latest day not after the date, catalogue or manual.
+    // The row of that code valid on the date's day, catalogue or manual, as ValueValidOn decides it from
+    // the code's rows as read.
     bool FindValidAt(std::string_view code, TDateTime date, TIndicatorValue& value) const;
     // The rows of the code, or every row for an empty code; by code, then newest day first.
     TIndicatorValues GetValues(std::string_view code = {}) const;
@@ -90,6 +120,8 @@ private:
     // The code's rows whose data_od, in whatever form it is stored, is that day.
     std::vector<TStoredIndicatorValue> DayRows(const std::string& code, TDate day) const;
     bool FindFirst(std::string_view sql, const TIndicatorValue& key, TIndicatorValue& value) const;
+    // The held rows of the code, reading the table first when the hold has not read it since the last write.
+    const std::vector<TStoredIndicatorValue>* HeldRowsOf(const std::string& code) const;
     int32_t InsertRow(const TIndicatorValue& value);
     void CheckNoTransaction() const;
     int32_t SaveCatalogBody(const TIndicatorValues& values);
@@ -97,4 +129,13 @@ private:
     TUniConnection* FConnection;
     TIndicatorSqlDialect FDialect;
     TClock FClock;
+    int32_t FHolds = 0;
+    std::unique_ptr<THeldRows> FHeld;  // while a hold is alive
+    uint64_t FRowsVersion = 0;         // writes so far
 };
+
+// The row valid on the day among one code's rows as read, or null: a row's day is its instant rounded to
+// the millisecond, then cut to the day (a time in a day's last half millisecond is the next day); of the
+// rows whose day is not after the day, the latest instant holds, and of equal instants the higher id. The
+// one rule of every lookup of a value at a date; SQL only narrows the rows it is given.
+const TStoredIndicatorValue* ValueValidOn(const std::vector<TStoredIndicatorValue>& rows, TDate day);

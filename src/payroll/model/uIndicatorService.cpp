@@ -82,14 +82,14 @@ TDate TIndicatorService::Today() const {
 bool TIndicatorService::TryGetValue(std::string_view code, TDate date, TIndicatorValue& value,
                                     std::string& error) const {
     error.clear();
-    TIndicatorDefinition definition;
-    if (!FindIndicatorDefinition(code, definition)) {
+    const TIndicatorDefinition* definition = IndicatorDefinitionOf(code);
+    if (!definition) {
         value = TIndicatorValue{};
         error = Format("Nieznany wskaźnik \"%s\".", code);
         return false;
     }
-    if (FRepository->FindValidAt(definition.Code, date, value)) return true;
-    error = Format("Brak wartości wskaźnika \"%s\" obowiązującej w dniu %s - %s", definition.Name,
+    if (FRepository->FindValidAt(definition->Code, date, value)) return true;
+    error = Format("Brak wartości wskaźnika \"%s\" obowiązującej w dniu %s - %s", definition->Name,
                    IndicatorDateText(date), "zaktualizuj wskaźniki lub wpisz wartość ręcznie.");
     return false;
 }
@@ -99,6 +99,10 @@ Money TIndicatorService::GetValue(std::string_view code, TDate date) const {
     std::string error;
     if (!TryGetValue(code, date, value, error)) throw EIndicatorError(error);
     return value.Value;
+}
+
+std::unique_ptr<TIndicatorRepository::THold> TIndicatorService::HoldValues(bool fresh) const {
+    return std::make_unique<TIndicatorRepository::THold>(*FRepository, fresh);
 }
 
 TIndicatorValues TIndicatorService::GetGroupValues(TIndicatorGroup group) const {

@@ -6,15 +6,15 @@
 // the thread that uses the store.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/DateTime.h"
 #include "core/Money.h"
+#include "payroll/model/uIndicatorRepository.h"
 #include "payroll/model/uIndicators.h"
-
-class TIndicatorRepository;
 
 // What the host's catalogue-file function returns.
 struct TIndicatorCatalogFile {
@@ -74,6 +74,9 @@ public:
     bool TryGetValue(std::string_view code, TDate date, TIndicatorValue& value, std::string& error) const;
     // The amount valid on the day; EIndicatorError with the TryGetValue reason when there is none.
     Money GetValue(std::string_view code, TDate date) const;
+    // A hold of the store (TIndicatorRepository::THold): until it ends, TryGetValue and GetValue answer
+    // from the stored rows read once.
+    std::unique_ptr<TIndicatorRepository::THold> HoldValues(bool fresh) const;
     // Every stored value of the group's codes: codes in catalogue order, newest day first.
     TIndicatorValues GetGroupValues(TIndicatorGroup group) const;
     // For each code of the group, in catalogue order, its value valid on the day (when it has one).

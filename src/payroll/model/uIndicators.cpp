@@ -1,5 +1,7 @@
 #include "payroll/model/uIndicators.h"
 
+#include <unordered_map>
+
 #include "core/EnumCode.h"
 #include "core/Format.h"
 #include "core/Text.h"
@@ -39,16 +41,21 @@ std::vector<TIndicatorDefinition> IndicatorDefinitionsOfGroup(TIndicatorGroup gr
 }
 
 bool FindIndicatorDefinition(std::string_view code, TIndicatorDefinition& definition) {
-    definition = TIndicatorDefinition{};
-    const std::string normalized = NormalizeIndicatorCode(code);
-    if (normalized.empty()) return false;
-    for (const auto& candidate : IndicatorDefinitions()) {
-        if (SameText(candidate.Code, normalized)) {
-            definition = candidate;
-            return true;
-        }
-    }
-    return false;
+    const TIndicatorDefinition* found = IndicatorDefinitionOf(code);
+    definition = found ? *found : TIndicatorDefinition{};
+    return found != nullptr;
+}
+
+const TIndicatorDefinition* IndicatorDefinitionOf(std::string_view code) {
+    // Every rate of a payroll item asks for a few dozen codes: indexed once by the upper-case code.
+    static const std::unordered_map<std::string, const TIndicatorDefinition*> byCode = [] {
+        std::unordered_map<std::string, const TIndicatorDefinition*> index;
+        for (const auto& definition : IndicatorDefinitions())
+            index.emplace(AsciiUpperCase(definition.Code), &definition);
+        return index;
+    }();
+    const auto found = byCode.find(NormalizeIndicatorCode(code));
+    return found == byCode.end() ? nullptr : found->second;
 }
 
 std::string NormalizeIndicatorCode(std::string_view code) {

@@ -69,6 +69,8 @@ std::vector<TIndicatorDefinition> IndicatorDefinitionsOfGroup(TIndicatorGroup gr
 // Normalises the code and compares it ignoring ASCII case; false and an empty definition when the code is
 // empty or not in the catalogue.
 bool FindIndicatorDefinition(std::string_view code, TIndicatorDefinition& definition);
+// The same search without a copy: the catalogue's definition of the code, or null.
+const TIndicatorDefinition* IndicatorDefinitionOf(std::string_view code);
 
 // Every blank removed, then trimmed, then upper case: " zus_emerytalna" gives "ZUS_EMERYTALNA".
 std::string NormalizeIndicatorCode(std::string_view code);

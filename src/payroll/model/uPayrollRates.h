@@ -55,10 +55,20 @@ struct TPayrollRates {
 
 // The rates valid on a day. RatesOn raises EPayrollError when the rates cannot be had (no indicators,
 // or a required value missing on that day).
+// What a holder keeps while the provider answers from values it read once; empty when nothing is held.
+using TRatesHold = std::shared_ptr<void>;
+
 class IPayrollRatesProvider {
 public:
     virtual ~IPayrollRatesProvider() = default;
     virtual TPayrollRates RatesOn(TDateTime date) = 0;
+    // Until the hold is released, rates (payroll and contract rates of the same statutory values alike)
+    // may come from the values read once, at the first question; holds nest, and a fresh one reads its own.
+    // The default holds nothing.
+    virtual TRatesHold HoldRates(bool fresh) {
+        (void)fresh;
+        return nullptr;
+    }
 };
 
 using IPayrollRatesProviderPtr = std::shared_ptr<IPayrollRatesProvider>;

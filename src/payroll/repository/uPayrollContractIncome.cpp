@@ -29,7 +29,7 @@ void TPayrollContractIncome::AddTo(const TContractBill& ABill, TContractCalcCont
     const int32_t monthKey = year * 100 + MonthOf(day);
 
     // The pension cap follows the payroll month; costs, relief and PIT-2 follow the payment day.
-    const std::vector<TPayrollItem> items = FRepository.GetPersonItems(personId);
+    const std::vector<TPayrollItem> items = FRepository.RememberedPersonItems(personId);
     for (const TPayrollItem& item : items) {
         if (item.Year == year && item.YearMonth() < monthKey)
             AContext.YearPensionBaseBefore += item.PensionBase + item.MaternityPensionBase;
@@ -119,7 +119,7 @@ TBillDeductions TPayrollBillDeductions::Allocate(const TContractBill& ABill, con
             earlier.push_back(other);
     }
 
-    const std::vector<TPayrollItem> items = FRepository.GetPersonItems(personId);
+    const std::vector<TPayrollItem> items = FRepository.RememberedPersonItems(personId);
     std::vector<TDeductionRequest> requests;
     for (const TDeductionTitle& title : titles) {
         TDeductionRequest& request = requests.emplace_back();

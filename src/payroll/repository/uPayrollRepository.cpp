@@ -89,5 +89,9 @@ std::string_view TPayrollRepository::InsertIdClause() const {
 }
 
 void TPayrollRepository::RunInTransaction(const std::function<void()>& AProc) {
-    ::RunInTransaction(FConnection, AProc);
+    const bool begins = !FConnection->InTransaction();
+    ::RunInTransaction(FConnection, [&] {
+        const TRatesScope rates(*this, begins);
+        AProc();
+    });
 }

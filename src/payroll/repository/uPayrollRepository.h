@@ -9,6 +9,7 @@
 // program start and empty them at its end, when no request runs. Every consumer works with none filled.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -668,7 +669,7 @@ protected:
                                     const std::vector<TPayrollItem>& AItems);
     // Within one recalculation or snapshot the reads it never writes (rates, contracts and changes, the
     // person and statement, openings, PPK settings, members and refunds, deduction titles, the benefit
-    // payer) are remembered while a scope lives; results are the same with the memo off.
+    // payer, the bills) are remembered while a scope lives; results are the same with the memo off.
     struct TCalcMemo;
     class TCalcMemoScope {
     public:
@@ -682,6 +683,26 @@ protected:
         std::unique_ptr<TCalcMemo> FMemo;  // null when a scope is already open or the memo is off
     };
     void SetCalcMemoEnabled(bool AEnabled) { FCalcMemoEnabled = AEnabled; }
+    // A change's hold of the statutory values (IPayrollRatesProvider::HoldRates) and, while the provider
+    // holds them, the rates of each day worked out once. Scopes nest: an inner one shares the outer one's,
+    // a fresh one (a transaction's) has its own until it ends. Nothing is kept after the outermost ends.
+    class TRatesScope {
+    public:
+        explicit TRatesScope(TPayrollRepository& ARepository, bool AFresh = false);
+        ~TRatesScope();
+        TRatesScope(const TRatesScope&) = delete;
+        TRatesScope& operator=(const TRatesScope&) = delete;
+
+    private:
+        TPayrollRepository& FRepository;
+        bool FOpened = false;  // false when it joined an outer scope
+        TRatesHold FHold;
+        std::map<int64_t, TPayrollRates> FRates;
+        std::map<int64_t, TPayrollRates>* FOuter = nullptr;
+        bool FOuterOpen = false;
+    };
+    // The rates of the day, remembered within the open rates scope when the provider holds its values.
+    TPayrollRates RatesOn(TDate ADay);
 
     // --- Recalculation and the approved-results guard ---
     // Writes the results of a recalculated item: its 69 result columns, the amounts of its automatic basic
@@ -712,6 +733,9 @@ protected:
     // The bill calculation's income and deduction sources read the person's payroll data through these.
     friend class TPayrollContractIncome;
     friend class TPayrollBillDeductions;
+    // GetPersonItems, remembered while a memo scope lives (the bills' recalculation reads them for every bill
+    // and writes no item).
+    std::vector<TPayrollItem> RememberedPersonItems(int32_t APersonId);
     // "umowy o pracę", "wpisy PPK", "tytuły potrąceń" at the first table that names the person, else "".
     std::string PayrollPersonUsage(int32_t APersonId);
     // Fills the person-usage, statement-changed, other-income, bill-deduction and bills-changing hooks of the
@@ -795,5 +819,7 @@ private:
     IPayrollAbsenceNotifyPtr FAbsenceNotify;
     TClock FClock;
     TCalcMemo* FCalcMemo = nullptr;  // owned by the open TCalcMemoScope
+    bool FRatesScopeOpen = false;
+    std::map<int64_t, TPayrollRates>* FHeldRates = nullptr;  // owned by the open TRatesScope, when it holds
     bool FCalcMemoEnabled = true;
 };

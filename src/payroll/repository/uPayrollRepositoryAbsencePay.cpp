@@ -190,7 +190,8 @@ std::vector<TAbsenceDay> TPayrollRepository::ComputeAbsenceDays(int32_t APersonI
         const TDate date = DateOf(day.Date);
         const int32_t monthKey = YearOf(date) * 100 + MonthOf(date);
         auto rates = ratesByMonth.find(monthKey);
-        if (rates == ratesByMonth.end()) rates = ratesByMonth.emplace(monthKey, FRates->RatesOn(StartOfTheMonth(date))).first;
+        if (rates == ratesByMonth.end())
+            rates = ratesByMonth.emplace(monthKey, RatesOn(StartOfTheMonth(date))).first;
         const TEmploymentContract* contract = LastActiveOn(contracts, date);
         const TEmploymentTerms terms = contract ? TermsOn(*contract, date) : TEmploymentTerms();
         const Money minimum = MinimumSicknessBase(rates->second.MinimumWage, SocialInsuredRate(rates->second),
@@ -285,7 +286,7 @@ Money TPayrollRepository::SicknessBaseOn(TDate ADate, const std::vector<TSicknes
     ARule.clear();
     if (AContracts.empty()) return Money();
     const TSicknessSalary salary = SicknessSalaryOn(AContracts, ADate);
-    const TPayrollRates rates = FRates->RatesOn(StartOfTheMonth(ADate));
+    const TPayrollRates rates = RatesOn(StartOfTheMonth(ADate));
     return ComputeSicknessBase(ADate, AMonths, salary.Salary, salary.Terms.WorkTimeNumerator,
                                salary.Terms.WorkTimeDenominator, SocialInsuredRate(rates), ARule,
                                salary.EmployedFrom);

@@ -62,6 +62,7 @@ void TPayrollRepository::DeleteAbsence(int32_t AId, const std::string& AUser) {
 }
 
 void TPayrollRepository::ChangeAbsence(TAbsence& AAbsence, int32_t ARemoveId, const std::string& AUser) {
+    const TRatesScope rates(*this);
     const bool saving = ARemoveId == 0;
     TAbsence a = AAbsence.Normalized();
     TAbsence stored;

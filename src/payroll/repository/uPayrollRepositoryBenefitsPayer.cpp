@@ -90,7 +90,7 @@ Money TPayrollRepository::ParentalLeaveBase(int32_t APersonId, TDate ALeaveStart
     const Money base = ComputeSicknessBase(day, months, salary.Salary, salary.Terms.WorkTimeNumerator,
                                            salary.Terms.WorkTimeDenominator, Money(), ARule, salary.EmployedFrom);
 
-    const TPayrollRates rates = FRates->RatesOn(StartOfTheMonth(AMonth));
+    const TPayrollRates rates = RatesOn(StartOfTheMonth(AMonth));
     const Money lowest = RoundMoneyToGrosz(Money::FromDouble(rates.MinimumWage.ToDouble() * 75 / 100));
     const Money highest = RoundMoneyToGrosz(Money::FromDouble(rates.AnnualPensionLimit.ToDouble() / 30 * 60 / 100));
     if (base < lowest) {

@@ -24,6 +24,8 @@ struct TPayrollRepository::TCalcMemo {
     std::map<int32_t, TPpkRefunds> Refunds;
     std::map<int32_t, std::vector<TDeductionTitle>> DeductionTitles;
     std::map<std::pair<int32_t, int32_t>, bool> PayerPays;
+    std::map<int32_t, TContractBills> Bills;
+    std::map<int32_t, std::vector<TPayrollItem>> Items;
 };
 
 namespace {
@@ -53,6 +55,11 @@ TPayrollRepository::TCalcMemoScope::TCalcMemoScope(TPayrollRepository& AReposito
 
 TPayrollRepository::TCalcMemoScope::~TCalcMemoScope() {
     if (FMemo) FRepository.FCalcMemo = nullptr;
+}
+
+std::vector<TPayrollItem> TPayrollRepository::RememberedPersonItems(int32_t APersonId) {
+    return Remembered(CacheOf(FCalcMemo, &TCalcMemo::Items), APersonId,
+                      [&] { return GetPersonItems(APersonId); });
 }
 
 bool TPayrollRepository::FundsExemptIn(const TEmploymentContract& AContract, int32_t AYear, int32_t AMonth) {
@@ -92,8 +99,7 @@ void TPayrollRepository::CalculateWith(TPayrollItem& AItem, const std::vector<TP
     AItem.PersonName = person.NameLastFirst();
 
     const auto ratesOn = [&](TDate ADay) {
-        return Remembered(CacheOf(memo, &TCalcMemo::Rates), DayNumber(ADay),
-                          [&] { return FRates->RatesOn(ADay); });
+        return Remembered(CacheOf(memo, &TCalcMemo::Rates), DayNumber(ADay), [&] { return RatesOn(ADay); });
     };
     const auto payerPays = [&](int32_t AYear) {
         return Remembered(CacheOf(memo, &TCalcMemo::PayerPays), std::make_pair(contract.CompanyId, AYear),
@@ -193,8 +199,9 @@ void TPayrollRepository::FillPpkAndDeductionContext(TPayrollCalcContext& AContex
             AContext.DeductionMonth.AddItem(other);
         }
     }
-    // The bills are read again here, as the person's bills of the company.
-    const TContractBills bills = PersonBills(APerson.Id);
+    // The bills are read again here, as the person's bills of the company; once per pass.
+    const TContractBills bills =
+        Remembered(CacheOf(memo, &TCalcMemo::Bills), APerson.Id, [&] { return PersonBills(APerson.Id); });
     for (const TContractBill& bill : bills)
         if (SameMonth(bill.PaymentDate, AItem.PaymentDate)) AContext.MonthPpkBaseOther += bill.PpkBase;
 

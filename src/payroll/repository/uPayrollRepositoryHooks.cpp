@@ -41,6 +41,7 @@ void TPayrollRepository::WirePersonRegisterHooks() {
         AsCivilContractError([&] { before = ApprovedResults(APersonId); });
         return [this, APersonId, before](TDate AFromDate) {
             AsCivilContractError([&] {
+                const TRatesScope rates(*this);
                 RecalculatePerson(APersonId, AFromDate, false);
                 CheckApprovedResults(APersonId, before);
             });

@@ -172,7 +172,7 @@ std::vector<std::string> TPayrollRepository::ItemWarnings(const TPayrollItem& AI
     if (!FindContract(AItem.ContractId, contract) || !FRates || AItem.Year == 0) return result;
     try {
         const std::vector<TEmploymentChange> changes = GetChanges(contract.Id);
-        const TPayrollRates rates = FRates->RatesOn(EncodeDate(AItem.Year, AItem.Month, 1));
+        const TPayrollRates rates = RatesOn(EncodeDate(AItem.Year, AItem.Month, 1));
         result = PayrollItemWarnings(AItem, contract, changes, rates);
     } catch (const EPayrollError& e) {
         result = {e.what()};

@@ -6,10 +6,43 @@
 #include "core/Format.h"
 #include "payroll/repository/uPayrollRepository.h"
 
+// A change reads the statutory values once and works every rate out of them in memory; the next change
+// reads them again, so a value the HR program saves counts from then on. Within one transaction every read
+// sees the same rows, so these answers are the ones a read at the moment each rate is asked for would give;
+// a transaction the change begins itself therefore reads its own (a fresh scope), apart from what was read
+// before it.
+TPayrollRepository::TRatesScope::TRatesScope(TPayrollRepository& ARepository, bool AFresh)
+    : FRepository(ARepository) {
+    if (FRepository.FRatesScopeOpen && !AFresh) return;
+    FOpened = true;
+    FOuter = FRepository.FHeldRates;
+    FOuterOpen = FRepository.FRatesScopeOpen;
+    FHold = FRepository.FRates ? FRepository.FRates->HoldRates(AFresh) : nullptr;
+    FRepository.FRatesScopeOpen = true;
+    // A provider that holds nothing may answer differently each time: its rates are not remembered.
+    FRepository.FHeldRates = FHold ? &FRates : nullptr;
+}
+
+TPayrollRepository::TRatesScope::~TRatesScope() {
+    if (!FOpened) return;
+    FRepository.FHeldRates = FOuter;
+    FRepository.FRatesScopeOpen = FOuterOpen;
+}
+
+TPayrollRates TPayrollRepository::RatesOn(TDate ADay) {
+    if (!FHeldRates) return FRates->RatesOn(ADay);
+    const int64_t key = DayNumber(ADay);
+    const auto found = FHeldRates->find(key);
+    if (found != FHeldRates->end()) return found->second;
+    return FHeldRates->emplace(key, FRates->RatesOn(ADay)).first->second;
+}
+
 void TPayrollRepository::RecalculatePerson(int32_t APersonId, TDate AFromDate, bool ACheckApprovedBills) {
+    const TRatesScope rates(*this);
     RecalculateItems(APersonId, AFromDate);
     if (PersonBills(APersonId).empty()) return;
     try {
+        const TCalcMemoScope memo(*this);
         FPersons->RecalculateBills(APersonId, AFromDate, ACheckApprovedBills);
     } catch (const ECivilContractError& e) {
         throw EPayrollError(e.what());
@@ -45,6 +78,7 @@ void TPayrollRepository::RecalculateItems(int32_t APersonId, TDate AFromDate) {
 }
 
 std::vector<TPayrollRepository::TApprovedResult> TPayrollRepository::ApprovedResults(int32_t APersonId) {
+    const TRatesScope rates(*this);
     const std::vector<TPayrollItem> items = GetPersonItems(APersonId);
     std::vector<TApprovedResult> result;
     if (std::none_of(items.begin(), items.end(),
@@ -69,6 +103,7 @@ void TPayrollRepository::CheckApprovedResults(int32_t APersonId,
 
 void TPayrollRepository::ChangeAndRecalculate(const std::vector<int32_t>& APersons,
                                               const std::function<void()>& AProc, TDate AFromDate) {
+    const TRatesScope rates(*this);
     std::vector<std::vector<TApprovedResult>> snapshots;
     for (const int32_t person : APersons) snapshots.push_back(ApprovedResults(person));
     RunInTransaction([&] {

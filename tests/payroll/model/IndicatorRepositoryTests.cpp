@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/Format.h"
 #include "payroll/model/IndicatorTestSupport.h"
@@ -81,11 +82,9 @@ TEST(IndicatorStoreSetUp, SqlServerStatements) {
         "CONSTRAINT uq_wskaznik_wartosc_kod_data UNIQUE (kod, data_od), CONSTRAINT "
         "ck_wskaznik_wartosc_wartosc CHECK (wartosc > 0), CONSTRAINT ck_wskaznik_wartosc_zrodlo CHECK "
         "(zrodlo BETWEEN 1 AND 2))");
-    EXPECT_EQ(
-        IndicatorSelectValidAtSql(idSqlServer),
-        std::vector<std::string>{
-            "SELECT TOP 2 id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia, 0 AS "
-            "zakres FROM wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do ORDER BY data_od DESC"});
+    EXPECT_EQ(IndicatorSelectValidAtSql(idSqlServer),
+              "SELECT id, kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, data_wprowadzenia FROM "
+              "wskaznik_wartosc WHERE kod = :kod AND data_od < :data_do");
     EXPECT_EQ(IndicatorInsertSql(idSqlServer),
               "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, akt_prawny, wprowadzil, "
               "data_wprowadzenia) OUTPUT INSERTED.id VALUES (:kod, :data_od, :wartosc, :zrodlo, :akt_prawny, "
@@ -259,6 +258,108 @@ TEST_F(IndicatorStore, TheValueAtADateFindsItsRowInAnyStoredForm) {
     EXPECT_EQ(found.Value, Money::Parse("4"));
     ASSERT_TRUE(Store.FindValue("ZUS_PODSTAWA", D(2026, 1, 1), found));
     EXPECT_EQ(found.Value, Money::Parse("4"));
+}
+
+// Texts of one date sort by what follows it ("T" above a blank), and a time in a day's last half
+// millisecond is the next day: whatever the texts' order, the latest instant not after the day holds, and of
+// two rows on one instant the later stored (the higher id), with a hold and without.
+TEST_F(IndicatorStore, TheLatestInstantThenTheHigherIdHoldsWhateverTheTextOrder) {
+    const TDate x = D(2026, 12, 31);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Rows;  // data_od literals, stored in this order with the amounts 1, 2, 3
+        TDate Asked;
+        const char* Expected;
+    } cases[] = {
+        {"T beside the last half millisecond, on the next day",
+         {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x + 1,
+         "2"},
+        {"T beside the last half millisecond, later on",
+         {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x + 40,
+         "2"},
+        {"T beside the last half millisecond, on the day",
+         {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x,
+         "1"},
+        {"the last half millisecond stored first",
+         {"'2026-12-31 23:59:59.9995'", "'2026-12-31T08:00:00'"},
+         x + 1,
+         "1"},
+        {"a tie stored last, behind a T text",
+         {"'2027-01-01 00:00:00'", "'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         x + 1,
+         "3"},
+        {"a tie stored first, behind a T text",
+         {"'2026-12-31 23:59:59.9995'", "'2026-12-31T08:00:00'", "'2027-01-01 00:00:00'"},
+         x + 1,
+         "3"},
+        {"a tie with a Julian day number stored last",
+         {"'2027-01-01 00:00:00'", "julianday('2027-01-01')"},
+         x + 1,
+         "2"},
+        {"a tie with a Julian day number stored first",
+         {"julianday('2027-01-01')", "'2027-01-01 00:00:00'"},
+         x + 1,
+         "2"},
+        {"a tie of a bare date and midnight", {"'2027-01-01 00:00:00'", "'2027-01-01'"}, x + 1, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExecSql("DELETE FROM wskaznik_wartosc");
+        int amount = 0;
+        for (const std::string& from : c.Rows)
+            ExecSql(
+                Format("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) "
+                       "VALUES ('ZUS_LIMIT_ROCZNY', %s, %d, 1, '2026-01-01 00:00:00')",
+                       from, ++amount));
+        TIndicatorValue found;
+        ASSERT_TRUE(Store.FindValidAt("ZUS_LIMIT_ROCZNY", c.Asked + 0.5, found));
+        EXPECT_EQ(found.Value, Money::Parse(c.Expected));
+        const TIndicatorRepository::THold hold(Store, false);
+        TIndicatorValue held;
+        ASSERT_TRUE(Store.FindValidAt("ZUS_LIMIT_ROCZNY", c.Asked + 0.5, held));
+        EXPECT_EQ(held.Id, found.Id);
+        EXPECT_EQ(held.Value, found.Value);
+    }
+}
+
+// Under a hold the lookup answers from the rows as read at its first lookup; a write of the store is seen
+// at once, a fresh hold reads its own and leaves the outer one its rows, and once every hold has ended the
+// table is read again.
+TEST_F(IndicatorStore, AHoldReadsTheRowsOnceUntilAWriteOrAFreshHold) {
+    Catalog("ZUS_PODSTAWA", D(2026, 1, 1), "5652");
+    const auto valueOn = [&](TDate day) {
+        TIndicatorValue found;
+        return Store.FindValidAt("ZUS_PODSTAWA", day, found) ? MoneyText(found.Value) : std::string("-");
+    };
+    const auto otherProgramStores = [&](const char* from, const char* amount) {
+        ExecSql(
+            Format("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+                   "('ZUS_PODSTAWA', '%s', %s, 1, '2026-01-01 00:00:00')",
+                   from, amount));
+    };
+    {
+        const TIndicatorRepository::THold outer(Store, false);
+        EXPECT_EQ(valueOn(D(2026, 8, 1)), "5 652,00 zł");
+        otherProgramStores("2026-07-01 00:00:00", "6000");
+        EXPECT_EQ(valueOn(D(2026, 8, 1)), "5 652,00 zł");
+        {
+            const TIndicatorRepository::THold joined(Store, false);
+            EXPECT_EQ(valueOn(D(2026, 8, 1)), "5 652,00 zł");
+        }
+        {
+            const TIndicatorRepository::THold fresh(Store, true);
+            EXPECT_EQ(valueOn(D(2026, 8, 1)), "6 000,00 zł");
+        }
+        EXPECT_EQ(valueOn(D(2026, 8, 1)), "5 652,00 zł");
+        Manual("ZUS_PODSTAWA", D(2026, 7, 15), "6500");
+        EXPECT_EQ(valueOn(D(2026, 8, 1)), "6 500,00 zł");
+        otherProgramStores("2026-07-20 00:00:00", "7000");
+        EXPECT_EQ(valueOn(D(2026, 8, 1)), "6 500,00 zł");
+    }
+    EXPECT_EQ(valueOn(D(2026, 8, 1)), "7 000,00 zł");
 }
 
 TEST_F(IndicatorStore, ListsByCodeNewestFirst) {

@@ -221,6 +221,70 @@ TEST_F(AbsenceSave, TheMemoChangesNoStoredValue) {
     }
 }
 
+// The yearly pension limit a recalculation applies is the row the store's lookup decides on (the latest
+// instant, then the higher id), whatever the order of the texts another program stored; here the limit is
+// below the pay, so it is January's pension base.
+TEST_F(AbsenceSave, TheRecalculationAppliesTheLimitOfTheLatestInstantThenTheHigherId) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "6000"});
+    const int item = ItemOn(List(2027, 1, D(2027, 1, 29)), contract, 2027, 1);
+    struct Case {
+        const char* Name;
+        std::vector<const char*> Rows;  // data_od literals, stored in this order with the amounts below
+        const char* Expected;
+    } cases[] = {
+        {"T beside the last half millisecond of the day before",
+         {"'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         "2222.22"},
+        {"the last half millisecond stored first",
+         {"'2026-12-31 23:59:59.9995'", "'2026-12-31T08:00:00'"},
+         "1111.11"},
+        {"a tie stored last, behind a T text",
+         {"'2027-01-01 00:00:00'", "'2026-12-31T08:00:00'", "'2026-12-31 23:59:59.9995'"},
+         "3333.33"},
+        {"a tie with a Julian day number", {"'2027-01-01 00:00:00'", "julianday('2027-01-01')"}, "2222.22"},
+    };
+    const char* const amounts[] = {"1111.11", "2222.22", "3333.33"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Exec("DELETE FROM wskaznik_wartosc WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od >= '2026-12-31'");
+        for (size_t i = 0; i < c.Rows.size(); ++i)
+            Exec(Format(
+                "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+                "('ZUS_LIMIT_ROCZNY', %s, %s, 2, '2026-12-01 00:00:00')",
+                c.Rows[i], amounts[i]));
+        TAbsence leave = Leave(person, D(2027, 1, 11), D(2027, 1, 12));
+        Repo->SaveAbsence(leave, "jan");
+        EXPECT_EQ(
+            Text(Format("SELECT printf('%%.2f', podstawa_emerytalna) FROM lista_plac_pozycja WHERE id = %d",
+                        item)),
+            c.Expected);
+        Repo->DeleteAbsence(leave.Id, "jan");
+    }
+}
+
+// Nothing read for one change outlives it: a limit the HR program changes between two acceptances is the one
+// the second applies.
+TEST_F(AbsenceSave, AValueSavedBetweenTwoAcceptancesCountsInTheSecond) {
+    const int person = Person();
+    const int contract = EmploymentContract(person, {D(2025, 1, 1), 0, false, "6000"});
+    const int item = ItemOn(List(2027, 1, D(2027, 1, 29)), contract, 2027, 1);
+    Exec(
+        "UPDATE wskaznik_wartosc SET wartosc = 1234.56 WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od = "
+        "'2027-01-01 00:00:00'");
+    const std::string base =
+        Format("SELECT printf('%%.2f', podstawa_emerytalna) FROM lista_plac_pozycja WHERE id = %d", item);
+    TAbsence first = Leave(person, D(2027, 1, 11), D(2027, 1, 12));
+    Repo->SaveAbsence(first, "jan");
+    EXPECT_EQ(Text(base), "1234.56");
+    Exec(
+        "UPDATE wskaznik_wartosc SET wartosc = 2345.67 WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od = "
+        "'2027-01-01 00:00:00'");
+    TAbsence second = Leave(person, D(2027, 1, 18), D(2027, 1, 19));
+    Repo->SaveAbsence(second, "jan");
+    EXPECT_EQ(Text(base), "2345.67");
+}
+
 TEST_F(AbsenceSave, PersonUsageNamesTheFirstTableThatHoldsThePerson) {
     const int employee = Person();
     EmploymentContract(employee, {D(2025, 1, 1)});
