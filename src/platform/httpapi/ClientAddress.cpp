@@ -32,7 +32,10 @@ std::string ClientAddressText(const TAddress& AAddress) {
     for (int g = 0; g < 8;) {
         int end = g;
         while (end < 8 && groups[end] == 0) ++end;
-        if (end - g > runLength) runStart = g, runLength = end - g;
+        if (end - g > runLength) {
+            runStart = g;
+            runLength = end - g;
+        }
         g = end == g ? g + 1 : end;
     }
     std::string text;
