@@ -5,6 +5,7 @@
 #include "core/Format.h"
 #include "core/Text.h"
 #include "foundation/uLogger.h"
+#include "platform/httpapi/ClientAddress.h"
 
 namespace {
 
@@ -25,18 +26,6 @@ std::string MethodOf(const httpapi::TReceivedRequest& received) {
     if (code >= 3 && code <= 11) return VerbNames[code - 3];
     CheckUtf8(received.UnknownVerb);
     return AsciiUpperCase(received.UnknownVerb);
-}
-
-std::string AddressText(const httpapi::TAddress& address) {
-    const auto& b = address.Bytes;
-    if (address.Family == 4) return Format("%d.%d.%d.%d", int(b[0]), int(b[1]), int(b[2]), int(b[3]));
-    if (address.Family != 6) return {};
-    std::string text;
-    for (int group = 0; group < 8; ++group) {
-        if (group) text += ':';
-        text += Format("%x", int(b[group * 2] << 8 | b[group * 2 + 1]));
-    }
-    return AsciiLowerCase(text);
 }
 
 // Delphi's SysErrorMessage form: no trailing blanks, control characters or full stops.
@@ -291,7 +280,7 @@ THuxHttpRequest THuxHttpSysServer::BuildRequest(const httpapi::TReceivedRequest&
         CheckUtf8(value);
         AddHeader(request.Headers, name, value);
     }
-    request.RemoteAddress = AddressText(received.RemoteAddress);
+    request.RemoteAddress = httpapi::ClientAddressText(received.RemoteAddress);
     request.Secure = received.Secure;
     request.Body = ReadBody(received);
     return request;

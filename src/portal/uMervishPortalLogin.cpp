@@ -1,6 +1,9 @@
 #include "portal/uMervishPortalLogin.h"
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Text.h"
 #include "foundation/uLogger.h"
@@ -49,25 +52,52 @@ bool TrustChoice(const TContext& C) {
     return trust;
 }
 
+// Log lines of writes that are not yet committed, written once they are: the log is what sign-ins are
+// audited by, and it must never tell of one that a failed commit (or a killed process) undid.
+class TLinesAfterCommit {
+public:
+    template <class... A>
+    void Info(std::string_view APattern, const A&... AArgs) {
+        FLines.emplace_back(llInfo, SafeFormat(APattern, AArgs...));
+    }
+    template <class... A>
+    void Warning(std::string_view APattern, const A&... AArgs) {
+        FLines.emplace_back(llWarning, SafeFormat(APattern, AArgs...));
+    }
+    // Called after the commit; lines of a transaction that failed are dropped with the object.
+    void Write() {
+        for (const auto& [level, text] : FLines) LogWrite(level, text);
+        FLines.clear();
+    }
+
+private:
+    std::vector<std::pair<uint8_t, std::string>> FLines;
+};
+
 // The writes of a sign-in's last steps in one transaction (one disk sync in place of one per
-// statement); a refusal keeps what was written before it, as it would without the transaction.
+// statement); a refusal keeps what was written before it, as it would without the transaction. AWork
+// gets the lines to write after the commit.
 template <class F>
 TJson InOneTransaction(TServices& S, F&& AWork) {
     TTransactionGuard transaction(S.Users().Connection());
+    TLinesAfterCommit lines;
     TJson answer;
     try {
-        answer = AWork();
+        answer = AWork(lines);
     } catch (const EMervishPortalApiError&) {
         transaction.Commit();
+        lines.Write();
         throw;
     }
     transaction.Commit();
+    lines.Write();
     return answer;
 }
 
 // ---- password step ----
 
-TJson CompleteLogin(TServices& S, TContext& C, TUser AUser, const TCompanyList& ACompanies) {
+TJson CompleteLogin(TServices& S, TContext& C, TLinesAfterCommit& ALines, TUser AUser,
+                    const TCompanyList& ACompanies) {
     TMervishPortalSession session;
     const std::string token = S.Portal().CreateSession(AUser, C.Address(), session);
     const TCompany* chosen = nullptr;
@@ -81,11 +111,12 @@ TJson CompleteLogin(TServices& S, TContext& C, TUser AUser, const TCompanyList& 
         const int32_t person = S.Leave().PersonOfUser(chosen->Id, AUser.Id);
         answer["ja"] = MeJson(S, AUser, *chosen, person);
     }
-    LogInfoFmt("Velmora: zalogowano %s (adres %s).", LoggedLogin(AUser.Login), C.Address());
+    ALines.Info("Velmora: zalogowano %s (adres %s).", LoggedLogin(AUser.Login), C.Address());
     return answer;
 }
 
-TJson BeginSecondStep(TServices& S, TContext& C, const TUser& AUser, TTwoFactorNeed ANeed) {
+TJson BeginSecondStep(TServices& S, TContext& C, TLinesAfterCommit& ALines, const TUser& AUser,
+                      TTwoFactorNeed ANeed) {
     const bool setup = ANeed == tfnSetup;
     std::string secret;
     if (setup) {
@@ -93,8 +124,9 @@ TJson BeginSecondStep(TServices& S, TContext& C, const TUser& AUser, TTwoFactorN
     } else {
         const TTwoFactorState state = S.TwoFactor().State(AUser.Id);
         if (S.Now() < state.LockedUntil) {
-            LogWarningFmt("Velmora: logowanie dwuetapowe zablokowane po błędnych kodach (login \"%s\", adres %s).",
-                          LoggedLogin(AUser.Login), C.Address());
+            ALines.Warning(
+                "Velmora: logowanie dwuetapowe zablokowane po błędnych kodach (login \"%s\", adres %s).",
+                LoggedLogin(AUser.Login), C.Address());
             throw CodeLockError(state.LockedUntil, S.Now());
         }
     }
@@ -102,8 +134,8 @@ TJson BeginSecondStep(TServices& S, TContext& C, const TUser& AUser, TTwoFactorN
     TMervishPortalTicket ticket;
     const std::string token = S.Portal().CreateTicket(AUser, kind, C.Address(), ticket);
     TJson answer = SecondStepJson(token, ticket, setup ? TwoFactorSetupJson(S, AUser, secret) : TJson());
-    LogInfoFmt("Velmora: %s - poprawne hasło, drugi krok logowania: %s (adres %s).", LoggedLogin(AUser.Login),
-               TicketKindText(kind), C.Address());
+    ALines.Info("Velmora: %s - poprawne hasło, drugi krok logowania: %s (adres %s).",
+                LoggedLogin(AUser.Login), TicketKindText(kind), C.Address());
     return answer;
 }
 
@@ -155,15 +187,15 @@ TJson HandleLogin(TServices& S, TContext& C) {
                       "Hasło domyślne nie działa w portalu - zaloguj się do programu i ustaw nowe hasło.");
     }
     // Begun only now: a transaction must never be held open while a password is hashed.
-    return InOneTransaction(S, [&] {
+    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
         portal.ResetFailures(login);
         const TCompanyList companies = S.CompaniesOf(user);
         if (companies.empty()) throw Refusal(403, "firma", NoCompanyText);
         std::string selector, key;
         ParseTrustedCookie(CookieHeader(C), user.Id, selector, key);  // both stay empty without a cookie
         const TTwoFactorNeed need = S.TwoFactor().LoginNeed(user.Id, selector, key);
-        if (need == tfnNone) return CompleteLogin(S, C, user, companies);
-        return BeginSecondStep(S, C, user, need);
+        if (need == tfnNone) return CompleteLogin(S, C, lines, user, companies);
+        return BeginSecondStep(S, C, lines, user, need);
     });
 }
 
@@ -203,7 +235,8 @@ EMervishPortalApiError TicketCodeFailure(TServices& S, TContext& C, const TResol
     return Refusal(401, "kod", AMessage);
 }
 
-void ApplyTrustChoice(TServices& S, TContext& C, const TUser& AUser, bool ATrust, TJson& AAnswer) {
+void ApplyTrustChoice(TServices& S, TContext& C, TLinesAfterCommit& ALines, const TUser& AUser, bool ATrust,
+                      TJson& AAnswer) {
     const bool secure = C.Request().Secure;
     if (ATrust) {
         std::string selector, key;
@@ -213,8 +246,8 @@ void ApplyTrustChoice(TServices& S, TContext& C, const TUser& AUser, bool ATrust
         const int64_t maxAge = validTo > S.Now() ? SecondsBetween(S.Now(), validTo) : 0;
         C.AddResponseHeader("Set-Cookie", TrustedCookieHeader(AUser.Id, selector, key, maxAge, secure));
         AAnswer["zaufanieDo"] = IsoDateTimeJson(validTo);
-        LogInfoFmt("Velmora: %s - przeglądarka zaufana do %s (adres %s).", LoggedLogin(AUser.Login),
-                   IsoDateTimeText(validTo), C.Address());
+        ALines.Info("Velmora: %s - przeglądarka zaufana do %s (adres %s).", LoggedLogin(AUser.Login),
+                    IsoDateTimeText(validTo), C.Address());
         return;
     }
     std::string selector, key;
@@ -225,10 +258,10 @@ void ApplyTrustChoice(TServices& S, TContext& C, const TUser& AUser, bool ATrust
 
 TJson FinishSecondStep(TServices& S, TContext& C, const TResolvedTicket& R,
                        const std::vector<std::string>& ABackupCodes) {
-    return InOneTransaction(S, [&] {
+    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
         if (!S.Portal().UseTicket(R.Ticket.Id)) throw Refusal(401, "bilet", TicketExpiredText);
-        TJson answer = CompleteLogin(S, C, R.User, R.Companies);
-        ApplyTrustChoice(S, C, R.User, TrustChoice(C), answer);
+        TJson answer = CompleteLogin(S, C, lines, R.User, R.Companies);
+        ApplyTrustChoice(S, C, lines, R.User, TrustChoice(C), answer);
         if (!ABackupCodes.empty()) answer["kodyZapasowe"] = ABackupCodes;
         return answer;
     });
@@ -365,7 +398,9 @@ TJson HandleTwoFactorConfirm(TServices& S, TContext& C) {
                C.Address());
     S.Portal().UseTicket(ticket.Id);
     TJson answer = TJson::object();
-    ApplyTrustChoice(S, C, user, TrustChoice(C), answer);
+    TLinesAfterCommit lines;  // the trusted browser is stored by its own transaction
+    ApplyTrustChoice(S, C, lines, user, TrustChoice(C), answer);
+    lines.Write();
     answer["kodyZapasowe"] = backupCodes;
     return answer;
 }

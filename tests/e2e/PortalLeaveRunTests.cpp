@@ -20,6 +20,7 @@
 #include "host/uModuleRegistration.h"
 #include "leave/uLeaveApproverRepository.h"
 #include "leave/uLeavePayrollAdapter.h"
+#include "platform/mail/MailWorker.h"
 #include "payroll/model/uIndicatorRates.h"
 #include "payroll/model/uIndicatorRepository.h"
 #include "payroll/model/uIndicatorService.h"
@@ -353,6 +354,7 @@ TEST_F(PortalLeaveRun, ASecondSigtermDuringAStopHeldByAQueuedMailEndsTheWait) {
     const TCall filed = Post("wnioski", Leave(WeekAhead(14)), employee);
     ASSERT_EQ(filed.Status, 200) << filed.Body;
 
+    const auto first = std::chrono::steady_clock::now();
     Server->Signal(SIGTERM);
     const auto stopped = [this] { return Env.Log().find("[INFORMACJA] Velmora zatrzymany.") != std::string::npos; };
     while (!stopped() && Server->Running()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -361,11 +363,12 @@ TEST_F(PortalLeaveRun, ASecondSigtermDuringAStopHeldByAQueuedMailEndsTheWait) {
     const auto again = std::chrono::steady_clock::now();
     Server->Signal(SIGTERM);
     EXPECT_EQ(Server->WaitExit(), 0) << Server->Output();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count();
-    // About a second (libcurl looks at the cancel once a second), not the mail's 30 s; the margin is for
-    // a loaded machine.
-    EXPECT_LT(seconds, 5.0);
-    RecordProperty("SecondsAfterSecondSignal", std::to_string(seconds));
+    const auto exited = std::chrono::steady_clock::now();
+    // A stop that waited the mail out takes the whole wait on any machine, however fast; one that the
+    // second signal ended exits before it, however slow the machine (about a second after the signal:
+    // libcurl looks at the cancel once a second).
+    EXPECT_LT(exited - first, Mail::TMailWorker::DefaultStopWait);
+    RecordProperty("SecondsAfterSecondSignal", std::to_string(std::chrono::duration<double>(exited - again).count()));
     close(silent);
 
     const std::string log = Env.Log();

@@ -174,14 +174,14 @@ TEST_F(ServerTest, UnknownVerbsArriveUpperCased) {
     }
 }
 
-TEST_F(ServerTest, Ipv6ClientAddressIsWrittenInFullGroups) {
+TEST_F(ServerTest, Ipv6ClientAddressIsWrittenCompressed) {
     if (!rawhttp::Ipv6LoopbackAvailable()) GTEST_SKIP() << "no IPv6 loopback here";
     StartServer({"http://+:0/"});
     TRawConnection client(FPort, true);
     ASSERT_TRUE(client.Connected());
     client.Send("GET / HTTP/1.1\r\nHost: [::1]\r\n\r\n");
     ASSERT_EQ(client.ReadAnswer().Status, 200);
-    EXPECT_EQ(FRecorder.Last().RemoteAddress, "0:0:0:0:0:0:0:1");
+    EXPECT_EQ(FRecorder.Last().RemoteAddress, "::1");
 }
 
 TEST_F(ServerTest, BodyIsCutJustPastFourMebibytes) {

@@ -57,6 +57,9 @@ struct TCurlOptions {
     std::vector<std::string> Headers;
     std::string CaFile;  // HTTPS: the certificate to trust
     std::string LocalAddress;  // the client's own address, e.g. another of 127.0.0.0/8; empty: any
+    // Bounds a hang only; 0 leaves the bound to the test runner, for an answer that waits on work whose
+    // length is the machine's (password checks queued before it).
+    long TimeoutSeconds = 60;
 };
 
 inline TCurlAnswer CurlRequest(const std::string& url, const TCurlOptions& options = {}) {
@@ -88,7 +91,7 @@ inline TCurlAnswer CurlRequest(const std::string& url, const TCurlOptions& optio
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.HeaderLines);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, options.TimeoutSeconds);
     curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
     if (!options.CaFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.CaFile.c_str());
     const std::string local = "host!" + options.LocalAddress;

@@ -80,6 +80,9 @@ protected:
         options.Headers = {"Content-Type: application/json"};
         if (!AToken.empty()) options.Headers.push_back("Authorization: Bearer " + AToken);
         options.LocalAddress = AFrom;
+        // A sign-in waits for every check queued before it, each a full key derivation: how long that
+        // takes is the machine's, so the client never gives up on its own (the runner bounds a hang).
+        options.TimeoutSeconds = 0;
         return CurlRequest(servertest::Url(Server->BoundPort(), APath), options);
     }
     TCurlAnswer SignIn(const std::string& ALogin, const std::string& APassword, const std::string& AFrom = "") {

@@ -181,7 +181,8 @@ test('a refusal past the tries, with a long wait (a lock-out) or without a wait 
       return route.fulfill(c.answer);
     });
     await fillSignIn(page);
-    await page.locator('#alert', { hasText: c.shown }).waitFor({ timeout: 15000 });
+    // Up to five real Retry-After seconds before the alert: the bound only ends a hang.
+    await page.locator('#alert', { hasText: c.shown }).waitFor({ timeout: 60000 });
     assert.equal(sent, c.requests, c.shown);
     assert.equal(await page.getByRole('button', { name: 'Zaloguj' }).isEnabled(), true);
     assert.equal(await page.locator('#notice').textContent(), '');

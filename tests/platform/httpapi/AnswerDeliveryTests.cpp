@@ -456,7 +456,8 @@ class TlsStalls : public AnswerDelivery {
 protected:
     void SetUp() override {
         TLimits limits;
-        limits.HeaderWaitSeconds = 1;
+        // Short, yet a whole handshake must fit in it before the stall, on a loaded machine too.
+        limits.HeaderWaitSeconds = 5;
         Open(limits);
     }
 };

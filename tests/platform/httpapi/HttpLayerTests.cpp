@@ -11,15 +11,17 @@ namespace {
 using namespace httpapi;
 using rawhttp::TRawConnection;
 
-// The engine with small limits, one queue and its first prefix on a free port.
+// The engine with small limits, one queue and its first prefix on a free port. The waits for a header
+// and a body keep their defaults, which no request of a test outlasts however loaded the machine;
+// HttpLayerWaitTest shortens them for the tests of the waits themselves.
 class HttpLayerTest : public ::testing::Test {
 protected:
+    virtual void SetWaits(TLimits&) {}
     void SetUp() override {
         TLimits limits;
         limits.QueueCapacity = 2;
-        limits.HeaderWaitSeconds = 1;
-        limits.EntityBodySeconds = 1;
         limits.FirstBodyChunk = 10;
+        SetWaits(limits);
         SetLimits(limits);
         ASSERT_EQ(FApi->Initialize(), NoError);
         ASSERT_EQ(FApi->CreateRequestQueue(FQueue), NoError);
@@ -102,7 +104,15 @@ TEST_F(HttpLayerTest, CancelledReceiveReturnsAborted) {
     canceller.join();
 }
 
-TEST_F(HttpLayerTest, IdleAndSlowConnectionsAreClosedAfterTheHeaderWait) {
+class HttpLayerWaitTest : public HttpLayerTest {
+protected:
+    void SetWaits(TLimits& ALimits) override {
+        ALimits.HeaderWaitSeconds = 1;
+        ALimits.EntityBodySeconds = 1;
+    }
+};
+
+TEST_F(HttpLayerWaitTest, IdleAndSlowConnectionsAreClosedAfterTheHeaderWait) {
     TRawConnection idle(FPort), slow(FPort);
     slow.Send("GET /api/x HTTP/1.1\r\nHo");
     EXPECT_TRUE(idle.ClosedByServer());
@@ -110,7 +120,7 @@ TEST_F(HttpLayerTest, IdleAndSlowConnectionsAreClosedAfterTheHeaderWait) {
 }
 
 // A body that keeps arriving a byte at a time is still bound by the body wait as a whole.
-TEST_F(HttpLayerTest, BodySentByteByByteIsCutOffByTheBodyWait) {
+TEST_F(HttpLayerWaitTest, BodySentByteByByteIsCutOffByTheBodyWait) {
     TRawConnection client(FPort);
     client.Send("POST /api/drip HTTP/1.1\r\nHost: h\r\nContent-Length: 200\r\n\r\n");
     bool closed = false;

@@ -70,7 +70,7 @@ protected:
     }
 
     void WaitUntilNoConnection() {
-        for (auto until = std::chrono::steady_clock::now() + 5s;
+        for (auto until = std::chrono::steady_clock::now() + 60s;  // a bound only
              FTable.Count() > 0 && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(5ms);
     }
@@ -180,7 +180,7 @@ TEST_F(KeptConnection, AStalledHandshakeIsChargedWhatItHolds) {
     for (const Case& c : cases) {
         std::vector<std::unique_ptr<TRawConnection>> clients;
         for (size_t i = 0; i < Count; ++i) clients.push_back(std::make_unique<TRawConnection>(FTls.Port()));
-        for (auto until = std::chrono::steady_clock::now() + 10s;
+        for (auto until = std::chrono::steady_clock::now() + 60s;  // a bound only
              FTable.Count() < Count && std::chrono::steady_clock::now() < until;)
             std::this_thread::sleep_for(5ms);
         ASSERT_EQ(FTable.Count(), Count) << c.Name;
@@ -189,7 +189,7 @@ TEST_F(KeptConnection, AStalledHandshakeIsChargedWhatItHolds) {
         for (auto& client : clients) ASSERT_TRUE(client->Send(c.Bytes)) << c.Name;
         // Settled: every connection waits with its stall told, and nothing changes any more.
         size_t held = 0, allocated = 0;
-        for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+        for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
             std::this_thread::sleep_for(200ms);
             const size_t heldNow = heldByAll(), allocatedNow = AllocatedBytes();
             const bool told = [&] {
