@@ -384,7 +384,10 @@ private:
                                                                                  : TPresence::Gone;
         }
         if constexpr (IsTls) {
-            FStream.TakeWaiting();
+            // Raw bytes taken in a watch's step are bounded too: what a client sends while its request waits
+            // is charged to no budget.
+            if (FBuffer.size() >= WatchedBytes) return TPresence::Sending;
+            FStream.TakeWaiting(WatchedBytes);
             for (;;) {
                 if (FBuffer.size() >= WatchedBytes) return TPresence::Sending;
                 size_t read = 0;

@@ -138,9 +138,9 @@ void TTlsSession::Watch(size_t start) {
                                  FIn.size() - start, tls12);
 }
 
-void TTlsSession::TakeWaiting(boost::asio::ip::tcp::socket& socket) {
+void TTlsSession::TakeWaiting(boost::asio::ip::tcp::socket& socket, size_t most) {
     boost::system::error_code error;
-    const size_t waiting = std::min(socket.available(error), MostTakenAtOnce);
+    const size_t waiting = std::min({socket.available(error), MostTakenAtOnce, most});
     if (error || waiting == 0) return;
     const size_t start = FIn.size();
     FIn.resize(start + waiting);

@@ -14,6 +14,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -88,8 +89,8 @@ public:
     std::array<char, 1024>& Landing() { return FLanding; }
     // The error of the last Failed step.
     boost::system::error_code Error() const { return FError; }
-    // Takes what the socket holds already, without waiting.
-    void TakeWaiting(boost::asio::ip::tcp::socket& socket);
+    // Takes what the socket holds already, at most `most` bytes, without waiting.
+    void TakeWaiting(boost::asio::ip::tcp::socket& socket, size_t most = SIZE_MAX);
     // Whether bytes from the client are held that OpenSSL has not made into data yet.
     bool HasInput() const { return FInTaken < FIn.size() || (FSsl && SSL_has_pending(FSsl)); }
     // The storage of the bytes received and of those to be sent.
@@ -135,8 +136,8 @@ public:
     bool Started() const { return FSession != nullptr; }
     bool HasInput() const { return FSession && FSession->HasInput(); }
     // These two while no operation of the stream is under way. Takes in what the socket holds now.
-    void TakeWaiting() {
-        if (FSession) FSession->TakeWaiting(FNext.socket());
+    void TakeWaiting(size_t most = SIZE_MAX) {
+        if (FSession) FSession->TakeWaiting(FNext.socket(), most);
     }
     // Makes data of what was taken in, without waiting for more (TTlsSession::Read). Records it puts
     // out (a key update's answer) go with the next write.
