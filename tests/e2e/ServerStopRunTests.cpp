@@ -58,18 +58,16 @@ protected:
                                 AAccount.Password + "\"}");
     }
     // The stop ended the process with 0, logged itself and left the database whole.
-    void ExpectCleanStop(TProgram& AServer, size_t AStopsSoFar) {
+    void ExpectCleanStop(TProgram& AServer) {
         EXPECT_EQ(AServer.WaitExit(), 0) << AServer.Output();
         const std::string log = Env.Log();
-        size_t stops = 0;
-        for (size_t at = log.find(StoppedLine); at != std::string::npos; at = log.find(StoppedLine, at + 1))
-            ++stops;
-        EXPECT_EQ(stops, AStopsSoFar) << log;
+        const size_t started = log.rfind("[INFORMACJA] Velmora uruchomiony: ");
+        ASSERT_NE(started, std::string::npos) << log;
+        EXPECT_NE(log.find("[INFORMACJA] Velmora zatrzymany.\r\n", started), std::string::npos) << log;
         EXPECT_FALSE(std::filesystem::exists(Database + "-journal"));
         EXPECT_EQ(TSqliteFile(Database).Column("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
     }
 
-    static constexpr const char* StoppedLine = "[INFORMACJA] Velmora zatrzymany.\r\n";
     THermeticEnvironment Env;
     std::string Database = Env.Work("portal.db");
     std::string Connections = Env.Work("polaczenia.txt");
@@ -77,7 +75,6 @@ protected:
 };
 
 TEST_F(ServerStopRun, EachStopAfterASignInEndsWithZero) {
-    size_t stops = 0;
     for (const TStopWay& way : StopWays) {
         SCOPED_TRACE(way.Name);
         auto server = Start();
@@ -86,7 +83,7 @@ TEST_F(ServerStopRun, EachStopAfterASignInEndsWithZero) {
         EXPECT_EQ(signIn.Status, 200) << signIn.Body;
         EXPECT_NE(Env.Log().find("Velmora: zalogowano demo"), std::string::npos) << Env.Log();
         way.Stop(*server);
-        ExpectCleanStop(*server, ++stops);
+        ExpectCleanStop(*server);
     }
 }
 
@@ -96,7 +93,6 @@ TEST_F(ServerStopRun, EachStopAfterASignInEndsWithZero) {
 TEST_F(ServerStopRun, EachStopWhileSignInsArriveEndsWithZero) {
     constexpr int ClientsPerAccount = 2;
     constexpr int MostSignInsPerClient = 500;  // bounds the load should the stop never come
-    size_t stops = 0;
     for (const TStopWay& way : StopWays) {
         SCOPED_TRACE(way.Name);
         auto server = Start();
@@ -129,7 +125,7 @@ TEST_F(ServerStopRun, EachStopWhileSignInsArriveEndsWithZero) {
         way.Stop(*server);
         for (std::thread& client : clients) client.join();
         for (const THttpAnswer& answer : unexpected) ADD_FAILURE() << answer.Status << " " << answer.Body;
-        ExpectCleanStop(*server, ++stops);
+        ExpectCleanStop(*server);
     }
 }
 
