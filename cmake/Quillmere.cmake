@@ -46,8 +46,10 @@ function(quill_folder_tests prefix)
                                                QUILL_BUILD_DIR="${CMAKE_BINARY_DIR}")
     # The emulator prefixes every run of the executable, the listing of its tests included.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${QUILL_TEST_ENV})
+    # The label (the folder's prefix) lets a run pick whole folders, as the sanitizer runs do.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "TZ=Europe/Warsaw" FIXTURES_REQUIRED InstalledServer)
+                         PROPERTIES ENVIRONMENT "TZ=Europe/Warsaw" FIXTURES_REQUIRED InstalledServer
+                                    LABELS ${prefix})
   endforeach()
 endfunction()
 

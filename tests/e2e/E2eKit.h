@@ -4,6 +4,7 @@
 // temporary folder), free ports, an HTTP(S) client and direct access to the SQLite file.
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -65,10 +66,13 @@ inline void WriteText(const std::string& path, const std::string& text) {
 using rawhttp::FreePort;
 
 // A running program: standard input is a pipe kept open until CloseInput, standard output and error
-// are collected together. The destructor kills a program still running.
+// are collected together. The destructor stops a program still running with SIGTERM (a server's
+// orderly stop, which a sanitizer ends with its report) and kills it when that stop does not end it.
+// A program that ended with a code other than 0 which the test never took from WaitExit fails the test
+// from the destructor: a crash, a sanitizer's exit code or a failed stop is never passed over.
 class TProgram {
 public:
-    explicit TProgram(const std::vector<std::string>& args) {
+    explicit TProgram(const std::vector<std::string>& args) : FName(args.at(0)) {
         signal(SIGPIPE, SIG_IGN);  // writing to a program that ended must fail, not end the test
         int in[2], out[2];
         if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
@@ -92,12 +96,22 @@ public:
         FReader = std::thread([this, fd = out[0]] { ReadAll(fd); });
     }
     ~TProgram() {
+        std::string fault;  // why the program's end fails the test
+        if (FExitCode == NotEnded && !FWaitRanOut) {
+            Signal(SIGTERM);
+            if (WaitUntilEnded() && FExitCode != 0) fault = "ended with " + std::to_string(FExitCode) + " at its stop";
+            FExitTaken = true;
+        }
         if (FExitCode == NotEnded) {
             kill(FPid, SIGKILL);
             Reap(0);
+            if (!FWaitRanOut) fault = "did not end at SIGTERM and was killed";
+        } else if (!FExitTaken && FExitCode != 0) {
+            fault = "ended with " + std::to_string(FExitCode) + ", which the test never looked at";
         }
         CloseInput();
         FReader.join();
+        if (!fault.empty()) ADD_FAILURE() << FName << " " << fault << "\n" << FOutput;
     }
     TProgram(const TProgram&) = delete;
     TProgram& operator=(const TProgram&) = delete;
@@ -127,18 +141,27 @@ public:
     // The exit code (128 + signal for a program ended by a signal); -1 when the wait ran out, after
     // which the program is killed.
     int WaitExit() {
-        const auto deadline = std::chrono::steady_clock::now() + MaxWait;
-        while (FExitCode == NotEnded && !Reap(WNOHANG)) {
-            if (std::chrono::steady_clock::now() > deadline) return -1;
-            std::this_thread::sleep_for(10ms);
+        if (!WaitUntilEnded()) {
+            FWaitRanOut = true;
+            return -1;
         }
         std::unique_lock lock(FMutex);  // the whole output, up to its end
         FChanged.wait_for(lock, MaxWait, [&] { return FOutputClosed; });
+        FExitTaken = true;
         return FExitCode;
     }
 
 private:
     static constexpr int NotEnded = -1000;
+
+    bool WaitUntilEnded() {
+        const auto deadline = std::chrono::steady_clock::now() + MaxWait;
+        while (FExitCode == NotEnded && !Reap(WNOHANG)) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
 
     void ReadAll(int fd) {
         char buffer[4096];
@@ -163,9 +186,12 @@ private:
         return true;
     }
 
+    std::string FName;
     pid_t FPid = -1;
     int FInput = -1;
     int FExitCode = NotEnded;
+    bool FExitTaken = false;  // the test had the exit code from WaitExit, or the destructor judged it
+    bool FWaitRanOut = false;
     std::mutex FMutex;
     std::condition_variable FChanged;
     std::string FOutput;

@@ -68,7 +68,7 @@ async function startServer(options = {}) {
     ['/konsola', options.https ? '/https' : '/http', '/port=' + port, '/polaczenia=' + connections],
     { env, stdio: ['pipe', 'pipe', 'pipe'] });
   let output = '';
-  const ended = new Promise((resolve) => child.once('exit', resolve));
+  const ended = new Promise((resolve) => child.once('exit', (code, signal) => resolve(signal || code)));
   await new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('the server did not start:\n' + output)), 60000);
     const onData = (chunk) => {
@@ -93,9 +93,11 @@ async function startServer(options = {}) {
     async stop() {
       child.stdin.end('\n');
       const timer = setTimeout(() => child.kill('SIGKILL'), 30000);
-      await ended;
+      const exit = await ended;
       clearTimeout(timer);
       fs.rmSync(root, { recursive: true, force: true });
+      // A crash, a sanitizer's report or a failed stop fails the test that stopped the server.
+      if (exit !== 0) throw new Error(`the server ended with ${exit} at its stop:\n` + output);
     }
   };
 }

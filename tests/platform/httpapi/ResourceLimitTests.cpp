@@ -341,6 +341,9 @@ constexpr size_t FourMiB = 4194304;
 TEST_F(ResourceLimitTest, UploadsStalledShortOfTheirEndStayWithinTheBudgetAndTheRestAreRefused) {
     TLimits limits;
     limits.MaxBufferedBytes = 16 * 1048576;
+    // The uploads send in turns, so the last wait for the others: on a slow build (a sanitizer's) that
+    // outlasts the usual read time-outs, which would close them before the budget is what refuses them.
+    limits.HeaderWaitSeconds = limits.EntityBodySeconds = 3600;
     Open(limits);
     ResetBufferedPeak();
     std::vector<std::unique_ptr<TStalledUpload>> uploads;
