@@ -11,6 +11,7 @@ import email
 import email.policy
 import json
 import os
+import signal
 import socket
 import ssl
 import sys
@@ -87,6 +88,8 @@ def main():
     parser.add_argument("--auth-over-plain", action="store_true", help="offer AUTH without TLS")
     parser.add_argument("--refuse-rcpt", help="refuse recipients starting with this")
     args = parser.parse_args()
+    # A test ends the server with SIGTERM when it is done: an orderly stop, so the exit code is 0.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     port = free_port()
     if args.mode == "silent":
         return silent(port)
@@ -109,8 +112,10 @@ def main():
                             ssl_context=context if args.mode == "tls" else None, **options)
     controller.start()
     print("READY %d" % port, flush=True)
-    sys.stdin.read()
-    controller.stop()
+    try:
+        sys.stdin.read()
+    finally:
+        controller.stop()
 
 
 if __name__ == "__main__":
