@@ -51,7 +51,9 @@ test('the server\'s busy answer to a sign-in is waited out and sent again, and t
   // so a place given back by an answer is soon taken again.
   const sockets = [...crowd(port, '127.0.0.1', 517), ...crowd(port, '127.0.0.2', 499)];
   try {
-    // The server's busy answer as any client gets it, once the crowd holds every place.
+    // The server's busy answer as any client gets it, once the crowd holds every place. While the crowd's
+    // first requests still queue for the server (a loaded machine), the transport's own 503 for a full
+    // queue (no Retry-After) may come first: that one is asked past like any other answer.
     let busy;
     for (const deadline = Date.now() + 60000; Date.now() < deadline;) {
       busy = await fetch(`http://127.0.0.1:${port}/api/v1/logowanie`, {
@@ -59,7 +61,7 @@ test('the server\'s busy answer to a sign-in is waited out and sent again, and t
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({ login: 'nikt', haslo: 'zle' })
       });
-      if (busy.status === 503) break;
+      if (busy.status === 503 && busy.headers.get('retry-after') !== null) break;
       await busy.arrayBuffer();
       await new Promise((resolve) => setTimeout(resolve, 200));
     }
