@@ -1,6 +1,7 @@
 #include "host/uQuillmereService.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/FileUtils.h"
 #include "core/Format.h"
@@ -28,16 +29,48 @@ std::string Description(const TQuillmereConfig& AConfig) {
     return "Velmora programów ZEQ Software (wnioski urlopowe w przeglądarce) - " + PortalAddress(AConfig);
 }
 
+// A folder of this run's environment as the service is to be given it. The service starts in "/", so a
+// relative folder is taken from the current folder, where this run's own files and the helper's went;
+// only "." steps are dropped, as ".." after a linked folder is not its parent.
+std::string ServiceFolder(const std::string& AFolder) {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    if (AFolder.empty() || AFolder[0] == '/' || error) return AFolder;
+    std::string folder = current.string();
+    for (const std::string& step : SplitString(AFolder, '/'))
+        if (!step.empty() && step != ".") folder = JoinPath(folder, step);
+    return folder;
+}
+
+// ProgramData and ZEQ_MACHINE_ROOT of this run, which the service is to have: the data folder this run
+// saved the settings in and the store it bound the certificate in. A ProgramData set but empty stays so
+// (the data folder is then the program's own); an empty ZEQ_MACHINE_ROOT means the default store, as an
+// unset one does.
+std::vector<service::TServiceVariable> ServiceEnvironment() {
+    std::vector<service::TServiceVariable> environment = {{"ProgramData", std::nullopt},
+                                                          {"ZEQ_MACHINE_ROOT", std::nullopt}};
+    if (const char* programData = std::getenv("ProgramData"))
+        environment[0].Value = ServiceFolder(programData);
+    if (const char* root = std::getenv("ZEQ_MACHINE_ROOT"); root && *root)
+        environment[1].Value = ServiceFolder(root);
+    return environment;
+}
+
 service::TServiceEntry NewServiceEntry(const TQuillmereConfig& AConfig) {
     service::TServiceEntry entry;
     entry.Name = QuillmereServiceName;
     entry.DisplayName = QuillmereDisplayName;
     entry.Description = Description(AConfig);
     entry.ExecutablePath = ExeFileName();
-    if (const char* programData = std::getenv("ProgramData")) entry.ProgramData = programData;
-    // The service reads the store the install bound the certificate in.
-    if (const char* root = std::getenv("ZEQ_MACHINE_ROOT"); root && *root) entry.MachineStoreRoot = root;
+    entry.Environment = ServiceEnvironment();
     return entry;
+}
+
+// How a variable of the existing service was changed.
+std::string EnvironmentChange(const service::TServiceVariable& AVariable) {
+    if (!AVariable.Value) return "Usunięto zmienną środowiska usługi " + AVariable.Name + ".";
+    if (AVariable.Value->empty()) return "Ustawiono pustą zmienną środowiska usługi " + AVariable.Name + ".";
+    return "Ustawiono zmienną środowiska usługi " + AVariable.Name + "=" + *AVariable.Value + ".";
 }
 
 std::string SslCertDeleteCommand(int APort) {
@@ -138,8 +171,10 @@ bool InstallService(const TQuillmereConfig& AConfig, std::string& AMessage,
         AMessage = OpenManagerFailed + SystemText(opened);
         return false;
     }
-    // An existing service is reused as it is: only its description changes.
-    if (!AManager.ServiceExists(QuillmereServiceName)) {
+    // An existing service is reused as it is: only its description, restart policy and the environment
+    // that names the data folder and store change.
+    const bool existed = AManager.ServiceExists(QuillmereServiceName);
+    if (!existed) {
         const service::TServiceResult created = AManager.CreateService(NewServiceEntry(AConfig));
         if (!created.Ok()) {
             AMessage = "Nie można utworzyć usługi: " + SystemText(created);
@@ -147,15 +182,29 @@ bool InstallService(const TQuillmereConfig& AConfig, std::string& AMessage,
         }
     }
     std::string unitFailures;
-    if (const service::TServiceResult described =
-            AManager.SetDescription(QuillmereServiceName, Description(AConfig));
-        !described.Ok())
-        unitFailures += "\r\nNie można zmienić opisu usługi: " + SystemText(described);
+    const auto unitEdit = [&unitFailures](const std::string& AFailure,
+                                          const service::TServiceResult& AResult) {
+        if (AResult.Ok()) return;
+        const std::string said = AFailure + SystemText(AResult);
+        LogError("Instalacja usługi - " + said);
+        unitFailures += "\r\n" + said;
+    };
+    unitEdit("Nie można zmienić opisu usługi: ",
+             AManager.SetDescription(QuillmereServiceName, Description(AConfig)));
     // A service made before restarts were asked for gets them now.
-    if (const service::TServiceResult restarts = AManager.SetRestartOnFailure(QuillmereServiceName);
-        !restarts.Ok())
-        unitFailures +=
-            "\r\nNie można ustawić ponownego uruchamiania usługi po awarii: " + SystemText(restarts);
+    unitEdit("Nie można ustawić ponownego uruchamiania usługi po awarii: ",
+             AManager.SetRestartOnFailure(QuillmereServiceName));
+    // A service made under another data folder or store would read the old ones at its next start.
+    std::string environmentChanges;
+    if (existed) {
+        std::vector<service::TServiceVariable> changed;
+        unitEdit("Nie można zmienić zmiennych środowiska usługi: ",
+                 AManager.SetEnvironment(QuillmereServiceName, ServiceEnvironment(), changed));
+        for (const service::TServiceVariable& variable : changed) {
+            LogInfo("Instalacja usługi - " + EnvironmentChange(variable));
+            environmentChanges += "\r\n" + EnvironmentChange(variable);
+        }
+    }
     // The delete commands clear what an earlier install left and may fail harmlessly.
     std::string failures;
     for (const std::string& command : NetshInstallCommands(AConfig)) {
@@ -167,6 +216,7 @@ bool InstallService(const TQuillmereConfig& AConfig, std::string& AMessage,
     const service::TServiceResult started = AManager.StartService(QuillmereServiceName);
     AMessage = Format("Zainstalowano usługę %s (%s). Ustawienia: %s. Adres dla pracowników: %s.",
                       QuillmereServiceName, QuillmereDisplayName, ConfigFileName(), PortalAddress(AConfig));
+    AMessage += environmentChanges;
     if (!started.Ok())
         AMessage += "\r\nUsługa nie uruchomiła się: " + SystemText(started) + " - szczegóły w dzienniku w " +
                     ServerDataFolder() + ".";

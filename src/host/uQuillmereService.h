@@ -47,9 +47,11 @@ struct TCommandResult {
 using TCommandRunner = std::function<TCommandResult(const std::string&)>;
 
 // Saves the settings first (a write failure raises), then creates the service unless it exists, sets its
-// description and restart policy, runs the netsh commands and starts the service. True only when the
-// service started, its unit took both edits and every command that is not a delete succeeded; AMessage
-// tells what happened, with what a failed command printed, which also goes to the log. Where the port
+// description and restart policy, gives an existing service this run's ProgramData and ZEQ_MACHINE_ROOT
+// (a relative folder made absolute; AMessage and the log say what changed), runs the netsh commands and
+// starts the service. True only when the service started, its unit took every edit and every command that
+// is not a delete succeeded; AMessage tells what happened, with what a failed command printed and a
+// failed unit edit, which also go to the log. Where the port
 // has a binding and the helper would refuse the new certificate, the binding is not deleted and the
 // settings keep the thumbprint they had, so the server goes on with the old certificate. Manager
 // failures are reported in AMessage, never raised.

@@ -276,14 +276,26 @@ protected:
     }
     void TearDown() override { RunProgram({StandIn, "stop", "ZEQQuillmere.service"}); }
 
-    // Quillmere /instaluj under the stand-in systemd.
-    TRunResult Install(const std::string& AThumbprint) const {
-        return RunProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-ec",
-                           "mount -t tmpfs tmpfs /run/systemd\nmkdir /run/systemd/system\n"
-                           "mount --bind \"$0/units\" /etc/systemd/system\n"
-                           "mount --bind \"$0/systemctl\" /usr/bin/systemctl\nshift\nexec \"$@\"",
-                           Systemd, "-", ServerExe(), "/instaluj", "/https", "/port=" + std::to_string(Port),
-                           "/certyfikat=" + AThumbprint, "/polaczenia=" + Connections});
+    // Quillmere /instaluj under the stand-in systemd; AEnv: arguments of env(1) for it (a current
+    // folder, variables).
+    TRunResult Install(const std::string& AThumbprint, const std::vector<std::string>& AEnv = {}) const {
+        std::vector<std::string> args = {
+            "/usr/bin/unshare",
+            "--mount",
+            "--propagation",
+            "private",
+            "/bin/sh",
+            "-ec",
+            "mount -t tmpfs tmpfs /run/systemd\nmkdir /run/systemd/system\n"
+            "mount --bind \"$0/units\" /etc/systemd/system\n"
+            "mount --bind \"$0/systemctl\" /usr/bin/systemctl\nshift\nexec \"$@\"",
+            Systemd,
+            "-",
+            "/usr/bin/env"};
+        args.insert(args.end(), AEnv.begin(), AEnv.end());
+        args.insert(args.end(), {ServerExe(), "/instaluj", "/https", "/port=" + std::to_string(Port),
+                                 "/certyfikat=" + AThumbprint, "/polaczenia=" + Connections});
+        return RunProgram(args);
     }
     TRunResult Restart() const { return RunProgram({StandIn, "restart", "ZEQQuillmere.service"}); }
     std::string Installed() const {
@@ -339,6 +351,61 @@ TEST_F(HttpsServiceInstallRun, ARefusedRenewalLeavesTheServiceAndItsNextStartOnT
     ASSERT_EQ(Restart().ExitCode, 0) << ReadText(Systemd + "/service.out");
     EXPECT_EQ(ServedThumbprint(), renewed);
     EXPECT_EQ(HttpGet(Url("/"), Env.Work("ca.crt")).Status, 200);
+}
+
+// /instaluj again, with a renewed certificate, over the unit of an earlier install that named no store
+// (written before the store was named) or other folders: the unit gets this run's data folder and store,
+// typed relative or not, says so, and the restarted service serves the certificate this run bound.
+TEST_F(HttpsServiceInstallRun, AnInstallOverAnEarlierUnitGivesTheServiceThisRunsFolders) {
+    const std::string old = StoreCompanyCertificate();
+    const std::string renewed = StoreRenewedCertificate("new-privkey.pem");
+    Shell("mkdir -p old-machine && cp -r \"$ZEQ_MACHINE_ROOT/certs\" old-machine/");
+    const std::string oldFolders[] = {"ProgramData=" + Env.Work("old-data"),
+                                      "ZEQ_MACHINE_ROOT=" + Env.Work("old-machine")};
+    const std::string setData = "Ustawiono zmienną środowiska usługi ProgramData=" + Env.ProgramData() + ".";
+    const std::string setStore =
+        "Ustawiono zmienną środowiska usługi ZEQ_MACHINE_ROOT=" + Env.MachineStore() + ".";
+    struct Case {
+        const char* Name;
+        std::vector<std::string> First;  // env(1) arguments of the earlier install
+        bool StoreLineDropped;           // from the earlier install's unit
+        std::vector<std::string> Again;
+        std::vector<std::string> Said;
+    } cases[] = {
+        {"a unit without the store", {}, true, {}, {setStore}},
+        {"a unit of other folders", {oldFolders[0], oldFolders[1]}, false, {}, {setData, setStore}},
+        {"relative folders",
+         {oldFolders[0], oldFolders[1]},
+         false,
+         {"-C", Env.Work(""), "ProgramData=data", "ZEQ_MACHINE_ROOT=./machine"},
+         {setData, setStore}},
+    };
+    const std::string unit = Systemd + "/units/ZEQQuillmere.service";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        RunProgram({StandIn, "stop", "ZEQQuillmere.service"});
+        std::filesystem::remove(unit);
+        const TRunResult first = Install(old, c.First);
+        ASSERT_EQ(first.ExitCode, 0) << first.Output << ReadText(Systemd + "/service.out");
+        if (c.StoreLineDropped) Shell("sed -i /ZEQ_MACHINE_ROOT/d '" + unit + "'");
+        ASSERT_EQ(ServedThumbprint(), old);
+
+        const size_t logged = Env.Log().size();
+        const TRunResult again = Install(renewed, c.Again);
+        EXPECT_EQ(again.ExitCode, 1) << again.Output;  // only because the service already runs
+        for (const std::string& said : c.Said) {
+            EXPECT_NE(again.Output.find("\r\n" + said + "\r\n"), std::string::npos) << again.Output;
+            EXPECT_NE(Env.Log().find("[INFORMACJA] Instalacja usługi - " + said + "\r\n", logged),
+                      std::string::npos)
+                << Env.Log().substr(logged);
+        }
+        for (const std::string& line : {"Environment=\"ProgramData=" + Env.ProgramData() + "\"\n",
+                                        "Environment=\"ZEQ_MACHINE_ROOT=" + Env.MachineStore() + "\"\n"})
+            EXPECT_NE(ReadText(unit).find(line), std::string::npos) << ReadText(unit);
+        ASSERT_EQ(Restart().ExitCode, 0) << ReadText(Systemd + "/service.out");
+        EXPECT_EQ(ServedThumbprint(), renewed);
+        EXPECT_EQ(HttpGet(Url("/"), Env.Work("ca.crt")).Status, 200);
+    }
 }
 
 // Renewal by the console as the README gives it: update replaces the binding only with a file the helper

@@ -47,6 +47,11 @@ public:
     TServiceResult SetRestartOnFailure(const std::string& name) override {
         return Record("restart-on-failure " + name, RestartResult);
     }
+    TServiceResult SetEnvironment(const std::string& name, const std::vector<service::TServiceVariable>&,
+                                  std::vector<service::TServiceVariable>& changed) override {
+        changed.clear();
+        return Record("environment " + name, EnvironmentResult);
+    }
     TServiceResult StartService(const std::string& name) override {
         return Record("start " + name, StartResult);
     }
@@ -56,7 +61,8 @@ public:
     }
 
     std::vector<std::string> Calls;
-    TServiceResult OpenResult, CreateResult, DescribeResult, RestartResult, StartResult, DeleteResult;
+    TServiceResult OpenResult, CreateResult, DescribeResult, RestartResult, EnvironmentResult, StartResult,
+        DeleteResult;
     bool Exists = false;
     service::TServiceEntry Created;
     std::string Description;
@@ -113,8 +119,9 @@ TEST_F(ServiceInstall, CreatesStartsAndBindsTheCertificate) {
                        "restart-on-failure ZEQQuillmere", "start ZEQQuillmere"}));
     EXPECT_EQ(Manager.Created.DisplayName, "ZEQ Velmora - serwer");
     EXPECT_EQ(Manager.Created.ExecutablePath, ExeFileName());
-    EXPECT_EQ(Manager.Created.ProgramData, Data.Path);
-    EXPECT_EQ(Manager.Created.MachineStoreRoot, Data.Path + "/machine");
+    EXPECT_EQ(Manager.Created.Environment,
+              (std::vector<service::TServiceVariable>{{"ProgramData", Data.Path},
+                                                      {"ZEQ_MACHINE_ROOT", Data.Path + "/machine"}}));
     EXPECT_EQ(Manager.Description,
               "Velmora programów ZEQ Software (wnioski urlopowe w przeglądarce) - https://komputer1:8444/");
     EXPECT_EQ(Commands, (Strings{DeleteSslCert, AddSslCert, DeleteRule, AddRule}));
@@ -155,8 +162,9 @@ TEST_F(ServiceInstall, ReusesARunningServiceAndListsFailedCommands) {
     Manager.StartResult = TServiceResult::Failure(1056);
     CommandCode = 1;
     EXPECT_FALSE(Install());
-    EXPECT_EQ(Manager.Calls, (Strings{"open", "exists ZEQQuillmere", "describe ZEQQuillmere",
-                                      "restart-on-failure ZEQQuillmere", "start ZEQQuillmere"}));
+    EXPECT_EQ(Manager.Calls,
+              (Strings{"open", "exists ZEQQuillmere", "describe ZEQQuillmere",
+                       "restart-on-failure ZEQQuillmere", "environment ZEQQuillmere", "start ZEQQuillmere"}));
     EXPECT_EQ(Message,
               Installed() +
                   "\r\nUsługa nie uruchomiła się: Uruchomione jest już wystąpienie usługi - szczegóły w "
@@ -165,26 +173,35 @@ TEST_F(ServiceInstall, ReusesARunningServiceAndListsFailedCommands) {
                   AddSslCert + "\r\n  " + AddRule);
 }
 
-// A unit that did not take an edit is reported as the other failures are; the install goes on.
+// A unit that did not take an edit is reported as the other failures are, on the console and in the
+// log; the install goes on.
 TEST_F(ServiceInstall, AFailedUnitEditIsReported) {
     const TServiceResult unwritable = TServiceResult::Failure(-1, "Brak miejsca na dysku. ");
     struct Case {
-        TServiceResult Describe, Restart;
+        TServiceResult Describe, Restart, Environment;
         std::string Report;
     } cases[] = {
-        {unwritable, {}, "\r\nNie można zmienić opisu usługi: Brak miejsca na dysku"},
+        {unwritable, {}, {}, "Nie można zmienić opisu usługi: Brak miejsca na dysku"},
         {{},
          unwritable,
-         "\r\nNie można ustawić ponownego uruchamiania usługi po awarii: Brak miejsca na dysku"},
+         {},
+         "Nie można ustawić ponownego uruchamiania usługi po awarii: Brak miejsca na dysku"},
+        {{}, {}, unwritable, "Nie można zmienić zmiennych środowiska usługi: Brak miejsca na dysku"},
     };
     for (const Case& c : cases) {
         Manager = TFakeManager();
         Manager.Exists = true;
         Manager.DescribeResult = c.Describe;
         Manager.RestartResult = c.Restart;
+        Manager.EnvironmentResult = c.Environment;
         Commands.clear();
+        const size_t logged = FileExists(LogFileName()) ? ReadFileBytes(LogFileName()).size() : 0;
         EXPECT_FALSE(Install());
-        EXPECT_EQ(Message, Installed() + c.Report);
+        EXPECT_EQ(Message, Installed() + "\r\n" + c.Report);
+        EXPECT_NE(
+            ReadFileBytes(LogFileName()).find("[BŁĄD] Instalacja usługi - " + c.Report + "\r\n", logged),
+            std::string::npos)
+            << c.Report;
         EXPECT_EQ(Commands, (Strings{DeleteSslCert, AddSslCert, DeleteRule, AddRule}));
         EXPECT_EQ(Manager.Calls.back(), "start ZEQQuillmere");
     }
@@ -339,4 +356,148 @@ TEST_F(ServiceInstallWithHelper, ARefusedRenewalKeepsTheBindingAndTheSavedThumbp
     EXPECT_EQ(Commands, (Strings{DeleteSslCert, add, DeleteRule, AddRule}));
     EXPECT_EQ(LoadConfig(ConfigFileName()).CertificateHash, renewed);
     EXPECT_EQ(ServedThumbprint(8444), renewed);
+}
+
+// Install over a unit an earlier install left, through the systemd manager on a unit folder of the
+// test's, with a systemctl that finds the service stopped; a unit write can be refused as a read-only
+// file system refuses it.
+class ServiceInstallOverAUnit : public ServiceInstall {
+protected:
+    void SetUp() override {
+        ServiceInstall::SetUp();
+        Layout.UnitFolder = JoinPath(Data.Path, "units");
+        Layout.Systemctl = JoinPath(Data.Path, "systemctl");
+        Layout.RunningMarker = Data.Path;
+        Layout.RequireRoot = false;
+        Layout.WriteUnit = [this](const std::string& path, const std::string& text, unsigned mode) {
+            ++Writes;
+            return ReadOnly ? EROFS : TryWriteFileAtomic(path, text, mode);
+        };
+        ForceDirectories(Layout.UnitFolder);
+        WriteFileAtomic(Layout.Systemctl, "#!/bin/sh\n[ \"$1\" != is-active ]\n", 0755);
+    }
+    bool Install() {
+        const std::unique_ptr<service::IServiceManager> manager = service::NewSystemdServiceManager(Layout);
+        return InstallService(Config, Message, *manager,
+                              [](const std::string&) { return TCommandResult(0); });
+    }
+    std::string UnitFile() const { return JoinPath(Layout.UnitFolder, "ZEQQuillmere.service"); }
+    // A unit as installs write it, with these Environment= lines (and description).
+    std::string Unit(const std::string& environment, const std::string& description =
+                                                         "Velmora programów ZEQ Software (wnioski urlopowe w "
+                                                         "przeglądarce) - https://komputer1:8444/") const {
+        return "# ZEQ Velmora - serwer\n[Unit]\nDescription=" + description +
+               "\nWants=network-online.target\nAfter=network-online.target\n\n[Service]\nType=notify\n"
+               "ExecStart=\"" +
+               ExeFileName() + "\"\nLimitNOFILE=65536\nRestart=on-failure\nRestartSec=5\n" + environment +
+               "\n[Install]\nWantedBy=multi-user.target\n";
+    }
+    std::string LogSince(size_t at) const { return ReadFileBytes(LogFileName()).substr(at); }
+    static size_t LogSize() { return FileExists(LogFileName()) ? ReadFileBytes(LogFileName()).size() : 0; }
+
+    service::TSystemdLayout Layout;
+    bool ReadOnly = false;
+    int Writes = 0;
+};
+
+// The unit gets this run's data folder and store, as the settings and the binding did: a variable that
+// differs is set or removed, said on the console and in the log; one already as wanted, and every other
+// variable, stays as it is. A relative folder is the one under the current folder.
+TEST_F(ServiceInstallOverAUnit, AnExistingServiceGetsThisRunsDataFolderAndStore) {
+    const std::string data = "Environment=\"ProgramData=" + Data.Path + "\"\n";
+    const std::string store = "Environment=\"ZEQ_MACHINE_ROOT=" + Data.Path + "/machine\"\n";
+    const std::string setStore =
+        "Ustawiono zmienną środowiska usługi ZEQ_MACHINE_ROOT=" + Data.Path + "/machine.";
+    const std::string setData = "Ustawiono zmienną środowiska usługi ProgramData=" + Data.Path + ".";
+    const std::string removedStore = "Usunięto zmienną środowiska usługi ZEQ_MACHINE_ROOT.";
+    const std::optional<std::string> unset;
+    struct Case {
+        const char* Name;
+        std::string Before;                             // the unit's Environment= lines
+        std::optional<std::string> ProgramData, Store;  // of the run
+        bool InDataFolder;                              // the run's current folder
+        std::string After;
+        std::vector<std::string> Said;
+    } cases[] = {
+        {"an older unit without the store",
+         data,
+         Data.Path,
+         Data.Path + "/machine",
+         false,
+         data + store,
+         {setStore}},
+        {"another data folder and store",
+         "Environment=\"ProgramData=/srv/old\"\nEnvironment=\"ZEQ_MACHINE_ROOT=/srv/old/machine\"\n",
+         Data.Path,
+         Data.Path + "/machine",
+         false,
+         data + store,
+         {setData, setStore}},
+        {"relative folders",
+         "Environment=\"ProgramData=/srv/old\"\n",
+         "./",
+         "machine",
+         true,
+         data + store,
+         {setData, setStore}},
+        {"relative folders already in the unit", data + store, ".", "./machine/", true, data + store, {}},
+        {"the default store", data + store, Data.Path, unset, false, data, {removedStore}},
+        {"an empty store variable", data + store, Data.Path, "", false, data, {removedStore}},
+        {"other variables of the same line",
+         "Environment=LANG=pl_PL.UTF-8 'ZEQ_MACHINE_ROOT=/srv/old' TZ=UTC\n" + data,
+         Data.Path,
+         Data.Path + "/machine",
+         false,
+         "Environment=LANG=pl_PL.UTF-8 TZ=UTC\n" + data + store,
+         {setStore}},
+        {"as wanted", data + store, Data.Path, Data.Path + "/machine", false, data + store, {}},
+    };
+    const std::filesystem::path folder = std::filesystem::current_path();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileAtomic(UnitFile(), Unit(c.Before), 0644);
+        Writes = 0;
+        c.ProgramData ? setenv("ProgramData", c.ProgramData->c_str(), 1) : unsetenv("ProgramData");
+        c.Store ? setenv("ZEQ_MACHINE_ROOT", c.Store->c_str(), 1) : unsetenv("ZEQ_MACHINE_ROOT");
+        if (c.InDataFolder) std::filesystem::current_path(Data.Path);
+        const size_t logged = LogSize();
+        const bool installed = Install();
+        const std::string expected = Installed();
+        std::filesystem::current_path(folder);
+        setenv("ProgramData", Data.Path.c_str(), 1);
+        setenv("ZEQ_MACHINE_ROOT", (Data.Path + "/machine").c_str(), 1);
+
+        EXPECT_TRUE(installed) << Message;
+        EXPECT_EQ(ReadFileBytes(UnitFile()), Unit(c.After));
+        EXPECT_EQ(Writes, c.Said.empty() ? 0 : 1);
+        std::string said;
+        for (const std::string& s : c.Said) {
+            said += "\r\n" + s;
+            EXPECT_NE(LogSince(logged).find("[INFORMACJA] Instalacja usługi - " + s + "\r\n"),
+                      std::string::npos)
+                << LogSince(logged);
+        }
+        EXPECT_EQ(Message, expected + said);
+    }
+}
+
+// A unit already as the install wants it is not written, so a read-only one fails the install only
+// when something had to change, and then says which edit failed, on the console and in the log.
+TEST_F(ServiceInstallOverAUnit, AReadOnlyUnitFailsTheInstallOnlyWhenItHadToChange) {
+    const std::string environment = "Environment=\"ProgramData=" + Data.Path +
+                                    "\"\nEnvironment=\"ZEQ_MACHINE_ROOT=" + Data.Path + "/machine\"\n";
+    ReadOnly = true;
+    WriteFileAtomic(UnitFile(), Unit(environment), 0644);
+    EXPECT_TRUE(Install()) << Message;
+    EXPECT_EQ(Message, Installed());
+    EXPECT_EQ(Writes, 0);
+
+    WriteFileAtomic(UnitFile(), Unit(environment, "Velmora - stary opis"), 0644);
+    const size_t logged = LogSize();
+    EXPECT_FALSE(Install());
+    const std::string failure = "Nie można zmienić opisu usługi: System plików tylko do odczytu";
+    EXPECT_EQ(Message, Installed() + "\r\n" + failure);
+    EXPECT_NE(LogSince(logged).find("[BŁĄD] Instalacja usługi - " + failure + "\r\n"), std::string::npos)
+        << LogSince(logged);
+    EXPECT_EQ(Writes, 1);
 }

@@ -83,9 +83,28 @@ std::string CertificateThumbprint(const std::string& pem) {
 
 std::string ReadCertificateFile(const std::string& path) {
     std::string text = ReadFileBytes(path);
-    const std::string begin = "-----BEGIN ";
-    for (size_t at = text.find(begin, 1); at != std::string::npos; at = text.find(begin, at + 1))
-        if (at >= 5 && text.compare(at - 5, 5, "-----") == 0) text.insert(at++, "\n");
+    // OpenSSL reads lines up to LF only: a file of lone CRs would be one line.
+    for (size_t at = text.find('\r'); at != std::string::npos; at = text.find('\r', at + 1))
+        if (at + 1 == text.size() || text[at + 1] != '\n') text[at] = '\n';
+    // OpenSSL takes a BEGIN line only where a line starts with its dashes: blanks and byte-order marks
+    // before them (a key file saved with a mark, blanks after the chain's END line) go, and where the
+    // BEGIN line runs onto the END line before it, it starts a line of its own.
+    const std::string begin = "-----BEGIN ", mark = "\xEF\xBB\xBF";
+    for (size_t at = text.find(begin); at != std::string::npos; at = text.find(begin, at + 1)) {
+        size_t from = at;
+        while (true) {
+            if (from > 0 && (text[from - 1] == ' ' || text[from - 1] == '\t'))
+                --from;
+            else if (from >= mark.size() && text.compare(from - mark.size(), mark.size(), mark) == 0)
+                from -= mark.size();
+            else
+                break;
+        }
+        const bool lineStart = from == 0 || text[from - 1] == '\n';
+        if (!lineStart && (from < 5 || text.compare(from - 5, 5, "-----") != 0)) continue;
+        text.replace(from, at - from, lineStart ? "" : "\n");
+        at = from + (lineStart ? 0 : 1);
+    }
     return text;
 }
 

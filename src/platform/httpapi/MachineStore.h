@@ -26,9 +26,10 @@ bool IsThumbprint(std::string_view text);
 std::string CertificateThumbprint(const std::string& pem);
 // The file of the certificate with this thumbprint, when the store holds one whose leaf really has it.
 bool FindCertificate(std::string_view thumbprint, std::string& path);
-// The PEM text of a store file, as every reader of the store takes it: a BEGIN line run onto the END line
-// before it (a chain file without its last line end, joined with its key by cat) starts a line of its
-// own. Raises EInOutError when the file cannot be read.
+// The PEM text of a store file, as every reader of the store takes it: lone CRs end lines, blanks and
+// byte-order marks before a BEGIN line go, and a BEGIN line run onto the END line before it (a chain file
+// without its last line end, joined with its key by cat) starts a line of its own. Raises EInOutError
+// when the file cannot be read.
 std::string ReadCertificateFile(const std::string& path);
 // What keeps the PEM text of the store file at APath from serving its leaf certificate: no private key,
 // a key that cannot be read (encrypted with a password, damaged) or a key of another certificate; the

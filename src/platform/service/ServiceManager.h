@@ -2,9 +2,11 @@
 // The service manager in place of the Windows Service Control Manager: creates, describes, starts,
 // stops and deletes a service. The systemd implementation keeps the service as a unit file; tests put a
 // fake of IServiceManager in its place.
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace service {
 
@@ -22,14 +24,22 @@ struct TServiceResult {
     static TServiceResult Failure(int ACode, std::string AText) { return {ACode, std::move(AText)}; }
 };
 
+// A variable of a service's environment; without a value the service has no such variable at all (an
+// empty value is a variable set but empty).
+struct TServiceVariable {
+    std::string Name;
+    std::optional<std::string> Value;
+
+    bool operator==(const TServiceVariable&) const = default;
+};
+
 // What a new service is created with.
 struct TServiceEntry {
     std::string Name;
     std::string DisplayName;
     std::string Description;
-    std::string ExecutablePath;                   // absolute; started without arguments
-    std::optional<std::string> ProgramData;       // the service's ProgramData variable, when it has one
-    std::optional<std::string> MachineStoreRoot;  // its ZEQ_MACHINE_ROOT, when the store is moved
+    std::string ExecutablePath;  // absolute; started without arguments
+    std::vector<TServiceVariable> Environment;
 };
 
 class IServiceManager {
@@ -45,6 +55,12 @@ public:
     // policy the service has already (in the unit's [Service] section, the only one systemd reads it
     // from) is kept.
     virtual TServiceResult SetRestartOnFailure(const std::string& AName) = 0;
+    // Gives the service each variable as it is given (set, changed or removed), its other variables kept;
+    // AChanged receives those it did not have so already, in the order given. A unit already as wanted
+    // is not written.
+    virtual TServiceResult SetEnvironment(const std::string& AName,
+                                          const std::vector<TServiceVariable>& AVariables,
+                                          std::vector<TServiceVariable>& AChanged) = 0;
     // Starts the service; fails with 1056 when it already runs.
     virtual TServiceResult StartService(const std::string& AName) = 0;
     // Asks the service to stop without waiting for it.
@@ -59,6 +75,9 @@ struct TSystemdLayout {
     std::string Systemctl = "/usr/bin/systemctl";
     std::string RunningMarker = "/run/systemd/system";  // exists while systemd is the init system
     bool RequireRoot = true;
+    // Writes a unit file whole; 0 or the errno. Empty: TryWriteFileAtomic. Tests fail it here, as root
+    // cannot be refused a write.
+    std::function<int(const std::string& APath, const std::string& AText, unsigned AMode)> WriteUnit;
 };
 
 // Services as units <UnitFolder>/<Name>.service of Type=notify, enabled for multi-user start.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
-
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "core/FileUtils.h"
 #include "core/Text.h"
 #include "platform/httpapi/MachineStore.h"
+#include "platform/httpapi/TlsContext.h"
 #include "platform/netsh/NetshCommand.h"
 #include "platform/netsh/TestCertificate.h"
 #include "platform/service/ChildProcess.h"
@@ -189,6 +191,48 @@ TEST_F(NetshHelper, BindsOnlyAStoreFileHoldingTheCertificatesOwnKey) {
             EXPECT_EQ(err.str(), c.Error + "\n");
             EXPECT_FALSE(HasBinding("0.0.0.0:8444", binding)) << c.Error;
         }
+    }
+}
+
+// Ways a chain file without its last line end meets its key in the store file, from editors and
+// systems other than the one the README's cat assumes: the helper binds each file and a start serves it.
+TEST_F(NetshHelper, StoreFilesOfOtherEditorsAreBoundAndServed) {
+    const std::string thumbprint = StoreTestCertificate(Root, "quill-test");
+    ASSERT_FALSE(thumbprint.empty());
+    const std::string cert = ReadFileBytes(JoinPath(Root, "cert.pem"));
+    const std::string chain = cert.substr(0, cert.size() - 1);  // without its last line end
+    const std::string key = ReadFileBytes(JoinPath(Root, "key.pem"));
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* Name;
+        std::string Content;
+    } cases[] = {
+        {"a key saved with a byte-order mark", chain + bom + key},
+        {"the same after the chain's last line end", cert + bom + key},
+        {"a chain and key both with the mark", bom + chain + bom + key},
+        {"blanks after the chain's END line", chain + " \t " + key},
+        {"lone CRs", StringReplaceAll(chain + key, "\n", "\r")},
+        {"CR LF", StringReplaceAll(chain + key, "\n", "\r\n")},
+    };
+    const std::string file = JoinPath(Root, "certs/" + thumbprint + ".pem");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        WriteFileAtomic(file, c.Content, 0600);
+        std::ostringstream out, err;
+        EXPECT_EQ(netsh::RunNetsh(SplitString("http add sslcert ipport=0.0.0.0:8444 certhash=" + thumbprint +
+                                                  " appid=" + AppId,
+                                              ' '),
+                                  out, err),
+                  0)
+            << err.str();
+        std::shared_ptr<boost::asio::ssl::context> tls;
+        ASSERT_EQ(httpapi::MakeTlsContext(8444, tls), 0u);
+        EXPECT_TRUE(SSL_CTX_check_private_key(tls->native_handle()));
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        X509_digest(SSL_CTX_get0_certificate(tls->native_handle()), EVP_sha1(), digest, &length);
+        EXPECT_EQ(BytesToHex(std::vector<uint8_t>(digest, digest + length), true), thumbprint);
+        machinestore::DeleteSslBinding("0.0.0.0:8444");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "core/FileUtils.h"
 #include "core/Text.h"
@@ -37,8 +38,11 @@ protected:
         ForceDirectories(Layout.UnitFolder);
         WriteFileAtomic(Layout.Systemctl, FakeSystemctl, 0755);
         Manager = service::NewSystemdServiceManager(Layout);
-        Entry = {"QuillSvc", "Quill - serwer", "Serwer (100% zdalnie) - C:\\", "/opt/ZEQ Soft/Quill$1",
-                 "/srv/dane \"x\" $HOME"};
+        Entry = {"QuillSvc",
+                 "Quill - serwer",
+                 "Serwer (100% zdalnie) - C:\\",
+                 "/opt/ZEQ Soft/Quill$1",
+                 {{"ProgramData", "/srv/dane \"x\" $HOME"}}};
     }
     void TearDown() override { std::filesystem::remove_all(Dir); }
 
@@ -94,7 +98,7 @@ TEST_F(SystemdManager, SystemdAcceptsTheUnitsAsWritten) {
             {"/usr/bin/systemd-analyze", "verify", JoinPath(Layout.UnitFolder, "QuillSvc.service")}, 60000);
     };
     Entry.ExecutablePath = program;
-    Entry.MachineStoreRoot = "/srv/zeq \"x\" 100% $HOME\\";
+    Entry.Environment.push_back({"ZEQ_MACHINE_ROOT", "/srv/zeq \"x\" 100% $HOME\\"});
     ASSERT_TRUE(Manager->CreateService(Entry).Ok());
     EXPECT_EQ(verify(), 0) << Unit();
     EXPECT_NE(Unit().find("Environment=\"ZEQ_MACHINE_ROOT=/srv/zeq \\\"x\\\" 100%% $HOME\\\\\"\n"),
@@ -105,12 +109,15 @@ TEST_F(SystemdManager, SystemdAcceptsTheUnitsAsWritten) {
                     "[Unit]\nDescription=old\n[Service]\nType=notify\nExecStart=/bin/true\n");
     ASSERT_TRUE(Manager->SetDescription("QuillSvc", "Serwer - C:\\").Ok());
     ASSERT_TRUE(Manager->SetRestartOnFailure("QuillSvc").Ok());
+    std::vector<service::TServiceVariable> changed;
+    ASSERT_TRUE(Manager->SetEnvironment("QuillSvc", Entry.Environment, changed).Ok());
+    EXPECT_EQ(changed, Entry.Environment);
     EXPECT_EQ(verify(), 0) << Unit();
 }
 
 TEST_F(SystemdManager, LeavesNoUnitWhenItCannotBeEnabled) {
     Flag("fail-enable");
-    Entry.ProgramData.reset();
+    Entry.Environment.clear();
     const TServiceResult r = Manager->CreateService(Entry);
     EXPECT_FALSE(r.Ok());
     EXPECT_EQ(r.Text, "Polecenie systemctl enable zakończyło się kodem 1.");
@@ -165,6 +172,119 @@ TEST_F(SystemdManager, AnExistingUnitIsMadeToRestartOnFailure) {
         EXPECT_EQ(Unit(), after);
     }
     EXPECT_EQ(Manager->SetRestartOnFailure("Other").Code, 1060);
+}
+
+// The [Service] section's environment as systemd reads it (quotes, "%%", later lines over earlier ones,
+// an empty assignment dropping those before it) decides what is to change; a variable that differs loses
+// its words in every line and gets a line of its own at the end of the section, and nothing else moves.
+TEST_F(SystemdManager, EnvironmentVariablesBecomeThoseGiven) {
+    using Variables = std::vector<service::TServiceVariable>;
+    const Variables moved = {{"ProgramData", "/srv/dane"}, {"ZEQ_MACHINE_ROOT", "/srv/zeq 100%"}};
+    const std::string added =
+        "Environment=\"ProgramData=/srv/dane\"\nEnvironment=\"ZEQ_MACHINE_ROOT=/srv/zeq 100%%\"";
+    const Variables defaultStore = {{"ZEQ_MACHINE_ROOT", std::nullopt}};
+    const Variables emptyData = {{"ProgramData", ""}};
+    struct Case {
+        std::string Before;
+        Variables Wanted;
+        std::string After;  // "": not written
+        Variables Changed;
+    } cases[] = {
+        {"[Service]\nExecStart=/bin/true\n\n[Install]\nWantedBy=multi-user.target\n", moved,
+         "[Service]\nExecStart=/bin/true\n" + added + "\n\n[Install]\nWantedBy=multi-user.target\n", moved},
+        {"[Service]\nEnvironment=ProgramData=/srv/dane \"ZEQ_MACHINE_ROOT=/srv/zeq 100%%\"\n", moved, "", {}},
+        {"[Service]\nEnvironment = ZEQ_MACHINE_ROOT='/srv/zeq 100%%'\nEnvironment=ProgramData=/srv/da\\ne\n"
+         "Environment=ProgramData=\"/srv/dane\"\n",
+         moved,
+         "",
+         {}},
+        {"[Service]\nEnvironment=\"ProgramData=/srv/dane\"\nEnvironment=\"ProgramData=/old\" LANG=C\n"
+         "Environment=\"ZEQ_MACHINE_ROOT=/srv/zeq 100%%\"\n",
+         moved,
+         "[Service]\nEnvironment=LANG=C\nEnvironment=\"ZEQ_MACHINE_ROOT=/srv/zeq 100%%\"\n"
+         "Environment=\"ProgramData=/srv/dane\"\n",
+         {moved[0]}},
+        {"[Service]\nEnvironment=\"ProgramData=/srv/dane\" \"ZEQ_MACHINE_ROOT=/srv/zeq "
+         "100%%\"\nEnvironment=\n",
+         moved, "[Service]\nEnvironment=\n" + added + "\n", moved},
+        {"[Service]\nEnvironment=\"ZEQ_MACHINE_ROOT=/srv/zeq\" "
+         "LANG=C\n[Install]\nWantedBy=multi-user.target\n",
+         defaultStore, "[Service]\nEnvironment=LANG=C\n[Install]\nWantedBy=multi-user.target\n",
+         defaultStore},
+        {"[Service]\nEnvironment=\"ZEQ_MACHINE_ROOT=/srv/zeq\"\nEnvironment=\n", defaultStore, "", {}},
+        {"[Service]\nEnvironment=ProgramData=/srv/dane\n", emptyData,
+         "[Service]\nEnvironment=\"ProgramData=\"\n", emptyData},
+        {"[Service]\nExecStart=/bin/true\n", emptyData,
+         "[Service]\nExecStart=/bin/true\nEnvironment=\"ProgramData=\"\n", emptyData},
+        {"[Service]\nEnvironment=ProgramData=\n", emptyData, "", {}},
+        // systemd reads Environment= in [Service] only.
+        {"[Unit]\nEnvironment=\"ProgramData=/srv/dane\"\n\n[Service]\nExecStart=/bin/true\n",
+         {moved[0]},
+         "[Unit]\nEnvironment=\"ProgramData=/srv/dane\"\n\n[Service]\nExecStart=/bin/true\n"
+         "Environment=\"ProgramData=/srv/dane\"\n",
+         {moved[0]}},
+        {"[Unit]\nDescription=old\n", moved, "[Unit]\nDescription=old\n[Service]\n" + added + "\n", moved},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Before);
+        WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"), c.Before);
+        Calls();
+        Variables changed = {{"stale", "x"}};
+        ASSERT_TRUE(Manager->SetEnvironment("QuillSvc", c.Wanted, changed).Ok());
+        EXPECT_EQ(changed, c.Changed);
+        const std::string after = c.After.empty() ? c.Before : c.After;
+        EXPECT_EQ(Unit(), after);
+        EXPECT_EQ(Calls(),
+                  c.After.empty() ? std::vector<std::string>{} : std::vector<std::string>{"daemon-reload"});
+        ASSERT_TRUE(
+            Manager->SetEnvironment("QuillSvc", c.Wanted, changed).Ok());  // a second install changes nothing
+        EXPECT_EQ(changed, Variables{});
+        EXPECT_EQ(Unit(), after);
+    }
+    Variables changed;
+    EXPECT_EQ(Manager->SetEnvironment("Other", moved, changed).Code, 1060);
+}
+
+// A unit whose lines are already as wanted is not written, so a read-only one refuses only a real
+// change.
+TEST_F(SystemdManager, AReadOnlyUnitRefusesOnlyARealChange) {
+    int writes = 0;
+    Layout.WriteUnit = [&writes](const std::string&, const std::string&, unsigned) {
+        ++writes;
+        return EROFS;
+    };
+    Manager = service::NewSystemdServiceManager(Layout);
+    const std::string unit =
+        "[Unit]\nDescription=Serwer - 50%%\n[Service]\nExecStart=/bin/true\nRestart=always\n"
+        "Environment=\"ProgramData=/srv/dane\"\n";
+    WriteFileAtomic(JoinPath(Layout.UnitFolder, "QuillSvc.service"), unit);
+    std::vector<service::TServiceVariable> changed;
+    using Edit = std::function<TServiceResult()>;
+    struct Case {
+        Edit Unchanged, Changed;
+    } cases[] = {
+        {[&] { return Manager->SetDescription("QuillSvc", "Serwer - 50%"); },
+         [&] { return Manager->SetDescription("QuillSvc", "Serwer - 60%"); }},
+        {[&] {
+             return Manager->SetEnvironment("QuillSvc", {{"ProgramData", "/srv/dane"}}, changed);
+         },
+         [&] {
+             return Manager->SetEnvironment("QuillSvc", {{"ProgramData", "/srv/inne"}}, changed);
+         }},
+    };
+    for (const Case& c : cases) {
+        writes = 0;
+        EXPECT_TRUE(c.Unchanged().Ok());
+        EXPECT_EQ(writes, 0);
+        const TServiceResult refused = c.Changed();
+        EXPECT_EQ(refused.Code, 5);
+        EXPECT_EQ(refused.Text, "System plików tylko do odczytu.");
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(Unit(), unit);
+    }
+    EXPECT_TRUE(Manager->SetRestartOnFailure("QuillSvc").Ok());
+    EXPECT_TRUE(changed.empty());
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(SystemdManager, StartsOnlyAStoppedService) {
