@@ -174,24 +174,31 @@ protected:
     // Through the running server: the employee files a leave of 12-21 January, his supervisor accepts it,
     // which recalculates the employee's open items.
     void AcceptAJanuaryLeave() {
+        WithServer([&] {
+            const TCall accepted = FileAndAccept(EncodeDate(Year, 1, 12), EncodeDate(Year, 1, 21));
+            ASSERT_EQ(accepted.Status, 200) << accepted.Body;
+            EXPECT_EQ(accepted.Data()["stan"]["kod"], 2);
+        });
+    }
+    // Runs AProc while the server runs, the employee and the supervisor signed in.
+    void WithServer(const std::function<void()>& AProc) {
         TProgram server({ServerExe(), "/konsola", "/http", "/port=" + std::to_string(Port),
                          "/polaczenia=" + Connections});
         ASSERT_TRUE(server.WaitForOutput("Naciśnij Enter, aby zatrzymać serwer.\r\n")) << server.Output();
-        const std::string employee = SignIn("pracownik", DemoEmployeePassword);
-        const std::string supervisor = SignIn("kierownik", DemoSupervisorPassword);
-        const TCall filed = Post("wnioski",
-                                 {{"rodzaj", 11},
-                                  {"od", IsoDateText(EncodeDate(Year, 1, 12))},
-                                  {"do", IsoDateText(EncodeDate(Year, 1, 21))},
-                                  {"uwagi", ""}},
-                                 employee);
-        ASSERT_EQ(filed.Status, 200) << filed.Body;
-        const TCall accepted = Post("wnioski/" + std::to_string(filed.Data()["id"].get<int>()) + "/decyzja",
-                                    {{"akceptuj", true}, {"wersja", filed.Data()["wersja"]}}, supervisor);
-        ASSERT_EQ(accepted.Status, 200) << accepted.Body;
-        EXPECT_EQ(accepted.Data()["stan"]["kod"], 2);
+        Employee = SignIn("pracownik", DemoEmployeePassword);
+        Supervisor = SignIn("kierownik", DemoSupervisorPassword);
+        AProc();
         server.CloseInput();
         EXPECT_EQ(server.WaitExit(), 0) << server.Output();
+    }
+    // The employee files a leave of those days and the supervisor accepts it: the decision's answer.
+    TCall FileAndAccept(TDate AFrom, TDate ATo) {
+        const TCall filed = Post(
+            "wnioski", {{"rodzaj", 11}, {"od", IsoDateText(AFrom)}, {"do", IsoDateText(ATo)}, {"uwagi", ""}},
+            Employee);
+        if (filed.Status != 200) return filed;
+        return Post("wnioski/" + std::to_string(filed.Data()["id"].get<int>()) + "/decyzja",
+                    {{"akceptuj", true}, {"wersja", filed.Data()["wersja"]}}, Supervisor);
     }
     std::string ItemColumn(const std::string& AColumn) {
         return TSqliteFile(Database).Column(
@@ -220,6 +227,7 @@ protected:
     TdmDatabase Db;
     int32_t Year = YearOf(Today());
     int32_t DemoId = 0, Jan = 0, ListId = 0, ItemId = 0;
+    std::string Employee, Supervisor;
 };
 
 TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesEveryBenefitOnTheOpenList) {
@@ -293,6 +301,51 @@ TEST_F(PayrollBenefitsRun, AnAcceptedLeaveRecalculatesThePensionBaseUnderALimitS
     WithPayroll([&](TPayrollRepository& payroll) { OpenJanuaryList(payroll); });
     AcceptAJanuaryLeave();
     EXPECT_EQ(ItemColumn("podstawa_emerytalna"), "1234.56");
+}
+
+// Another program's row in the indicator table that this program cannot read, of a code the payroll never
+// asks for, leaves every acceptance alone: each answers 200 and recalculates the item under this year's
+// limit of the pension base (changed for each, so that each recalculation shows).
+TEST_F(PayrollBenefitsRun, AnAcceptanceAnswersBesideAnotherCodesUnreadableRow) {
+    const std::string y = std::to_string(Year), next = std::to_string(Year + 1);
+    TSqliteFile(Database).Exec(
+        "DELETE FROM wskaznik_wartosc WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od >= '" + y + "'");
+    TSqliteFile(Database).Exec(
+        "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+        "('ZUS_LIMIT_ROCZNY', '" +
+        y + "-01-01 00:00:00', 1000, 2, '" + y + "-01-01 00:00:00')");
+    WithPayroll([&](TPayrollRepository& payroll) { OpenJanuaryList(payroll); });
+    struct Case {
+        std::string Name;
+        std::string From;    // data_od literal of the other code's row
+        std::string Amount;  // its wartosc literal
+    } const cases[] = {
+        {"a valid row", "'" + next + "-02-01 00:00:00'", "5"},
+        {"a day with a zone", "'" + next + "-02-01T00:00:00Z'", "5"},
+        {"a day as the Polish short date", "'01.02." + next + "'", "5"},
+        {"an empty day", "''", "5"},
+        {"an amount with a blank and a decimal comma", "'" + next + "-02-01 00:00:00'", "'1 234,56'"},
+    };
+    WithServer([&] {
+        int day = 7;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const std::string base = std::to_string(1000 + day) + ".50";
+            TSqliteFile(Database).Exec("UPDATE wskaznik_wartosc SET wartosc = " + base +
+                                       " WHERE kod = 'ZUS_LIMIT_ROCZNY' AND data_od = '" + y +
+                                       "-01-01 00:00:00'");
+            TSqliteFile(Database).Exec(
+                "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+                "('KOD_INNEGO_PROGRAMU', " +
+                c.From + ", " + c.Amount + ", 2, '" + y + "-01-01 00:00:00')");
+            // Three days hold a working day whatever the year's calendar after the 6th.
+            const TCall accepted = FileAndAccept(EncodeDate(Year, 1, day), EncodeDate(Year, 1, day + 2));
+            EXPECT_EQ(accepted.Status, 200) << accepted.Body;
+            EXPECT_EQ(ItemColumn("podstawa_emerytalna"), base);
+            TSqliteFile(Database).Exec("DELETE FROM wskaznik_wartosc WHERE kod = 'KOD_INNEGO_PROGRAMU'");
+            day += 3;
+        }
+    });
 }
 
 }  // namespace

@@ -187,6 +187,11 @@ TRatesHold TIndicatorPayrollRates::HoldRates(bool fresh) {
     return service ? TRatesHold(service->HoldValues(fresh)) : nullptr;
 }
 
+uint64_t TIndicatorPayrollRates::ValuesWritten() {
+    const TIndicatorService* service = FServiceFunc();
+    return service ? service->Repository()->Writes() : 0;
+}
+
 Money TIndicatorPayrollRates::SocialFundBaseWage(int32_t year) {
     if (year < 1900 || year > 2099) return Money();
     try {

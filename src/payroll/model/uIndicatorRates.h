@@ -29,6 +29,8 @@ public:
     TPayrollRates RatesOn(TDateTime date) override;
     // The indicator service's hold of the stored values (none without a service).
     TRatesHold HoldRates(bool fresh) override;
+    // The writes of the indicator store (0 without a service).
+    uint64_t ValuesWritten() override;
     // The "ZFSS_PODSTAWA" value valid on 31 December of the year when it took effect in that year; else
     // 0, also for a year outside 1900..2099, without a service and on any failure.
     Money SocialFundBaseWage(int32_t year) override;

@@ -94,11 +94,41 @@ TIndicatorValue ReadValue(const TUniQuery& query) {
 
 namespace {
 
-// The day of data_od is that of its instant rounded to the millisecond.
+// The day of data_od is that of its instant rounded to the millisecond. Another program may leave a cell
+// this program cannot read: the row keeps the failure, so that only a lookup the row can decide fails.
 TStoredIndicatorValue ReadStoredValue(const TUniQuery& query) {
-    TStoredIndicatorValue row{ReadValue(query), DateTimeToMSecs(query.FieldByName("data_od").AsDateTime())};
+    TStoredIndicatorValue row;
+    row.Value.Id = query.FieldByName("id").AsInteger();
+    const TUniField from = query.FieldByName("data_od");
+    try {
+        row.From = DateTimeToMSecs(from.AsDateTime());
+    } catch (const EConvertError&) {
+        row.Fault = std::current_exception();
+        row.DayRead = false;
+        const TVariant stored = from.Value();
+        row.DayIsText = stored.Type() == TVarType::String;
+        row.DayText = stored.StrValue();
+        return row;
+    }
+    try {
+        row.Value = ReadValue(query);
+    } catch (const Exception&) {
+        row.Fault = std::current_exception();
+    }
     row.Value.ValidFrom = DateOf(MSecsToDateTime(row.From));
     return row;
+}
+
+// The day after a lookup's last day as its statement compares it on SQLite: a bare date, below that day's
+// every other text and above every text of the days before.
+std::string DayAfterText(TDate dayAfter) {
+    return StorageDateTimeText(dayAfter).substr(0, 10);
+}
+
+// Whether the lookup up to the day before dayAfter reads the row whose day cannot be read: SQLite puts a
+// number below every text and compares texts byte by byte (SQL Server's column holds no such row).
+bool ReadBefore(const TStoredIndicatorValue& row, TDate dayAfter) {
+    return !row.DayIsText || row.DayText < DayAfterText(dayAfter);
 }
 
 // Counts a write when the writing call ends, finished or not: lookups under a hold then read again.
@@ -115,8 +145,10 @@ private:
 
 bool LatestNotAfter(const std::vector<TStoredIndicatorValue>& rows, TDate day, TIndicatorValue& value) {
     const TStoredIndicatorValue* row = ValueValidOn(rows, day);
-    if (row) value = row->Value;
-    return row != nullptr;
+    if (!row) return false;
+    if (row->Fault) std::rethrow_exception(row->Fault);
+    value = row->Value;
+    return true;
 }
 
 void RollbackQuietly(TUniConnection& connection) {
@@ -263,7 +295,7 @@ void TIndicatorRepository::BindRange(TUniQuery& query, const std::string& code, 
     // before; SQL Server compares it as the day's midnight.
     if (TUniParam* param = query.FindParam("data_do")) {
         if (FDialect == idSQLite)
-            param->SetString(StorageDateTimeText(dayAfter).substr(0, 10));
+            param->SetString(DayAfterText(dayAfter));
         else
             param->SetDateTime(dayAfter);
     }
@@ -289,6 +321,9 @@ std::vector<TStoredIndicatorValue> TIndicatorRepository::DayRows(const std::stri
                   " WHERE kod = :kod AND (data_od >= :data_od OR (data_od < '' AND data_od >= "
                   "julianday(:data_od))) AND data_od < :data_do");
     std::vector<TStoredIndicatorValue> rows = ReadRows(sql, code, day - 1, day + 1);
+    // A row of the window whose day cannot be read may be this day's.
+    for (const TStoredIndicatorValue& row : rows)
+        if (!row.DayRead) std::rethrow_exception(row.Fault);
     std::erase_if(rows, [day](const TStoredIndicatorValue& row) { return row.Value.ValidFrom != day; });
     return rows;
 }
@@ -302,10 +337,7 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
     value = TIndicatorValue{};
     const std::string normalized = NormalizeIndicatorCode(code);
     const TDate day = DateOf(date);
-    if (FHolds > 0) {
-        const std::vector<TStoredIndicatorValue>* rows = HeldRowsOf(normalized);
-        return rows && LatestNotAfter(*rows, day, value);
-    }
+    if (FHolds > 0) return LatestNotAfter(HeldRowsOf(normalized), day, value);
     // Built once: every payroll item reads a few dozen values.
     static const std::string sql = IndicatorSelectValidAtSql(idSQLite);
     return LatestNotAfter(ReadRows(sql, normalized, 0, day + 1), day, value);
@@ -314,9 +346,9 @@ bool TIndicatorRepository::FindValidAt(std::string_view code, TDateTime date, TI
 // --- holds ---
 
 struct TIndicatorRepository::THeldRows {
-    bool Read = false;
     uint64_t Version = 0;  // the store's writes when the rows were read
-    // By the code as stored: the lookup's statement compares it exactly.
+    // The rows of each code looked up, read at its first lookup; every day of it, as the lookups of the
+    // hold may ask any.
     std::unordered_map<std::string, std::vector<TStoredIndicatorValue>> ByCode;
 };
 
@@ -335,26 +367,27 @@ TIndicatorRepository::THold::~THold() {
     if (FFresh || FStore.FHolds == 0) FStore.FHeld = std::move(FOuter);
 }
 
-const std::vector<TStoredIndicatorValue>* TIndicatorRepository::HeldRowsOf(const std::string& code) const {
+const std::vector<TStoredIndicatorValue>& TIndicatorRepository::HeldRowsOf(const std::string& code) const {
     THeldRows& held = *FHeld;
-    if (!held.Read || held.Version != FRowsVersion) {
+    if (held.Version != FRowsVersion) {
         held.ByCode.clear();
-        TUniQuery query(FConnection);
-        query.SetSQL(SelectSql(""));
-        for (query.Open(); !query.Eof(); query.Next()) {
-            TStoredIndicatorValue row = ReadStoredValue(query);
-            held.ByCode[row.Value.Code].push_back(std::move(row));
-        }
-        held.Read = true;
         held.Version = FRowsVersion;
     }
-    const auto found = held.ByCode.find(code);
-    return found == held.ByCode.end() ? nullptr : &found->second;
+    auto found = held.ByCode.find(code);
+    if (found == held.ByCode.end()) {
+        static const std::string sql = SelectSql(" WHERE kod = :kod");
+        found = held.ByCode.emplace(code, ReadRows(sql, code, 0, 0)).first;
+    }
+    return found->second;
 }
 
 const TStoredIndicatorValue* ValueValidOn(const std::vector<TStoredIndicatorValue>& rows, TDate day) {
     const TStoredIndicatorValue* latest = nullptr;
     for (const TStoredIndicatorValue& row : rows) {
+        if (!row.DayRead) {
+            if (ReadBefore(row, day + 1)) std::rethrow_exception(row.Fault);
+            continue;
+        }
         if (row.Value.ValidFrom > day) continue;
         if (!latest || row.From > latest->From ||
             (row.From == latest->From && row.Value.Id > latest->Value.Id))

@@ -5,6 +5,7 @@
 // kind. Every call asks the database, except the value at a date while a hold is open (see THold). Runs on
 // the thread that owns the connection.
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,10 +19,15 @@ class TUniConnection;
 class TUniQuery;
 
 // A row as read, with the instant its data_od holds (the day alone is the value's ValidFrom): another
-// program may store one day of a code twice, in two forms.
+// program may store one day of a code twice, in two forms. A cell that cannot be read is kept as its
+// failure: one of data_od fails the lookups that read the row, any other only the lookup that chooses it.
 struct TStoredIndicatorValue {
-    TIndicatorValue Value;
-    int64_t From = 0;  // milliseconds of data_od, rounded
+    TIndicatorValue Value;  // Id always; the rest when Fault is null
+    int64_t From = 0;       // milliseconds of data_od, rounded
+    std::exception_ptr Fault;
+    bool DayRead = true;     // false: Fault is data_od's, and the row has no day
+    bool DayIsText = false;  // data_od that cannot be read is a text (DayText), not a number
+    std::string DayText;
 };
 
 enum TIndicatorSqlDialect : uint8_t { idSqlServer, idSQLite };
@@ -47,9 +53,9 @@ class TIndicatorRepository {
 public:
     struct THeldRows;
 
-    // While a hold is alive, FindValidAt answers from the table's rows read once, at the first lookup,
-    // instead of reading the code's rows every time; the last hold to end frees them, and every write of
-    // the store makes the next lookup read again. Holds nest: an inner one shares the outer one's rows,
+    // While a hold is alive, FindValidAt answers from each code's rows read once, at the code's first
+    // lookup, instead of reading them every time; the last hold to end frees them, and every write of the
+    // store makes the next lookup of a code read again. Holds nest: an inner one shares the outer one's rows,
     // except a fresh one, which reads its own and gives the outer ones theirs back when it ends (a
     // transaction's first lookup must not answer from rows read before it began). The holder keeps the
     // store alive and ends its holds in the reverse order of their start, on the store's thread.
@@ -91,11 +97,15 @@ public:
     // The row of that code starting on exactly that day.
     bool FindValue(std::string_view code, TDate day, TIndicatorValue& value) const;
     // The row of that code valid on the date's day, catalogue or manual, as ValueValidOn decides it from
-    // the code's rows as read.
+    // the code's rows as read. Raises the conversion error of a row of the code whose day cannot be read
+    // (when the lookup reads it) or of the chosen row's other cells; other codes' rows are never read.
     bool FindValidAt(std::string_view code, TDateTime date, TIndicatorValue& value) const;
     // The rows of the code, or every row for an empty code; by code, then newest day first.
     TIndicatorValues GetValues(std::string_view code = {}) const;
     int32_t ValueCount() const;
+    // The writes of the store so far, finished or not: what was worked out from its values under a hold
+    // stays good while this is unchanged.
+    uint64_t Writes() const { return FRowsVersion; }
 
     // Validates and inserts or changes a manual value (joining any open transaction); the argument
     // becomes the row as stored. Raises EIndicatorError before writing when the value is invalid, its id
@@ -120,8 +130,8 @@ private:
     // The code's rows whose data_od, in whatever form it is stored, is that day.
     std::vector<TStoredIndicatorValue> DayRows(const std::string& code, TDate day) const;
     bool FindFirst(std::string_view sql, const TIndicatorValue& key, TIndicatorValue& value) const;
-    // The held rows of the code, reading the table first when the hold has not read it since the last write.
-    const std::vector<TStoredIndicatorValue>* HeldRowsOf(const std::string& code) const;
+    // The held rows of the code, reading them first when the hold has not read them since the last write.
+    const std::vector<TStoredIndicatorValue>& HeldRowsOf(const std::string& code) const;
     int32_t InsertRow(const TIndicatorValue& value);
     void CheckNoTransaction() const;
     int32_t SaveCatalogBody(const TIndicatorValues& values);
@@ -137,5 +147,7 @@ private:
 // The row valid on the day among one code's rows as read, or null: a row's day is its instant rounded to
 // the millisecond, then cut to the day (a time in a day's last half millisecond is the next day); of the
 // rows whose day is not after the day, the latest instant holds, and of equal instants the higher id. The
-// one rule of every lookup of a value at a date; SQL only narrows the rows it is given.
+// one rule of every lookup of a value at a date; SQL only narrows the rows it is given. A row whose day
+// cannot be read raises its failure when the lookup's statement would read it (a number, or a text below
+// the day after as a bare date): it might be the one. The chosen row's Fault is the caller's to raise.
 const TStoredIndicatorValue* ValueValidOn(const std::vector<TStoredIndicatorValue>& rows, TDate day);

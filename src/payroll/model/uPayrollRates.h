@@ -2,6 +2,7 @@
 // The statutory rates a payroll item is calculated with: one record of every contribution rate, limit,
 // tax parameter and benefit free amount valid on one day, and the interface that supplies it. The
 // calculation never reads indicators itself.
+#include <cstdint>
 #include <memory>
 
 #include "core/DateTime.h"
@@ -69,6 +70,9 @@ public:
         (void)fresh;
         return nullptr;
     }
+    // Changes at every write of the values the rates come from, so that rates worked out under a hold
+    // are dropped after one. The default never changes.
+    virtual uint64_t ValuesWritten() { return 0; }
 };
 
 using IPayrollRatesProviderPtr = std::shared_ptr<IPayrollRatesProvider>;

@@ -684,8 +684,13 @@ protected:
     };
     void SetCalcMemoEnabled(bool AEnabled) { FCalcMemoEnabled = AEnabled; }
     // A change's hold of the statutory values (IPayrollRatesProvider::HoldRates) and, while the provider
-    // holds them, the rates of each day worked out once. Scopes nest: an inner one shares the outer one's,
-    // a fresh one (a transaction's) has its own until it ends. Nothing is kept after the outermost ends.
+    // holds them, the rates of each day worked out once, until the provider's values are written. Scopes
+    // nest: an inner one shares the outer one's, a fresh one (a transaction's) has its own until it ends.
+    // Nothing is kept after the outermost ends.
+    struct THeldRates {
+        uint64_t Written = 0;  // the provider's ValuesWritten when ByDay was started
+        std::map<int64_t, TPayrollRates> ByDay;
+    };
     class TRatesScope {
     public:
         explicit TRatesScope(TPayrollRepository& ARepository, bool AFresh = false);
@@ -697,8 +702,8 @@ protected:
         TPayrollRepository& FRepository;
         bool FOpened = false;  // false when it joined an outer scope
         TRatesHold FHold;
-        std::map<int64_t, TPayrollRates> FRates;
-        std::map<int64_t, TPayrollRates>* FOuter = nullptr;
+        THeldRates FRates;
+        THeldRates* FOuter = nullptr;
         bool FOuterOpen = false;
     };
     // The rates of the day, remembered within the open rates scope when the provider holds its values.
@@ -820,6 +825,6 @@ private:
     TClock FClock;
     TCalcMemo* FCalcMemo = nullptr;  // owned by the open TCalcMemoScope
     bool FRatesScopeOpen = false;
-    std::map<int64_t, TPayrollRates>* FHeldRates = nullptr;  // owned by the open TRatesScope, when it holds
+    THeldRates* FHeldRates = nullptr;  // owned by the open TRatesScope, when it holds
     bool FCalcMemoEnabled = true;
 };

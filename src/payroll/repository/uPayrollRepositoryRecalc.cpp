@@ -31,10 +31,16 @@ TPayrollRepository::TRatesScope::~TRatesScope() {
 
 TPayrollRates TPayrollRepository::RatesOn(TDate ADay) {
     if (!FHeldRates) return FRates->RatesOn(ADay);
+    // A value written within the change (through the store the provider reads) counts from then on.
+    const uint64_t written = FRates->ValuesWritten();
+    if (written != FHeldRates->Written) {
+        FHeldRates->ByDay.clear();
+        FHeldRates->Written = written;
+    }
     const int64_t key = DayNumber(ADay);
-    const auto found = FHeldRates->find(key);
-    if (found != FHeldRates->end()) return found->second;
-    return FHeldRates->emplace(key, FRates->RatesOn(ADay)).first->second;
+    const auto found = FHeldRates->ByDay.find(key);
+    if (found != FHeldRates->ByDay.end()) return found->second;
+    return FHeldRates->ByDay.emplace(key, FRates->RatesOn(ADay)).first->second;
 }
 
 void TPayrollRepository::RecalculatePerson(int32_t APersonId, TDate AFromDate, bool ACheckApprovedBills) {

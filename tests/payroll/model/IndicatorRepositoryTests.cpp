@@ -362,6 +362,65 @@ TEST_F(IndicatorStore, AHoldReadsTheRowsOnceUntilAWriteOrAFreshHold) {
     EXPECT_EQ(valueOn(D(2026, 8, 1)), "7 000,00 zł");
 }
 
+// Another program may leave a row this program cannot read. A row of another code never takes part in a
+// lookup; of the asked code, a day that cannot be read fails every lookup that reads the row (it might be
+// the one), naming the row, while a value that cannot be read fails only the lookup that chooses its row:
+// alike with a hold and without.
+TEST_F(IndicatorStore, AnUnreadableRowFailsOnlyALookupItCanDecide) {
+    ExecSql(
+        "INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+        "('ZUS_LIMIT_ROCZNY', '2026-01-01 00:00:00', 100, 1, '2026-01-01 00:00:00'), "
+        "('ZUS_LIMIT_ROCZNY', '2027-01-01 00:00:00', 200, 1, '2026-01-01 00:00:00')");
+    const char* const notADay = "is not a valid date and time";
+    const char* const notANumber = "is not a valid floating point value";
+    struct Case {
+        const char* Code;
+        const char* From;     // data_od literal
+        const char* Amount;   // wartosc literal
+        const char* Failure;  // the end of the error naming the row, or null when 200 is the answer
+    } cases[] = {
+        {"KOD_INNEGO_PROGRAMU", "'2027-02-01T00:00:00Z'", "5", nullptr},
+        {"KOD_INNEGO_PROGRAMU", "'01.02.2027'", "5", nullptr},
+        {"KOD_INNEGO_PROGRAMU", "''", "5", nullptr},
+        {"KOD_INNEGO_PROGRAMU", "'2027-02-01 00:00:00'", "'1 234,56'", nullptr},
+        {"ZUS_LIMIT_ROCZNY", "'2025-01-01 00:00:00'", "'1 234,56'", nullptr},
+        {"ZUS_LIMIT_ROCZNY", "'2028-01-01T00:00:00Z'", "5", nullptr},
+        {"ZUS_LIMIT_ROCZNY", "'2027-02-01 00:00:00'", "'1 234,56'", notANumber},
+        {"ZUS_LIMIT_ROCZNY", "'2027-02-01T00:00:00Z'", "5", notADay},
+        {"ZUS_LIMIT_ROCZNY", "'01.02.2027'", "5", notADay},
+        {"ZUS_LIMIT_ROCZNY", "''", "5", notADay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Format("%s %s %s", c.Code, c.From, c.Amount));
+        ExecSql(
+            Format("INSERT INTO wskaznik_wartosc (kod, data_od, wartosc, zrodlo, data_wprowadzenia) VALUES "
+                   "('%s', %s, %s, 2, '2026-01-01 00:00:00')",
+                   c.Code, c.From, c.Amount));
+        const std::string id = Db.Scalar("SELECT last_insert_rowid()");
+        const std::string column = c.Failure == notADay ? "data_od" : "wartosc";
+        const std::string cell = c.Failure == notADay ? c.From : c.Amount;
+        const std::string expected =
+            c.Failure ? Format("wskaznik_wartosc.%s (id %s): %s %s", column, id, cell, c.Failure)
+                      : "200,00 zł";
+        const auto answer = [&] {
+            try {
+                TIndicatorValue found;
+                return Store.FindValidAt("zus_limit_roczny", D(2027, 3, 1), found) ? MoneyText(found.Value)
+                                                                                   : std::string("-");
+            } catch (const EConvertError& e) {
+                return e.Message();
+            }
+        };
+        EXPECT_EQ(answer(), expected) << "without a hold";
+        {
+            const TIndicatorRepository::THold hold(Store, true);
+            EXPECT_EQ(answer(), expected) << "in a hold";
+            EXPECT_EQ(answer(), expected) << "in a hold, asked again";
+        }
+        ExecSql("DELETE FROM wskaznik_wartosc WHERE id = " + id);
+    }
+}
+
 TEST_F(IndicatorStore, ListsByCodeNewestFirst) {
     Catalog("ZUS_RENTOWA", D(2025, 1, 1), "8");
     Catalog("ZUS_PODSTAWA", D(2025, 1, 1), "5203.80");

@@ -11,8 +11,10 @@ class TRecalcProbe : public TPayrollRepository {
 public:
     using TPayrollRepository::ApprovedResults;
     using TPayrollRepository::PayrollPersonUsage;
+    using TPayrollRepository::RatesOn;
     using TPayrollRepository::SetCalcMemoEnabled;
     using TPayrollRepository::TPayrollRepository;
+    using TPayrollRepository::TRatesScope;
 };
 
 class AbsenceSave : public PayrollRatesDb {
@@ -283,6 +285,50 @@ TEST_F(AbsenceSave, AValueSavedBetweenTwoAcceptancesCountsInTheSecond) {
     TAbsence second = Leave(person, D(2027, 1, 18), D(2027, 1, 19));
     Repo->SaveAbsence(second, "jan");
     EXPECT_EQ(Text(base), "2345.67");
+}
+
+// A change remembers the rates of each day it asked for; every kind of write through the indicator store
+// within the change counts in the rates of that same day asked for again.
+TEST_F(AbsenceSave, AStoreWriteInAChangeCountsInTheRatesOfTheSameDay) {
+    const TDate day = D(2027, 3, 1);
+    const auto limit = [&] { return MoneyText(Repo->RatesOn(day).AnnualPensionLimit); };
+    const auto value = [](TDate from, const char* amount) {
+        TIndicatorValue v;
+        v.Code = "ZUS_LIMIT_ROCZNY";
+        v.ValidFrom = from;
+        v.Value = Money::Parse(amount);
+        return v;
+    };
+    TIndicatorValue manual = value(D(2027, 2, 1), "1111.11");
+    const std::string builtIn = limit();
+    struct Step {
+        const char* Name;
+        std::function<void()> Write;
+        std::string Expected;
+    } steps[] = {
+        {"a manual value added", [&] { Indicators->SaveManual(manual); }, "1 111,11 zł"},
+        {"the manual value changed",
+         [&] {
+             manual.Value = Money::Parse("2222.22");
+             Indicators->SaveManual(manual);
+         },
+         "2 222,22 zł"},
+        {"the manual value deleted", [&] { Indicators->Delete(manual.Id); }, builtIn},
+        {"a catalogue value corrected",
+         [&] { Indicators->UpdateCatalogValues({value(D(2027, 1, 1), "3333.33")}); }, "3 333,33 zł"},
+        {"a catalogue value added",
+         [&] { Indicators->SaveCatalogValues({value(D(2027, 2, 15), "4444.44")}); }, "4 444,44 zł"},
+    };
+    // The change's own scope and, within it, a transaction's fresh one.
+    const TRecalcProbe::TRatesScope change(*Repo);
+    const TRecalcProbe::TRatesScope transaction(*Repo, true);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.Name);
+        const std::string before = limit();
+        ASSERT_NE(before, step.Expected);
+        step.Write();
+        EXPECT_EQ(limit(), step.Expected);
+    }
 }
 
 TEST_F(AbsenceSave, PersonUsageNamesTheFirstTableThatHoldsThePerson) {
