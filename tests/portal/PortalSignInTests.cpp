@@ -441,8 +441,8 @@ TEST_F(PortalSignInFailedCommit, AnswersTheServerErrorStoresNothingLogsNothingAn
 
         // The same step again, with the commit sound: the same code on the same ticket signs in.
         const TAnswer again = step();
-        ASSERT_EQ(again.Status, 200) << again.Body;
-        if (!c.AtCode) continue;
+        EXPECT_EQ(again.Status, 200) << again.Body;
+        if (!c.AtCode || again.Status != 200) continue;
         EXPECT_EQ(Sessions(user.Id), 1);
         EXPECT_EQ(CountText(Log(), "[INFORMACJA] Velmora: zalogowano " + login + " (adres 127.0.0.1)."), 1u)
             << Log();
