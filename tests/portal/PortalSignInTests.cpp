@@ -343,9 +343,9 @@ protected:
         query.SetSQL(ASql);
         query.ExecSQL();
     }
-    // Every later transaction that inserts into (or AEvent on) the table fails at its commit, until
-    // AllowCommits.
-    void FailCommitsInserting(const std::string& ATable, const std::string& AEvent = "INSERT") {
+    // Every later transaction that inserts into the table (or runs AEvent on it) fails at its commit,
+    // until AllowCommits.
+    void FailCommitsOn(const std::string& ATable, const std::string& AEvent = "INSERT") {
         Exec("CREATE TRIGGER fail_commit AFTER " + AEvent + " ON " + ATable +
              " BEGIN INSERT INTO commit_fault (gate) VALUES (1); END");
     }
@@ -423,7 +423,7 @@ TEST_F(PortalSignInFailedCommit, AnswersTheServerErrorStoresNothingLogsNothingAn
         const std::string rowsBefore = RowsOf(user.Id);
         const size_t errorsBefore = CountText(Log(), "[BŁĄD]");
 
-        FailCommitsInserting(c.Table);
+        FailCommitsOn(c.Table);
         const TAnswer a = step();
         AllowCommits();
 
@@ -462,7 +462,7 @@ TEST_F(PortalSignInFailedCommit, AccountCodeOfAChangeThatCannotBeCommittedStaysU
     const struct {
         const char* Login;
         const char* Path;
-        TSecondStep Code;
+        TSecondStep By;     // the kind of code typed
         const char* Event;  // whose statement breaks the commit
         const char* Table;
         const char* Line;  // the change's line
@@ -484,18 +484,18 @@ TEST_F(PortalSignInFailedCommit, AccountCodeOfAChangeThatCannotBeCommittedStaysU
         TJson body = {{"haslo", "haslo-ali"}, {"zaufaj", true}};
         std::vector<std::string> backupCodes;
         std::string secret;
-        if (c.Code == ssSetUp) {
+        if (c.By == ssSetUp) {
             const TAnswer begun = Call("POST", "/api/v1/logowanie/dwuetapowe-wlacz", JsonText(body), token);
             secret = StringReplaceAll(begun.Data()["wlaczenie"]["klucz"].get<std::string>(), " ", "");
             body["bilet"] = begun.Data()["bilet"];
         } else {
             secret = EnableTwoFactor(user.Id, &backupCodes);
         }
-        body["kod"] = c.Code == ssBackupCode ? backupCodes.at(0) : CodeAt(secret);
+        body["kod"] = c.By == ssBackupCode ? backupCodes.at(0) : CodeAt(secret);
         const auto change = [&] { return Call("POST", c.Path, JsonText(body), token); };
         const std::string rowsBefore = RowsOf(user.Id);
 
-        FailCommitsInserting(c.Table, c.Event);
+        FailCommitsOn(c.Table, c.Event);
         const TAnswer a = change();
         AllowCommits();
 
@@ -512,7 +512,7 @@ TEST_F(PortalSignInFailedCommit, AccountCodeOfAChangeThatCannotBeCommittedStaysU
 // failed one left nothing behind.
 TEST_F(PortalSignInFailedCommit, TheSameSignInSucceedsOnceTheCommitDoes) {
     AddUser("ala", "haslo-ali", {Demo});
-    FailCommitsInserting("mervish_portal_sesja");
+    FailCommitsOn("mervish_portal_sesja");
     EXPECT_EQ(Login("ala", "haslo-ali").Status, 500);
     AllowCommits();
     const TAnswer a = Login("ala", "haslo-ali");
