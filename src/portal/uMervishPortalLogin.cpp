@@ -74,9 +74,10 @@ private:
     std::vector<std::pair<uint8_t, std::string>> FLines;
 };
 
-// The writes of a sign-in's last steps in one transaction (one disk sync in place of one per
-// statement); a refusal keeps what was written before it, as it would without the transaction. AWork
-// gets the lines to write after the commit.
+// The writes of a sign-in's last steps, or of a code and what it allows, in one transaction (one disk
+// sync in place of one per statement, and a code used only when its outcome is stored); a refusal keeps
+// what was written before it (a wrong code counted, a ticket used up), as it would without the
+// transaction. AWork gets the lines to write after the commit.
 template <class F>
 TJson InOneTransaction(TServices& S, F&& AWork) {
     TTransactionGuard transaction(S.Users().Connection());
@@ -225,11 +226,12 @@ TResolvedTicket ResolveTicket(TServices& S, TContext& C, TMervishPortalTicketKin
     return r;
 }
 
-EMervishPortalApiError TicketCodeFailure(TServices& S, TContext& C, const TResolvedTicket& R,
-                                         const std::string& AMessage) {
+EMervishPortalApiError TicketCodeFailure(TServices& S, TContext& C, TLinesAfterCommit& ALines,
+                                         const TResolvedTicket& R, const std::string& AMessage) {
     const TMervishPortalTicket ticket = S.Portal().RegisterTicketFailure(R.Ticket.Id);
-    LogWarningFmt("Velmora: błędny kod logowania dwuetapowego (login \"%s\", adres %s, próba %d na bilecie).",
-                  LoggedLogin(R.User.Login), C.Address(), ticket.FailedAttempts);
+    ALines.Warning(
+        "Velmora: błędny kod logowania dwuetapowego (login \"%s\", adres %s, próba %d na bilecie).",
+        LoggedLogin(R.User.Login), C.Address(), ticket.FailedAttempts);
     if (ticket.Id == 0 || ticket.Used || TicketAttemptsLeft(ticket) == 0)
         return Refusal(401, "bilet", "Zbyt wiele błędnych kodów - zaloguj się ponownie (login i hasło).");
     return Refusal(401, "kod", AMessage);
@@ -256,55 +258,64 @@ void ApplyTrustChoice(TServices& S, TContext& C, TLinesAfterCommit& ALines, cons
     AAnswer["zaufanieDo"] = nullptr;
 }
 
-TJson FinishSecondStep(TServices& S, TContext& C, const TResolvedTicket& R,
+// Runs in the transaction of the code's use, so that a commit that fails leaves the code unused.
+TJson FinishSecondStep(TServices& S, TContext& C, TLinesAfterCommit& ALines, const TResolvedTicket& R,
                        const std::vector<std::string>& ABackupCodes) {
-    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
-        if (!S.Portal().UseTicket(R.Ticket.Id)) throw Refusal(401, "bilet", TicketExpiredText);
-        TJson answer = CompleteLogin(S, C, lines, R.User, R.Companies);
-        ApplyTrustChoice(S, C, lines, R.User, TrustChoice(C), answer);
-        if (!ABackupCodes.empty()) answer["kodyZapasowe"] = ABackupCodes;
-        return answer;
-    });
+    if (!S.Portal().UseTicket(R.Ticket.Id)) throw Refusal(401, "bilet", TicketExpiredText);
+    TJson answer = CompleteLogin(S, C, ALines, R.User, R.Companies);
+    ApplyTrustChoice(S, C, ALines, R.User, TrustChoice(C), answer);
+    if (!ABackupCodes.empty()) answer["kodyZapasowe"] = ABackupCodes;
+    return answer;
 }
 
 TJson HandleLoginCode(TServices& S, TContext& C) {
     const TResolvedTicket r = ResolveTicket(S, C, mptCode);
     const std::string code = CodeDigits(C.Str("kod"));
     if (code.size() != 6 && code.size() != 8) throw Refusal(400, "dane", CodeFormText);
-    switch (S.TwoFactor().Verify(r.User.Id, code)) {
-        case tfcWrongCode:
-            throw TicketCodeFailure(S, C, r, TwoFactorCheckText(tfcWrongCode));
-        case tfcNotEnabled:
-            S.Portal().UseTicket(r.Ticket.Id);
-            throw Refusal(401, "bilet", "Ustawienia logowania dwuetapowego konta zmieniły się - zaloguj się ponownie.");
-        case tfcLocked:
-            S.Portal().UseTicket(r.Ticket.Id);
-            LogWarningFmt("Velmora: blokada logowania dwuetapowego po błędnych kodach (login \"%s\", adres %s).",
-                          LoggedLogin(r.User.Login), C.Address());
-            throw CodeLockError(S.TwoFactor().State(r.User.Id).LockedUntil, S.Now());
-        case tfcOk:
-            break;
-    }
-    LogInfoFmt("Velmora: %s - poprawny kod logowania dwuetapowego.", LoggedLogin(r.User.Login));
-    return FinishSecondStep(S, C, r, {});
+    // The code's use (its step, or the backup code spent) and the session stand or fall together.
+    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
+        switch (S.TwoFactor().Verify(r.User.Id, code)) {
+            case tfcWrongCode:
+                throw TicketCodeFailure(S, C, lines, r, TwoFactorCheckText(tfcWrongCode));
+            case tfcNotEnabled:
+                S.Portal().UseTicket(r.Ticket.Id);
+                throw Refusal(401, "bilet",
+                              "Ustawienia logowania dwuetapowego konta zmieniły się - zaloguj się ponownie.");
+            case tfcLocked:
+                S.Portal().UseTicket(r.Ticket.Id);
+                lines.Warning(
+                    "Velmora: blokada logowania dwuetapowego po błędnych kodach (login \"%s\", adres %s).",
+                    LoggedLogin(r.User.Login), C.Address());
+                throw CodeLockError(S.TwoFactor().State(r.User.Id).LockedUntil, S.Now());
+            case tfcOk:
+                break;
+        }
+        lines.Info("Velmora: %s - poprawny kod logowania dwuetapowego.", LoggedLogin(r.User.Login));
+        return FinishSecondStep(S, C, lines, r, {});
+    });
 }
 
 TJson HandleLoginSetup(TServices& S, TContext& C) {
     const TResolvedTicket r = ResolveTicket(S, C, mptSetup);
     const std::string code = CodeDigits(C.Str("kod"));
     if (code.size() != 6) throw Refusal(400, "dane", SetupCodeFormText);
-    std::vector<std::string> backupCodes;
-    const TTwoFactorCheck check = S.TwoFactor().ConfirmSetup(r.User.Id, code, backupCodes);
-    if (check == tfcWrongCode) throw TicketCodeFailure(S, C, r, WrongSetupCodeText);
-    if (check != tfcOk) {
-        S.Portal().UseTicket(r.Ticket.Id);
-        throw Refusal(401, "bilet",
-                      "Kod QR do włączenia logowania dwuetapowego zmienił się (np. logowanie w innym miejscu) - "
-                      "zaloguj się ponownie i dodaj konto w aplikacji z nowego kodu.");
-    }
-    LogInfoFmt("Velmora: %s - włączono logowanie dwuetapowe (adres %s).", LoggedLogin(r.User.Login),
-               C.Address());
-    return FinishSecondStep(S, C, r, backupCodes);
+    // The switch to the new secret joins the sign-in's transaction: a failed commit leaves the set-up
+    // pending, so the same code on the same ticket can still finish it.
+    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
+        std::vector<std::string> backupCodes;
+        const TTwoFactorCheck check = S.TwoFactor().ConfirmSetup(r.User.Id, code, backupCodes);
+        if (check == tfcWrongCode) throw TicketCodeFailure(S, C, lines, r, WrongSetupCodeText);
+        if (check != tfcOk) {
+            S.Portal().UseTicket(r.Ticket.Id);
+            throw Refusal(
+                401, "bilet",
+                "Kod QR do włączenia logowania dwuetapowego zmienił się (np. logowanie w innym miejscu) "
+                "- zaloguj się ponownie i dodaj konto w aplikacji z nowego kodu.");
+        }
+        lines.Info("Velmora: %s - włączono logowanie dwuetapowe (adres %s).", LoggedLogin(r.User.Login),
+                   C.Address());
+        return FinishSecondStep(S, C, lines, r, backupCodes);
+    });
 }
 
 // ---- account screen ----
@@ -333,14 +344,15 @@ std::string ReadCode(const TContext& C, bool ASetup) {
     return code;
 }
 
-void VerifyAccountCode(TServices& S, TContext& C, const std::string& ACode) {
+// Runs in the transaction of what the code allows, so that a commit that fails leaves the code unused.
+void VerifyAccountCode(TServices& S, TContext& C, TLinesAfterCommit& ALines, const std::string& ACode) {
     const TUser& user = C.User();
     switch (S.TwoFactor().Verify(user.Id, ACode)) {
         case tfcOk:
             return;
         case tfcWrongCode:
-            LogWarningFmt("Velmora: %s - błędny kod logowania dwuetapowego w „Konto” (adres %s).",
-                          LoggedLogin(user.Login), C.Address());
+            ALines.Warning("Velmora: %s - błędny kod logowania dwuetapowego w „Konto” (adres %s).",
+                           LoggedLogin(user.Login), C.Address());
             throw Refusal(400, "kod", TwoFactorCheckText(tfcWrongCode));
         case tfcLocked:
             throw CodeLockError(S.TwoFactor().State(user.Id).LockedUntil, S.Now());
@@ -380,39 +392,44 @@ TJson HandleTwoFactorConfirm(TServices& S, TContext& C) {
         ticket.UserId != user.Id || !PasswordStampMatches(user.PasswordHash, ticket.PasswordStamp))
         throw Refusal(400, "bilet", AccountSetupTicketText);
     const std::string code = ReadCode(C, true);
-    std::vector<std::string> backupCodes;
-    const TTwoFactorCheck check = S.TwoFactor().ConfirmSetup(user.Id, code, backupCodes);
-    if (check == tfcWrongCode) {
-        ticket = S.Portal().RegisterTicketFailure(ticket.Id);
-        LogWarningFmt("Velmora: %s - błędny pierwszy kod przy włączaniu w „Konto” (adres %s, próba %d).",
-                      LoggedLogin(user.Login), C.Address(), ticket.FailedAttempts);
-        if (ticket.Id == 0 || ticket.Used || TicketAttemptsLeft(ticket) == 0)
-            throw Refusal(400, "bilet", "Zbyt wiele błędnych kodów - zacznij włączanie od nowa.");
-        throw Refusal(400, "kod", WrongSetupCodeText);
-    }
-    if (check != tfcOk) {
+    // The switch to the new secret and the trusted browser are one outcome: an answer that cannot
+    // carry the backup codes leaves the set-up pending for the same code.
+    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
+        std::vector<std::string> backupCodes;
+        const TTwoFactorCheck check = S.TwoFactor().ConfirmSetup(user.Id, code, backupCodes);
+        if (check == tfcWrongCode) {
+            ticket = S.Portal().RegisterTicketFailure(ticket.Id);
+            lines.Warning("Velmora: %s - błędny pierwszy kod przy włączaniu w „Konto” (adres %s, próba %d).",
+                          LoggedLogin(user.Login), C.Address(), ticket.FailedAttempts);
+            if (ticket.Id == 0 || ticket.Used || TicketAttemptsLeft(ticket) == 0)
+                throw Refusal(400, "bilet", "Zbyt wiele błędnych kodów - zacznij włączanie od nowa.");
+            throw Refusal(400, "kod", WrongSetupCodeText);
+        }
+        if (check != tfcOk) {
+            S.Portal().UseTicket(ticket.Id);
+            throw Refusal(400, "bilet", AccountSetupTicketText);
+        }
+        lines.Info("Velmora: %s - włączono logowanie dwuetapowe w „Konto” (adres %s).",
+                   LoggedLogin(user.Login), C.Address());
         S.Portal().UseTicket(ticket.Id);
-        throw Refusal(400, "bilet", AccountSetupTicketText);
-    }
-    LogInfoFmt("Velmora: %s - włączono logowanie dwuetapowe w „Konto” (adres %s).", LoggedLogin(user.Login),
-               C.Address());
-    S.Portal().UseTicket(ticket.Id);
-    TJson answer = TJson::object();
-    TLinesAfterCommit lines;  // the trusted browser is stored by its own transaction
-    ApplyTrustChoice(S, C, lines, user, TrustChoice(C), answer);
-    lines.Write();
-    answer["kodyZapasowe"] = backupCodes;
-    return answer;
+        TJson answer = TJson::object();
+        ApplyTrustChoice(S, C, lines, user, TrustChoice(C), answer);
+        answer["kodyZapasowe"] = backupCodes;
+        return answer;
+    });
 }
 
 TJson HandleRecoveryCodes(TServices& S, TContext& C) {
     const TUser& user = C.User();
     if (!S.TwoFactor().State(user.Id).Enabled) throw Refusal(409, "stan", NotEnabledText);
-    VerifyAccountCode(S, C, ReadCode(C, false));
-    TJson answer = {{"kodyZapasowe", S.TwoFactor().NewRecoveryCodes(user.Id)}};
-    LogInfoFmt("Velmora: %s - nowe kody zapasowe logowania dwuetapowego (adres %s).", LoggedLogin(user.Login),
-               C.Address());
-    return answer;
+    const std::string code = ReadCode(C, false);
+    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
+        VerifyAccountCode(S, C, lines, code);
+        TJson answer = {{"kodyZapasowe", S.TwoFactor().NewRecoveryCodes(user.Id)}};
+        lines.Info("Velmora: %s - nowe kody zapasowe logowania dwuetapowego (adres %s).",
+                   LoggedLogin(user.Login), C.Address());
+        return answer;
+    });
 }
 
 TJson HandleTwoFactorDisable(TServices& S, TContext& C) {
@@ -426,12 +443,15 @@ TJson HandleTwoFactorDisable(TServices& S, TContext& C) {
     // The form of the code before the password: a mistyped code costs no password failure.
     const std::string code = ReadCode(C, false);
     CheckAccountPassword(S, C);
-    VerifyAccountCode(S, C, code);
-    S.TwoFactor().Disable(user.Id);
-    ClearTrustCookie(C);
-    LogInfoFmt("Velmora: %s - wyłączono logowanie dwuetapowe w „Konto” (adres %s).", LoggedLogin(user.Login),
-               C.Address());
-    return TwoFactorStateJson(S, user, C.Request());
+    // Begun after the password check: a transaction is never held open while a password is hashed.
+    return InOneTransaction(S, [&](TLinesAfterCommit& lines) {
+        VerifyAccountCode(S, C, lines, code);
+        S.TwoFactor().Disable(user.Id);
+        ClearTrustCookie(C);
+        lines.Info("Velmora: %s - wyłączono logowanie dwuetapowe w „Konto” (adres %s).",
+                   LoggedLogin(user.Login), C.Address());
+        return TwoFactorStateJson(S, user, C.Request());
+    });
 }
 
 TJson HandleForgetTrusted(TServices& S, TContext& C) {

@@ -1,5 +1,5 @@
 // The password step of the portal's sign-in, its lock-out, the profile it answers, the authorisation
-// every later request passes, and a sign-in whose commit fails.
+// every later request passes, and a sign-in or a two-factor change whose commit fails.
 #include "PortalApiTestKit.h"
 #include "core/Text.h"
 #include "platform/db/UniQuery.h"
@@ -322,9 +322,10 @@ TEST_F(PortalSignIn, RoutesInTheirOrder) {
 }
 
 // A sign-in whose transaction cannot be committed: the client gets the server error, nothing of the
-// sign-in is stored, and the log tells of no sign-in, second step or trusted browser. The commit is made
-// to fail in the real SQLite file: a trigger adds a row that breaks a deferred foreign key, which SQLite
-// checks only at COMMIT.
+// sign-in is stored, and the log tells of no sign-in, second step, code or trusted browser; the code of a
+// second step stays unused, so the same code on the same ticket then signs in. The commit is made to fail
+// in the real SQLite file: a trigger adds a row that breaks a deferred foreign key, which SQLite checks
+// only at COMMIT.
 namespace {
 
 class PortalSignInFailedCommit : public TPortalApiTest {
@@ -342,66 +343,168 @@ protected:
         query.SetSQL(ASql);
         query.ExecSQL();
     }
-    // Every later transaction that inserts into the table fails at its commit.
-    void FailCommitsInserting(const std::string& ATable) {
-        Exec("CREATE TRIGGER fail_commit_" + ATable + " AFTER INSERT ON " + ATable +
+    // Every later transaction that inserts into the table (or runs AEvent on it) fails at its commit,
+    // until AllowCommits.
+    void FailCommitsOn(const std::string& ATable, const std::string& AEvent = "INSERT") {
+        Exec("CREATE TRIGGER fail_commit AFTER " + AEvent + " ON " + ATable +
              " BEGIN INSERT INTO commit_fault (gate) VALUES (1); END");
     }
-    TAnswer Code(const std::string& ATicket, const std::string& ACode, const std::string& AExtra) {
-        return Call("POST", "/api/v1/logowanie/kod",
-                    "{\"bilet\":\"" + ATicket + "\",\"kod\":\"" + ACode + "\"" + AExtra + "}");
+    void AllowCommits() { Exec("DROP TRIGGER fail_commit"); }
+    TAnswer Code(const std::string& APath, const std::string& ATicket, const std::string& ACode,
+                 const std::string& AExtra) {
+        return Call("POST", APath, "{\"bilet\":\"" + ATicket + "\",\"kod\":\"" + ACode + "\"" + AExtra + "}");
+    }
+    // The user's sessions, unused tickets, trusted browsers, and two-factor state: on, last step, pending
+    // secret and unused backup codes.
+    std::string RowsOf(int32_t AUserId) {
+        const std::string id = std::to_string(AUserId);
+        return Db.Text(
+            "SELECT (SELECT COUNT(*) FROM mervish_portal_sesja WHERE id_uzytkownik = " + id +
+            ") || '/' || (SELECT COUNT(*) FROM mervish_portal_bilet WHERE id_uzytkownik = " + id +
+            " AND zuzyty = 0) || '/' || (SELECT COUNT(*) FROM uzytkownik_totp_zaufane WHERE "
+            "id_uzytkownik = " +
+            id +
+            ") || '/' || COALESCE((SELECT wlaczone || '/' || ostatni_krok || '/' || "
+            "COALESCE(sekret_nowy, '') FROM uzytkownik_totp WHERE id_uzytkownik = " +
+            id + "), '-') || '/' || (SELECT COUNT(*) FROM uzytkownik_totp_kod WHERE id_uzytkownik = " + id +
+            " AND uzyty IS NULL)");
+    }
+    int Sessions(int32_t AUserId) {
+        return std::stoi(Db.Text("SELECT COUNT(*) FROM mervish_portal_sesja WHERE id_uzytkownik = " +
+                                 std::to_string(AUserId)));
     }
 
     int32_t Demo = 0;
 };
 
+enum TSecondStep { ssNone, ssTotp, ssBackupCode, ssSetUp };
+
 }  // namespace
 
-TEST_F(PortalSignInFailedCommit, AnswersTheServerErrorStoresNothingAndLogsNoSignIn) {
+TEST_F(PortalSignInFailedCommit, AnswersTheServerErrorStoresNothingLogsNothingAndTheSameStepThenSucceeds) {
     const struct {
         const char* Login;
-        bool TwoFactor;     // the user signs in with a code
-        bool AtCode;        // the failing commit is the code step's, not the password step's
+        TSecondStep Step;   // what the user passes after the password
+        bool AtCode;        // the failing commit is the second step's, not the password step's
         const char* Table;  // whose insert breaks the commit
     } cases[] = {
-        {"haslem", false, false, "mervish_portal_sesja"},
-        {"drugi-krok", true, false, "mervish_portal_bilet"},
-        {"kodem", true, true, "mervish_portal_sesja"},
-        {"zaufana", true, true, "uzytkownik_totp_zaufane"},
+        {"haslem", ssNone, false, "mervish_portal_sesja"},
+        {"drugi-krok", ssTotp, false, "mervish_portal_bilet"},
+        {"kodem", ssTotp, true, "mervish_portal_sesja"},
+        {"zaufana", ssTotp, true, "uzytkownik_totp_zaufane"},
+        {"zapasowym", ssBackupCode, true, "mervish_portal_sesja"},
+        {"zapasowym-zaufana", ssBackupCode, true, "uzytkownik_totp_zaufane"},
+        {"wlaczeniem", ssSetUp, true, "mervish_portal_sesja"},
+        {"wlaczeniem-zaufana", ssSetUp, true, "uzytkownik_totp_zaufane"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Login);
-        const TUser user = AddUser(c.Login, "haslo-ali", {Demo});
-        const std::string secret = c.TwoFactor ? EnableTwoFactor(user.Id) : "";
-        const std::string ticket = c.AtCode ? Login(c.Login, "haslo-ali").Data().value("bilet", "") : "";
+        const std::string login = c.Login;
+        const TUser user = AddUser(login, "haslo-ali", {Demo});
+        std::vector<std::string> backupCodes;
+        std::string secret;
+        if (c.Step == ssTotp || c.Step == ssBackupCode) secret = EnableTwoFactor(user.Id, &backupCodes);
+        if (c.Step == ssSetUp) TUserTwoFactor(&Db.Connection).SetRequired(user.Id, true);
+        std::string ticket, path = "/api/v1/logowanie/kod";
+        if (c.AtCode) {
+            const TAnswer step = Login(login, "haslo-ali");
+            ticket = step.Data().value("bilet", "");
+            if (c.Step == ssSetUp) {
+                secret = StringReplaceAll(step.Data()["wlaczenie"]["klucz"].get<std::string>(), " ", "");
+                path = "/api/v1/logowanie/wlaczenie";
+            }
+        }
         ASSERT_EQ(ticket.empty(), !c.AtCode);
-        const std::string stored = std::to_string(user.Id);
-        const auto rowsOfUser = [&] {
-            return Db.Text(
-                "SELECT (SELECT COUNT(*) FROM mervish_portal_sesja WHERE id_uzytkownik = " + stored +
-                ") || '/' || (SELECT COUNT(*) FROM mervish_portal_bilet WHERE id_uzytkownik = " + stored +
-                " AND zuzyty = 0) || '/' || (SELECT COUNT(*) FROM uzytkownik_totp_zaufane WHERE "
-                "id_uzytkownik = " +
-                stored + ")");
+        const std::string code = c.Step == ssBackupCode ? backupCodes.at(0) : c.AtCode ? CodeAt(secret) : "";
+        const auto step = [&] {
+            return c.AtCode ? Code(path, ticket, code, ",\"zaufaj\":true") : Login(login, "haslo-ali");
         };
-        const std::string rowsBefore = rowsOfUser();
+        const auto count = [&](const std::string& ALine) { return CountText(Log(), login + ALine); };
+        const std::string rowsBefore = RowsOf(user.Id);
         const size_t errorsBefore = CountText(Log(), "[BŁĄD]");
 
-        FailCommitsInserting(c.Table);
-        const TAnswer a =
-            c.AtCode ? Code(ticket, CodeAt(secret), ",\"zaufaj\":true") : Login(c.Login, "haslo-ali");
-        Exec(std::string("DROP TRIGGER fail_commit_") + c.Table);
+        FailCommitsOn(c.Table);
+        const TAnswer a = step();
+        AllowCommits();
 
         EXPECT_EQ(a.Status, 500) << a.Body;
         EXPECT_EQ(a.Code(), "serwer");
-        EXPECT_EQ(rowsOfUser(), rowsBefore);  // no session, the ticket unused, no trusted browser
-        const std::string log = Log();
-        EXPECT_EQ(CountText(log, "zalogowano " + std::string(c.Login) + " "), 0u) << log;
-        EXPECT_EQ(CountText(log, c.Login + std::string(" - poprawne hasło, drugi krok")), c.AtCode ? 1u : 0u)
-            << log;
-        EXPECT_EQ(CountText(log, c.Login + std::string(" - przeglądarka zaufana")), 0u) << log;
+        // No session, the ticket unused, no trusted browser, the code unused, the set-up still pending.
+        EXPECT_EQ(RowsOf(user.Id), rowsBefore);
+        EXPECT_EQ(CountText(Log(), "zalogowano " + login + " "), 0u) << Log();
+        EXPECT_EQ(count(" - poprawne hasło, drugi krok"), c.AtCode ? 1u : 0u) << Log();
+        EXPECT_EQ(count(" - poprawny kod logowania dwuetapowego."), 0u) << Log();
+        EXPECT_EQ(count(" - włączono logowanie dwuetapowe"), 0u) << Log();
+        EXPECT_EQ(count(" - przeglądarka zaufana"), 0u) << Log();
         // The failure itself is logged: the log is written, only not the sign-in.
-        EXPECT_EQ(CountText(log, "[BŁĄD]"), errorsBefore + 1) << log;
+        EXPECT_EQ(CountText(Log(), "[BŁĄD]"), errorsBefore + 1) << Log();
+
+        // The same step again, with the commit sound: the same code on the same ticket signs in.
+        const TAnswer again = step();
+        EXPECT_EQ(again.Status, 200) << again.Body;
+        if (!c.AtCode || again.Status != 200) continue;
+        EXPECT_EQ(Sessions(user.Id), 1);
+        EXPECT_EQ(CountText(Log(), "[INFORMACJA] Velmora: zalogowano " + login + " (adres 127.0.0.1)."), 1u)
+            << Log();
+        EXPECT_EQ(count(c.Step == ssSetUp ? " - włączono logowanie dwuetapowe (adres 127.0.0.1)."
+                                          : " - poprawny kod logowania dwuetapowego."),
+                  1u)
+            << Log();
+        EXPECT_EQ(count(" - przeglądarka zaufana"), 1u) << Log();
+        EXPECT_EQ(again.Data().value("kodyZapasowe", TJson::array()).size(), c.Step == ssSetUp ? 10u : 0u)
+            << again.Body;
+    }
+}
+
+// The account screen's code routes: a change whose commit fails leaves the code unused and logs nothing
+// of the change, and the same code then makes it.
+TEST_F(PortalSignInFailedCommit, AccountCodeOfAChangeThatCannotBeCommittedStaysUnused) {
+    const struct {
+        const char* Login;
+        const char* Path;
+        TSecondStep By;     // the kind of code typed
+        const char* Event;  // whose statement breaks the commit
+        const char* Table;
+        const char* Line;  // the change's line
+    } cases[] = {
+        {"wlacza", "/api/v1/logowanie/dwuetapowe-potwierdz", ssSetUp, "INSERT", "uzytkownik_totp_zaufane",
+         " - włączono logowanie dwuetapowe w „Konto”"},
+        {"odnawia-kodem", "/api/v1/logowanie/dwuetapowe-kody", ssTotp, "INSERT", "uzytkownik_totp_kod",
+         " - nowe kody zapasowe"},
+        {"odnawia-zapasowym", "/api/v1/logowanie/dwuetapowe-kody", ssBackupCode, "INSERT",
+         "uzytkownik_totp_kod", " - nowe kody zapasowe"},
+        {"wylacza", "/api/v1/logowanie/dwuetapowe-wylacz", ssBackupCode, "DELETE", "uzytkownik_totp_kod",
+         " - wyłączono logowanie dwuetapowe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Login);
+        const std::string login = c.Login;
+        const TUser user = AddUser(login, "haslo-ali", {Demo});
+        const std::string token = TokenOf(login, "haslo-ali");
+        TJson body = {{"haslo", "haslo-ali"}, {"zaufaj", true}};
+        std::vector<std::string> backupCodes;
+        std::string secret;
+        if (c.By == ssSetUp) {
+            const TAnswer begun = Call("POST", "/api/v1/logowanie/dwuetapowe-wlacz", JsonText(body), token);
+            secret = StringReplaceAll(begun.Data()["wlaczenie"]["klucz"].get<std::string>(), " ", "");
+            body["bilet"] = begun.Data()["bilet"];
+        } else {
+            secret = EnableTwoFactor(user.Id, &backupCodes);
+        }
+        body["kod"] = c.By == ssBackupCode ? backupCodes.at(0) : CodeAt(secret);
+        const auto change = [&] { return Call("POST", c.Path, JsonText(body), token); };
+        const std::string rowsBefore = RowsOf(user.Id);
+
+        FailCommitsOn(c.Table, c.Event);
+        const TAnswer a = change();
+        AllowCommits();
+
+        EXPECT_EQ(a.Status, 500) << a.Body;
+        EXPECT_EQ(RowsOf(user.Id), rowsBefore);
+        EXPECT_EQ(CountText(Log(), login + c.Line), 0u) << Log();
+        const TAnswer again = change();
+        EXPECT_EQ(again.Status, 200) << again.Body;
+        EXPECT_EQ(CountText(Log(), login + c.Line), 1u) << Log();
     }
 }
 
@@ -409,9 +512,9 @@ TEST_F(PortalSignInFailedCommit, AnswersTheServerErrorStoresNothingAndLogsNoSign
 // failed one left nothing behind.
 TEST_F(PortalSignInFailedCommit, TheSameSignInSucceedsOnceTheCommitDoes) {
     AddUser("ala", "haslo-ali", {Demo});
-    FailCommitsInserting("mervish_portal_sesja");
+    FailCommitsOn("mervish_portal_sesja");
     EXPECT_EQ(Login("ala", "haslo-ali").Status, 500);
-    Exec("DROP TRIGGER fail_commit_mervish_portal_sesja");
+    AllowCommits();
     const TAnswer a = Login("ala", "haslo-ali");
     EXPECT_EQ(a.Status, 200) << a.Body;
     EXPECT_EQ(Db.Count("mervish_portal_sesja"), 1);
