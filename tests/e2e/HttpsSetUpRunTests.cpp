@@ -331,12 +331,12 @@ protected:
             << ended << ReadText(Systemd + "/service.out");
     }
 
-    // Quillmere /instaluj under the stand-in systemd.
+    // Quillmere /instaluj under the stand-in systemd (mount -n: the real /run keeps no note of the mounts).
     TRunResult Install(const std::string& AThumbprint) const {
         return RunProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-ec",
-                           "mount -t tmpfs tmpfs /run/systemd\nmkdir /run/systemd/system\n"
-                           "mount --bind \"$0/units\" /etc/systemd/system\n"
-                           "mount --bind \"$0/systemctl\" /usr/bin/systemctl\nshift\nexec \"$@\"",
+                           "mount -n -t tmpfs tmpfs /run/systemd\nmkdir /run/systemd/system\n"
+                           "mount -n --bind \"$0/units\" /etc/systemd/system\n"
+                           "mount -n --bind \"$0/systemctl\" /usr/bin/systemctl\nshift\nexec \"$@\"",
                            Systemd, "-", ServerExe(), "/instaluj", "/https", "/port=" + std::to_string(Port),
                            "/certyfikat=" + AThumbprint, "/polaczenia=" + Connections});
     }
