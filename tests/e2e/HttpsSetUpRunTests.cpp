@@ -205,7 +205,10 @@ TEST_F(HttpsSetUpRun, ACertificateFileWithAnotherCertificatesKeyIsNamedByTheHelp
 // The service way on a server: /instaluj with a stand-in for systemd. A mount namespace of the install's
 // own puts a unit folder of the test's, a running-systemd marker and a stand-in systemctl where the
 // service manager looks for them; the stand-in starts the unit's program with the unit's environment
-// only, as systemd does, and waits for its readiness notice on the notify socket.
+// only, as systemd does, plus the sanitizers' settings of the test (so a sanitized service writes its
+// reports where the run looks for them), and waits for its readiness notice on the notify socket. A
+// watcher of the stand-in's own waits for the service's end and notes its exit code in "ended"; a stop
+// (or restart) fails, naming it, when the service ended with any code but 0.
 const char* const StandInSystemctl = R"py(#!/usr/bin/python3
 import os, shlex, signal, socket, subprocess, sys, time
 here = "@HERE@"
@@ -221,16 +224,38 @@ def running():
     except (OSError, ValueError):
         return 0
 
+def watch(program, env):
+    with open(os.path.join(here, "service.out"), "ab") as out:
+        child = subprocess.Popen(program, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out)
+    open(os.path.join(here, "pid"), "w").write(str(child.pid))
+    code = child.wait()
+    with open(os.path.join(here, "ended"), "a") as ended:
+        ended.write("%d\n" % (code if code >= 0 else 128 - code))
+
 def stop():
     pid = running()
     if pid:
         os.kill(pid, signal.SIGTERM)
-        deadline = time.time() + 60
-        while running() and time.time() < deadline:
-            time.sleep(0.05)
+    deadline = time.time() + 60
+    while os.path.exists(os.path.join(here, "watcher")) and time.time() < deadline:
+        time.sleep(0.05)
+    try:
+        codes = open(os.path.join(here, "ended")).read().split()
+    except OSError:
+        codes = []
+    if os.path.exists(os.path.join(here, "watcher")):
+        print("the service did not end within 60 s of its stop", file=sys.stderr)
+        return 1
+    if codes and codes[-1] != "0":
+        print("the service ended with %s" % codes[-1], file=sys.stderr)
+        return 1
+    return 0
 
 def start():
     program, env = None, {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin"}
+    for line in open(os.path.join(here, "sanitizers")).read().splitlines():
+        name, value = line.split("=", 1)
+        env[name] = value
     for line in open(os.path.join(here, "units", unit)).read().splitlines():
         if line.startswith("ExecStart="):
             program = shlex.split(line[len("ExecStart="):])
@@ -245,15 +270,29 @@ def start():
     sock.bind(notify)
     sock.settimeout(0.1)
     env["NOTIFY_SOCKET"] = notify
-    with open(os.path.join(here, "service.out"), "ab") as out:
-        child = subprocess.Popen(program, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
-                                 start_new_session=True)
-    open(os.path.join(here, "pid"), "w").write(str(child.pid))
-    deadline = time.time() + 60
-    while time.time() < deadline and child.poll() is None:
+    watcher = os.path.join(here, "watcher")
+    open(watcher, "w").close()
+    if os.path.exists(os.path.join(here, "pid")):
+        os.unlink(os.path.join(here, "pid"))
+    if os.fork() == 0:
+        # Outlives this call: holds none of its caller's pipes open.
+        os.setsid()
+        sock.close()
+        null = os.open(os.devnull, os.O_RDWR)
+        for fd in (0, 1, 2):
+            os.dup2(null, fd)
         try:
-            if b"READY=1" in sock.recv(4096):
-                return 0
+            watch(program, env)
+        finally:
+            os.unlink(watcher)
+            os._exit(0)
+    deadline = time.time() + 60
+    ready = False
+    while time.time() < deadline and os.path.exists(watcher):
+        if ready and running():
+            return 0
+        try:
+            ready = b"READY=1" in sock.recv(4096) or ready
         except socket.timeout:
             pass
     return 1
@@ -261,7 +300,9 @@ def start():
 if verb == "is-active":
     sys.exit(0 if running() else 3)
 if verb in ("stop", "restart"):
-    stop()
+    stopped = stop()
+    if stopped != 0:
+        sys.exit(stopped)
 if verb in ("start", "restart"):
     sys.exit(start())
 )py";
@@ -273,11 +314,25 @@ protected:
         std::filesystem::create_directories(Systemd + "/units");
         WriteText(StandIn, std::regex_replace(std::string(StandInSystemctl), std::regex("@HERE@"), Systemd));
         std::filesystem::permissions(StandIn, std::filesystem::perms(0755));
+        std::string sanitizers;
+        for (char** variable = environ; *variable; ++variable) {  // ASAN_OPTIONS, UBSAN_OPTIONS, ...
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('='));
+            if (name.size() > 11 && name.ends_with("SAN_OPTIONS")) sanitizers += entry + "\n";
+        }
+        WriteText(Systemd + "/sanitizers", sanitizers);
     }
-    void TearDown() override { RunProgram({StandIn, "stop", "ZEQQuillmere.service"}); }
+    // Every end of the service, a restart's and one the service came to by itself included, was with 0.
+    void TearDown() override {
+        const TRunResult stop = RunProgram({StandIn, "stop", "ZEQQuillmere.service"});
+        EXPECT_EQ(stop.ExitCode, 0) << stop.Output << ReadText(Systemd + "/service.out");
+        const std::string ended = ReadText(Systemd + "/ended");
+        EXPECT_EQ(ended.find_first_not_of("0\n"), std::string::npos)
+            << ended << ReadText(Systemd + "/service.out");
+    }
 
-    // Quillmere /instaluj under the stand-in systemd; AEnv: arguments of env(1) for it (a current
-    // folder, variables).
+    // Quillmere /instaluj under the stand-in systemd (mount -n: the real /run keeps no note of the mounts);
+    // AEnv: arguments of env(1) for it (a current folder, variables).
     TRunResult Install(const std::string& AThumbprint, const std::vector<std::string>& AEnv = {}) const {
         std::vector<std::string> args = {
             "/usr/bin/unshare",
@@ -286,9 +341,9 @@ protected:
             "private",
             "/bin/sh",
             "-ec",
-            "mount -t tmpfs tmpfs /run/systemd\nmkdir /run/systemd/system\n"
-            "mount --bind \"$0/units\" /etc/systemd/system\n"
-            "mount --bind \"$0/systemctl\" /usr/bin/systemctl\nshift\nexec \"$@\"",
+            "mount -n -t tmpfs tmpfs /run/systemd\nmkdir /run/systemd/system\n"
+            "mount -n --bind \"$0/units\" /etc/systemd/system\n"
+            "mount -n --bind \"$0/systemctl\" /usr/bin/systemctl\nshift\nexec \"$@\"",
             Systemd,
             "-",
             "/usr/bin/env"};

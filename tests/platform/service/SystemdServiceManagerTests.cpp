@@ -88,14 +88,19 @@ TEST_F(SystemdManager, CreatesAnEnabledNotifyUnit) {
 }
 
 // systemd's own reading of the units written: the program path is the file that exists, and a value
-// ending in a backslash does not swallow the line after it.
+// ending in a backslash does not swallow the line after it. The check notes its load in /run/systemd,
+// so it runs in a mount namespace of its own with an empty /run that ends with it (mount -n: nor does
+// the mount leave a note of itself in the real /run).
 TEST_F(SystemdManager, SystemdAcceptsTheUnitsAsWritten) {
     const std::string program = JoinPath(Dir, "bin 100%/Quill$1");
     ForceDirectories(ExtractFileDir(program));
     std::filesystem::copy_file("/bin/true", program);
     const auto verify = [this] {
         return service::RunChildProcess(
-            {"/usr/bin/systemd-analyze", "verify", JoinPath(Layout.UnitFolder, "QuillSvc.service")}, 60000);
+            {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-ec",
+             "mount -n -t tmpfs tmpfs /run\nexec /usr/bin/systemd-analyze verify \"$0\"",
+             JoinPath(Layout.UnitFolder, "QuillSvc.service")},
+            60000);
     };
     Entry.ExecutablePath = program;
     Entry.Environment.push_back({"ZEQ_MACHINE_ROOT", "/srv/zeq \"x\" 100% $HOME\\"});
