@@ -215,8 +215,7 @@ std::string WithEnvironment(const std::string& unit, const std::vector<TServiceV
     for (const TServiceVariable& v : wanted) {
         const auto it = had.find(v.Name);
         const std::string word = v.Value ? EnvironmentWord(v.Name, *v.Value) : "";
-        const bool asWanted =
-            it == had.end() ? !v.Value : v.Value && UnitWords(word)[0].Value == v.Name + "=" + it->second;
+        const bool asWanted = it == had.end() ? !v.Value : v.Value && *v.Value == it->second;
         if (asWanted) continue;
         changed.push_back(v);
         if (v.Value) added += (added.empty() ? "" : "\n") + ("Environment=" + word);
